@@ -1,0 +1,116 @@
+#include "host/ActionItem.h"
+
+#include "host/MainUI.h"
+
+#include <QDateTime>
+#include <QPixmap>
+#include <QTextStream>
+
+ActionItem::ActionItem(XMLNode node, GlobalParameters* parameters)
+    : globalParameters(parameters), id(xmltoi(node.getAttribute("id"), 0))
+{
+}
+
+QPixmap ActionItem::getIcon(double) const
+{
+    return {};
+}
+
+QDateTime ActionItem::getHDTime() const
+{
+    return {};
+}
+
+ActionItem* ActionItem::clone()
+{
+    QString xml;
+    QTextStream out(&xml);
+    save(out, {});
+    return createFromXML(XMLNode::parseString(xml.toUtf8()), globalParameters);
+}
+
+void ActionItem::save(QTextStream& out, const QString& extraAttributes)
+{
+    saveAI(out, extraAttributes, hostVersion);
+    out << "/>\n";
+}
+
+void ActionItem::saveAI(QTextStream& out, const QString& extraAttributes, double oldestHostVersion) const
+{
+    out << '<' << getName() << " id='" << id << "' minVersion='" << shortestText(oldestHostVersion) << '\''
+        << extraAttributes;
+}
+
+double ActionItem::computeCompletion()
+{
+    ActionItem* source = getActionItemOnInPin(0);
+    return source ? source->completion() : -1.0;
+}
+
+int ActionItem::fullTableRequiredToComputeMetas(int, bool* required)
+{
+    *required = false;
+    return 0;
+}
+
+QString ActionItem::label() const
+{
+    return getName() + " #" + QString::number(id);
+}
+
+QString ActionItem::expandString(const QString& text) const
+{
+    return globalParameters ? globalParameters->expandString2(text) : text;
+}
+
+QString ActionItem::expandFile(const QString& fileName) const
+{
+    return globalParameters ? globalParameters->expandFile(fileName) : fileName;
+}
+
+OneRow* ActionItem::getNextRowFromInPin(int pin)
+{
+    if (ActionItem* source = getActionItemOnInPin(pin))
+        return source->produceRow();
+    if (isRunning())
+        failRun(QString("nothing is wired to its input pin %1").arg(pin));
+    return nullptr;
+}
+
+OneRow* ActionItem::produceRow()
+{
+    while (!flow.ended && isRunning()) {
+        rowReady = false;
+        flow.ended = runFunction(this) != 0;
+        if (flow.ended && hasError)
+            globalParameters->runningState = RunningState::Failed;
+        if (flow.heartbeat)
+            flow.heartbeat();
+        if (rowReady && isRunning() && keepsItsColumns()) {
+            ++flow.rowCount;
+            if (flow.tap)
+                flow.tap(outputRow);
+            return &outputRow;
+        }
+    }
+    return nullptr;
+}
+
+bool ActionItem::keepsItsColumns()
+{
+    if (!flow.isConsumed)
+        return true;
+    if (flow.rowCount == 0)
+        flow.columns = outputRow.metaData();
+    if (flow.columns.hasColumnsOf(outputRow.metaData()))
+        return true;
+    failRun(QString("its columns changed after row %1").arg(flow.rowCount));
+    return false;
+}
+
+void ActionItem::failRun(const QString& reason)
+{
+    MainUI::addLog(LogError, "ERROR: " + label() + ": " + reason + '.');
+    hasError = true;
+    globalParameters->runningState = RunningState::Failed;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "host/GlobalParameters.h"
+#include "host/OneRow.h"
+#include "host/XMLNode.h"
+
+#include <functional>
+
+class QDateTime;
+class QPixmap;
+class QTextStream;
+class UpdateClassWidget;
+class QWidget;
+
+/// The base of every action: what the host asks of it, and how it gets and hands on rows.
+class ActionItem {
+public:
+    enum class Kind { DatabaseReader = 0, FileReader = 1, Writer = 2, Operator = 3 };
+    /// One step of a run: makes at most one row ready, and returns 0 to go on or 1 at the end.
+    using RunFunction = int (*)(ActionItem*);
+
+    /// A prototype gets the empty node and no parameters.
+    ActionItem(XMLNode node, GlobalParameters* parameters);
+    ActionItem(const ActionItem&) = delete;
+    ActionItem& operator=(const ActionItem&) = delete;
+
+    virtual QString getName() const = 0;
+    virtual UpdateClassWidget* createInterface(QWidget*) { return nullptr; }
+    virtual QPixmap getIcon(double scale) const;
+    virtual void addPinIn() {}
+    virtual void addPinOut() {}
+    virtual void removePinIn() {}
+    virtual void removePinOut() {}
+    virtual QString toolTip() const { return {}; }
+    virtual void showHelp() const {}
+    virtual QStringList getFileTypes() const { return {}; }
+    virtual QStringList getTags() const { return {}; }
+    virtual QStringList getKeywords() const { return {}; }
+    virtual QStringList getAlternativeNames() const { return {}; }
+    virtual ActionItem* clone();
+    virtual void save(QTextStream& out, const QString& extraAttributes);
+    /// 0 to go, 1 to refuse the run.
+    virtual int init() { return 0; }
+    /// Releases what the run holds. May be called any number of times.
+    virtual int closeRun() { return 0; }
+    virtual void setRunFunction() = 0;
+    virtual void wakeAll() {}
+    /// From 0 to 1, or -1 without an estimate. By default that of the action on pin 0.
+    virtual double computeCompletion();
+    virtual bool completionIn2Pass() const { return false; }
+    virtual bool canRunInParallel() const { return false; }
+    virtual int fullTableRequiredToComputeMetas(int pin, bool* required);
+    virtual QString getHDFile() const { return {}; }
+    virtual QDateTime getHDTime() const;
+    virtual void clearHDFile() {}
+    virtual ~ActionItem() = default;
+    virtual ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) const = 0;
+
+    int getIdx() const { return id; }
+    /// "name #id", for messages.
+    QString label() const;
+    double completion() { return computeCompletion(); }
+    QString expandString(const QString& text) const;
+    QString expandFile(const QString& fileName) const;
+
+    /// Null without a wire.
+    ActionItem* getActionItemOnInPin(int pin) const { return inputs.value(pin); }
+    /// Null at the end of the input, and once the run has failed or was stopped: `isRunning` tells which.
+    OneRow* getNextRowFromInPin(int pin);
+    OneRow* getOutputRowForOutputPin(int) { return &outputRow; }
+    /// The row leaves when the step returns, so its cells may still be filled.
+    void setRowReadyForOutput(int) { rowReady = true; }
+    bool isRunning() const { return globalParameters->isRunning(); }
+
+    GlobalParameters* const globalParameters;
+    Kind kind = Kind::Operator;
+    int nInputPins = 1;
+    int nOutputPins = 1;
+    bool hasWarning = false;
+    bool hasError = false;
+
+protected:
+    /// Starts the element, which the caller goes on with its attributes and ends.
+    void saveAI(QTextStream& out, const QString& extraAttributes, double oldestHostVersion) const;
+
+    RunFunction runFunction = nullptr;
+
+private:
+    friend class Graph;
+    friend class GraphRun;
+
+    /// The host's side of a run.
+    struct Flow {
+        bool ended = false;
+        bool isConsumed = false;
+        quint64 rowCount = 0;
+        PinOutMetaData columns;
+        std::function<void(const OneRow&)> tap;
+        std::function<void()> heartbeat;
+    };
+
+    OneRow* produceRow();
+    bool keepsItsColumns();
+    void failRun(const QString& reason);
+
+    int id;
+    QMap<int, ActionItem*> inputs;
+    OneRow outputRow;
+    bool rowReady = false;
+    Flow flow;
+};

@@ -1,0 +1,171 @@
+#include "host/GraphFile.h"
+
+#include "host/Palette.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+constexpr std::pair<const char*, QString ConnectionLink::*> linkTexts[] = {
+    {"name", &ConnectionLink::name},         {"connectionString", &ConnectionLink::connectionString},
+    {"dsn", &ConnectionLink::dsn},           {"user", &ConnectionLink::user},
+    {"password", &ConnectionLink::password}, {"wizardProfile", &ConnectionLink::wizardProfile},
+};
+
+XMLValue required(const XMLNode& node, const char* name)
+{
+    XMLValue value = node.getAttribute(name);
+    if (value.text.isEmpty())
+        node.complain(QString("<%1> needs the attribute '%2'").arg(node.getName(), name));
+    return value;
+}
+
+void allowOnly(const XMLNode& parent, const QStringList& names)
+{
+    for (const XMLNode& child : parent.getChildNodes())
+        if (!names.contains(child.getName()))
+            child.complain(QString("<%1> does not belong in <%2>").arg(child.getName(), parent.getName()));
+}
+
+int readCount(const XMLNode& node, const char* name, int byDefault)
+{
+    const int count = xmltoi(node.getAttribute(name), byDefault);
+    if (count < 0)
+        node.complain(QString("'%1' cannot be negative").arg(name));
+    return count;
+}
+
+void readLinks(ConnectionList& list, const XMLNode& node)
+{
+    allowOnly(node, {"Link"});
+    list.attempts = readCount(node, "attempts", int(list.attempts));
+    list.secondsBetweenAttempts = readCount(node, "seconds", list.secondsBetweenAttempts);
+    for (const XMLNode& child : node.getChildNodes("Link")) {
+        if (const QString name = required(child, "name").text; list.indexOf(name) >= 0)
+            child.complain(QString("there is already a link named '%1'").arg(name));
+        ConnectionLink link;
+        for (const auto& [name, text] : linkTexts)
+            link.*text = xmltoa(child.getAttribute(name));
+        link.sendPassword = xmltob(child.getAttribute("sendPassword"));
+        link.useConnectionString = !link.connectionString.isEmpty();
+        list.links.append(link);
+    }
+}
+
+void readAction(Graph& graph, const XMLNode& node)
+{
+    const ActionItem* prototype = graph.palette.find(node.getName());
+    if (!prototype)
+        return node.complain(QString("there is no action named '%1'").arg(node.getName()));
+    if (const int id = xmltoi(required(node, "id")); graph.find(id))
+        return node.complain(QString("the id %1 is used twice").arg(id));
+    std::unique_ptr<ActionItem> action(prototype->createFromXML(node, &graph.parameters));
+    if (!action)
+        return node.complain("out of memory");
+    graph.add(std::move(action));
+}
+
+ActionItem* wireEnd(const Graph& graph, const XMLNode& wire, const char* end)
+{
+    const int id = xmltoi(required(wire, end));
+    ActionItem* action = graph.find(id);
+    if (!action)
+        wire.complain(QString("the wire leads %1 %2, which is no action's id").arg(end).arg(id));
+    return action;
+}
+
+void readWire(Graph& graph, const XMLNode& wire)
+{
+    ActionItem* from = wireEnd(graph, wire, "from");
+    ActionItem* to = wireEnd(graph, wire, "to");
+    if (!from || !to)
+        return;
+    if (const QString problem = graph.connect(*from, *to, xmltoi(wire.getAttribute("pin")));
+        !problem.isEmpty())
+        wire.complain(problem);
+}
+
+QString attribute(const char* name, const QString& value)
+{
+    return QString(" %1='%2'").arg(name, ToXMLStringTool().toXML(value));
+}
+
+void writeLinks(QTextStream& out, const char* element, const ConnectionList& list)
+{
+    out << '<' << element << " attempts='" << list.attempts << "' seconds='" << list.secondsBetweenAttempts
+        << '\'';
+    if (list.links.isEmpty()) {
+        out << "/>\n";
+        return;
+    }
+    out << ">\n";
+    for (const ConnectionLink& link : list.links) {
+        out << "  <Link";
+        for (const auto& [name, text] : linkTexts)
+            if (!(link.*text).isEmpty())
+                out << attribute(name, link.*text);
+        out << (link.sendPassword ? " sendPassword='1'/>\n" : "/>\n");
+    }
+    out << "</" << element << ">\n";
+}
+
+void writeWires(QTextStream& out, const ActionItem& to)
+{
+    for (int pin = 0; pin < to.nInputPins; ++pin)
+        if (const ActionItem* from = to.getActionItemOnInPin(pin))
+            out << "<Wire from='" << from->getIdx() << "' to='" << to.getIdx() << "' pin='" << pin << "'/>\n";
+}
+
+} // namespace
+
+std::unique_ptr<Graph> loadGraph(const QString& path, const Palette& palette, QString* error)
+{
+    const XMLNode root = XMLNode::parseFile(path, "Graph", error);
+    if (root.isEmpty())
+        return nullptr;
+    auto graph = std::make_unique<Graph>(palette, QFileInfo(path).absolutePath());
+    *error = readGraph(*graph, root);
+    return error->isEmpty() ? std::move(graph) : nullptr;
+}
+
+QString readGraph(Graph& graph, const XMLNode& root)
+{
+    GlobalParameters& parameters = graph.parameters;
+    allowOnly(root, {"Variable", "ODBCLinks", "OleDBLinks", "Actions", "Wire"});
+    parameters.fileVersion = xmltof(root.getAttribute("version"), hostVersion);
+    for (const XMLNode& variable : root.getChildNodes("Variable"))
+        parameters.variables.insert(required(variable, "name").text, xmltoa(variable.getAttribute("value")));
+    for (const XMLNode& links : root.getChildNodes("ODBCLinks"))
+        readLinks(parameters.odbcLinks, links);
+    for (const XMLNode& links : root.getChildNodes("OleDBLinks"))
+        readLinks(parameters.oleDBLinks, links);
+    for (const XMLNode& actions : root.getChildNodes("Actions"))
+        for (const XMLNode& action : actions.getChildNodes())
+            readAction(graph, action);
+    for (const XMLNode& wire : root.getChildNodes("Wire"))
+        readWire(graph, wire);
+    // From here on, what the actions write and read back (a clone) is of this host's version.
+    parameters.fileVersion = hostVersion;
+    return root.firstComplaint();
+}
+
+QString saveGraph(Graph& graph)
+{
+    const GlobalParameters& parameters = graph.parameters;
+    QString text;
+    QTextStream out(&text);
+    out << "<Graph version='" << shortestText(hostVersion) << "'>\n";
+    for (auto variable = parameters.variables.begin(); variable != parameters.variables.end(); ++variable)
+        out << "<Variable" << attribute("name", variable.key()) << attribute("value", *variable) << "/>\n";
+    writeLinks(out, "ODBCLinks", parameters.odbcLinks);
+    writeLinks(out, "OleDBLinks", parameters.oleDBLinks);
+    out << "<Actions>\n";
+    for (const auto& action : graph.actions)
+        action->save(out, {});
+    out << "</Actions>\n";
+    for (const auto& action : graph.actions)
+        writeWires(out, *action);
+    out << "</Graph>\n";
+    return text;
+}

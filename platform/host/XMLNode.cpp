@@ -1,0 +1,226 @@
+#include "host/XMLNode.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTextStream>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+
+namespace {
+
+// References are resolved here, not by the parser, which would lose a NUL or half a surrogate pair.
+constexpr unsigned parseOptions = (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_escapes;
+
+/// What "&name;" stands for; null when it is no reference.
+QString referencedText(const QString& name)
+{
+    static const QHash<QString, QString> entities{
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"apos", "'"}, {"quot", "\""}};
+    if (!name.startsWith('#'))
+        return entities.value(name);
+    bool ok = false;
+    const uint code = name.startsWith("#x") ? name.midRef(2).toUInt(&ok, 16) : name.midRef(1).toUInt(&ok);
+    if (!ok || code > QChar::LastValidCodePoint)
+        return {};
+    return QChar::requiresSurrogates(code) ? QString::fromUcs4(&code, 1) : QString(QChar(code));
+}
+
+QString unescaped(const char* utf8)
+{
+    constexpr int longestReference = 12;
+    const QString text = QString::fromUtf8(utf8);
+    QString result("");
+    for (int i = 0; i < text.size(); ++i) {
+        const int length = text[i] == '&' ? text.midRef(i + 1, longestReference).indexOf(';') : -1;
+        const QString referenced = length > 0 ? referencedText(text.mid(i + 1, length)) : QString();
+        if (referenced.isNull()) {
+            result += text[i];
+        } else {
+            result += referenced;
+            i += length + 1;
+        }
+    }
+    return result;
+}
+
+/// Whether the unit would be changed or refused by a parser, or cannot be written as UTF-8.
+bool needsReference(const QString& text, int i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return c < ' ' || c == QChar::ByteOrderMark || c.unicode() >= 0xFFFE;
+}
+
+template<class T>
+T checked(const XMLValue& value, bool ok, T result, T byDefault, const char* expected)
+{
+    if (!ok && !value.isNull())
+        value.owner.complain(QString("%1='%2' is not %3").arg(value.name, value.text, expected));
+    return ok ? result : byDefault;
+}
+
+} // namespace
+
+struct XMLNode::Document {
+    QString origin;
+    QByteArray source;
+    pugi::xml_document tree;
+    QString complaint;
+
+    QString located(std::ptrdiff_t offset, const QString& what) const
+    {
+        const QByteArray before = source.left(int(std::max<std::ptrdiff_t>(offset, 0)));
+        const int column = before.size() - before.lastIndexOf('\n');
+        return origin + QString(":%1:%2: ").arg(before.count('\n') + 1).arg(column) + what;
+    }
+};
+
+XMLNode XMLNode::parseFile(const QString& path, const char* rootName, QString* error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return parseString(file.readAll(), rootName, error, path);
+    if (error)
+        *error = path + ": " + file.errorString();
+    return {};
+}
+
+XMLNode XMLNode::parseString(const QByteArray& xml, const char* rootName, QString* error,
+                             const QString& origin)
+{
+    XMLNode root;
+    Document& document = *(root.document = std::make_shared<Document>());
+    document.origin = origin;
+    document.source = xml;
+    const pugi::xml_parse_result result = document.tree.load_buffer(xml.data(), xml.size(), parseOptions);
+    root.element = document.tree.document_element().internal_object();
+    if (!result)
+        document.complaint =
+            document.located(result.offset, QString("malformed XML: ") + result.description());
+    else if (rootName && root.getName() != rootName)
+        root.complain(QString("the root element is <%1>, not <%2>").arg(root.getName(), rootName));
+    if (document.complaint.isEmpty())
+        return root;
+    if (error)
+        *error = document.complaint;
+    return {};
+}
+
+XMLNode XMLNode::sibling(pugi::xml_node_struct* other) const
+{
+    XMLNode node = *this;
+    node.element = other;
+    return node;
+}
+
+QString XMLNode::getName() const
+{
+    return QString::fromUtf8(pugi::xml_node(element).name());
+}
+
+XMLValue XMLNode::getAttribute(const char* name) const
+{
+    const pugi::xml_attribute attribute = pugi::xml_node(element).attribute(name);
+    return {attribute ? unescaped(attribute.value()) : QString(), *this, name};
+}
+
+QString XMLNode::getText() const
+{
+    if (!element)
+        return {};
+    QString text("");
+    for (const pugi::xml_node& child : pugi::xml_node(element)) {
+        if (child.type() == pugi::node_pcdata)
+            text += unescaped(child.value());
+        else if (child.type() == pugi::node_cdata)
+            text += QString::fromUtf8(child.value());
+    }
+    return text;
+}
+
+XMLNode XMLNode::getChildNode(const char* name) const
+{
+    return sibling(pugi::xml_node(element).child(name).internal_object());
+}
+
+QVector<XMLNode> XMLNode::getChildNodes(const char* name) const
+{
+    QVector<XMLNode> nodes;
+    for (const pugi::xml_node& child : pugi::xml_node(element))
+        if (child.type() == pugi::node_element && (!name || qstrcmp(child.name(), name) == 0))
+            nodes.append(sibling(child.internal_object()));
+    return nodes;
+}
+
+void XMLNode::complain(const QString& what) const
+{
+    if (document && document->complaint.isEmpty())
+        document->complaint = document->located(pugi::xml_node(element).offset_debug() - 1, what);
+}
+
+QString XMLNode::firstComplaint() const
+{
+    return document ? document->complaint : QString();
+}
+
+QString xmltoa(const XMLValue& value, const QString& byDefault)
+{
+    return value.isNull() ? byDefault : value.text;
+}
+
+int xmltoi(const XMLValue& value, int byDefault)
+{
+    bool ok = false;
+    const int result = value.text.toInt(&ok);
+    return checked(value, ok, result, byDefault, "a 32-bit integer");
+}
+
+double xmltof(const XMLValue& value, double byDefault)
+{
+    bool ok = false;
+    const double result = value.text.toDouble(&ok);
+    return checked(value, ok && std::isfinite(result), result, byDefault, "a number");
+}
+
+bool xmltob(const XMLValue& value, bool byDefault)
+{
+    const QString word = value.text.trimmed().toLower();
+    const bool result = word == "1" || word == "true";
+    return checked(value, result || word == "0" || word == "false", result, byDefault, "0 or 1");
+}
+
+const QString& ToXMLStringTool::toXML(const QString& text)
+{
+    static const QHash<QChar, const char*> entities{
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'\'', "&apos;"}, {'"', "&quot;"}};
+    QString result;
+    for (int i = 0; i < text.size(); ++i) {
+        if (const char* entity = entities.value(text[i]))
+            result += entity;
+        else if (needsReference(text, i))
+            result += QString("&#%1;").arg(text[i].unicode());
+        else
+            result += text[i];
+    }
+    return buffer = result;
+}
+
+void toXML(const QStringList& list, QTextStream& out)
+{
+    ToXMLStringTool tool;
+    for (const QString& item : list)
+        out << "<item>" << tool.toXML(item) << "</item>";
+}
+
+QStringList fromXMLSL(const XMLNode& node)
+{
+    QStringList list;
+    for (const XMLNode& item : node.getChildNodes("item"))
+        list.append(item.getText());
+    return list;
+}

@@ -1,0 +1,65 @@
+#include "Arguments.h"
+
+const char* const Arguments::usage =
+    "usage: quorvela-host list\n"
+    "       quorvela-host run GRAPH [--set NAME=VALUE]... [--print ID] [--no-writes] [--verbose]\n"
+    "       quorvela-host save GRAPH\n";
+
+namespace {
+
+const QMap<QString, QStringList> optionsOfCommands{
+    {"list", {}},
+    {"run", {"--set", "--print", "--no-writes", "--verbose"}},
+    {"save", {}},
+};
+
+QString takeId(const QString& option, const QString& value, std::optional<int>& id)
+{
+    bool ok = false;
+    id = value.toInt(&ok);
+    return ok ? QString() : option + " takes the id of an action";
+}
+
+} // namespace
+
+QString Arguments::parse(QStringList words)
+{
+    if (words.isEmpty())
+        return "no command";
+    command = words.takeFirst();
+    if (!optionsOfCommands.contains(command))
+        return QString("unknown command '%1'").arg(command);
+
+    const bool takesGraph = command != "list";
+    while (!words.isEmpty()) {
+        const QString word = words.takeFirst();
+        if (optionsOfCommands[command].contains(word)) {
+            if (QString problem = takeOption(word, words); !problem.isEmpty())
+                return problem;
+        } else if (takesGraph && graphPath.isEmpty() && !word.startsWith('-')) {
+            graphPath = word;
+        } else {
+            return QString("'%1' does not take '%2'").arg(command, word);
+        }
+    }
+    return takesGraph && graphPath.isEmpty() ? QString("'%1' needs a graph file").arg(command) : QString();
+}
+
+QString Arguments::takeOption(const QString& option, QStringList& rest)
+{
+    if (option == "--no-writes" || option == "--verbose") {
+        (option == "--verbose" ? verbose : noWrites) = true;
+        return {};
+    }
+    if (rest.isEmpty())
+        return option + " needs a value";
+    const QString value = rest.takeFirst();
+    if (option == "--print")
+        return takeId(option, value, printId);
+
+    const int equals = value.indexOf('=');
+    if (equals < 1)
+        return "--set takes NAME=VALUE";
+    variables.insert(value.left(equals), value.mid(equals + 1));
+    return {};
+}

@@ -1,0 +1,34 @@
+#include "Terminal.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <utility>
+
+bool Terminal::isInteractive()
+{
+    return isatty(STDERR_FILENO);
+}
+
+void Terminal::log(int level, const QString& text)
+{
+    if (level > LogWarning && !verbose)
+        return;
+    eraseProgress();
+    const QByteArray line = text.trimmed().toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, line.size(), stderr);
+}
+
+void Terminal::showProgress(const Progress& progress)
+{
+    QString line = QString("%1: %2 rows").arg(progress.action).arg(progress.rowCount);
+    if (progress.completion >= 0)
+        line += QString(" (%1%)").arg(qRound(100 * progress.completion));
+    std::fprintf(stderr, "\r%s\033[K", qUtf8Printable(line));
+    showsProgress = true;
+}
+
+void Terminal::eraseProgress()
+{
+    if (std::exchange(showsProgress, false))
+        std::fputs("\r\033[K", stderr);
+}

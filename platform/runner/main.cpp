@@ -1,0 +1,57 @@
+#include "Commands.h"
+#include "host/GraphFile.h"
+#include "host/Locale.h"
+#include "host/Palette.h"
+#include "host/QuorvelaPluginInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPluginLoader>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+ExitStatus execute(const Arguments& arguments, const Palette& palette)
+{
+    if (arguments.command == "list")
+        return listCommand(palette);
+
+    QString error;
+    const std::unique_ptr<Graph> graph = loadGraph(arguments.graphPath, palette, &error);
+    if (!graph)
+        return leave(ExitBadInput, error);
+    graph->parameters.overrides = arguments.variables;
+    QDir::setCurrent(graph->parameters.graphDir);
+    return arguments.command == "save" ? saveCommand(*graph) : runCommand(*graph, arguments);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed pipe and a file-size limit are write errors to report, not reasons to die.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words.append(QString::fromUtf8(argv[i]));
+    if (words == QStringList{"--help"}) {
+        std::fputs(Arguments::usage, stdout);
+        return ExitDone;
+    }
+    Arguments arguments;
+    if (const QString problem = arguments.parse(words); !problem.isEmpty())
+        return leave(ExitBadInput, problem + '\n' + Arguments::usage);
+
+    const QCoreApplication application(argc, argv);
+    fixLocale();
+
+    QPluginLoader loader(QCoreApplication::applicationDirPath() + "/QuorvelaDBConnectors");
+    auto* plugin = qobject_cast<QuorvelaPluginInterface*>(loader.instance());
+    if (!plugin)
+        return leave(ExitFailed, "cannot load the plug-in: " + loader.errorString());
+    return execute(arguments, Palette(*plugin));
+}

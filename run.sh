@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs quorvela-host with the given arguments.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+
+{
+    "$root/scripts/install-packages.sh" run
+    [ -f "$root/build/build.ninja" ] || cmake -S "$root" --preset release --log-level=WARNING
+    cmake --build "$root/build" --target quorvela-host
+} >&2 </dev/null
+
+[ $# -gt 0 ] || set -- list
+exec "$root/build/bin/quorvela-host" "$@"

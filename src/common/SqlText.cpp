@@ -1,0 +1,122 @@
+#include "common/SqlText.h"
+
+#include <vector>
+
+namespace {
+
+/// Tells, for each position of an SQL text, whether it lies inside quotes or a comment that began
+/// before it. When a quote is left open, nothing counts as inside.
+class SqlCover {
+public:
+    explicit SqlCover(const QString& sql) : sql(sql), covered(sql.size())
+    {
+        for (int i = 0; i < sql.size();) {
+            const int end = endOfToken(i);
+            if (end < 0) {
+                covered.assign(sql.size(), false);
+                return;
+            }
+            std::fill(covered.begin() + i + 1, covered.begin() + end, true);
+            i = end;
+        }
+    }
+
+    bool isInside(int position) const { return covered[position]; }
+
+private:
+    static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+    /// The position after the quoted text, comment or single character at `i`; negative for an open quote.
+    int endOfToken(int i)
+    {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"' || c == '`')
+            return after(c, i + 1, -1);
+        if (sql.midRef(i, 2) == QLatin1String("--"))
+            return after("\n", i, sql.size());
+        if (sql.midRef(i, 2) == QLatin1String("/*"))
+            return after("*/", i + 2, sql.size());
+        return c == '[' ? endOfBrackets(i) : c == '$' ? endOfDollarQuote(i) : i + 1;
+    }
+
+    int after(const QString& closing, int from, int otherwise) const
+    {
+        const int found = sql.indexOf(closing, from);
+        return found < 0 ? otherwise : found + closing.size();
+    }
+
+    /// [a;b] is a name, but the brackets of ARRAY['a]'] are not quotes.
+    int endOfBrackets(int start) const
+    {
+        for (int i = start + 1; i < sql.size() && !QStringView(u"['\"\n").contains(sql[i]); ++i)
+            if (sql[i] == ']')
+                return i + 1;
+        return start + 1;
+    }
+
+    /// PostgreSQL's $tag$ ... $tag$.
+    int endOfDollarQuote(int start) const
+    {
+        if (start > 0 && (isWordCharacter(sql[start - 1]) || sql[start - 1] == '$'))
+            return start + 1;
+        int i = start + 1;
+        while (i < sql.size() && isWordCharacter(sql[i]))
+            ++i;
+        if (i == sql.size() || sql[i] != '$' || sql[start + 1].isDigit())
+            return start + 1;
+        return after(sql.mid(start, i + 1 - start), i + 1, start + 1);
+    }
+
+    const QString& sql;
+    std::vector<bool> covered;
+};
+
+} // namespace
+
+QString removeSQLCommentLines(QString sql)
+{
+    sql = sql.trimmed().replace("\r\n", "\n").replace("\n\r", "\n").replace('\r', '\n');
+    const SqlCover cover(sql);
+    QString result;
+    int runStart = 0;
+    for (int line = 0, nextLine = 0; line < sql.size(); line = nextLine) {
+        const int lineFeed = sql.indexOf('\n', line);
+        nextLine = lineFeed < 0 ? sql.size() : lineFeed + 1;
+        if (sql.midRef(line, 2) != QLatin1String("--") || cover.isInside(line))
+            continue;
+        if (const QString run = sql.mid(runStart, line - runStart).trimmed(); !run.isEmpty())
+            result += run + '\n';
+        runStart = nextLine;
+    }
+    return result += sql.midRef(runStart);
+}
+
+QVector<QString> splitSQLStatements(const QString& script, unsigned* totalLength)
+{
+    const QString sql = removeSQLCommentLines(script);
+    const SqlCover cover(sql);
+    QVector<QString> statements;
+    unsigned total = 0;
+    for (int start = 0, i = 0; i <= sql.size(); ++i) {
+        if (i < sql.size() && (sql[i] != ';' || cover.isInside(i)))
+            continue;
+        if (const QString statement = sql.mid(start, i - start).trimmed(); !statement.isEmpty()) {
+            statements.append(statement);
+            total += statement.size();
+        }
+        start = i + 1;
+    }
+    if (totalLength)
+        *totalLength = total;
+    return statements;
+}
+
+QString sqlIdentifier(QString name)
+{
+    return '"' + name.replace('"', "\"\"") + '"';
+}
+
+QString sqlLiteral(QString text)
+{
+    return '\'' + text.replace('\'', "''") + '\'';
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+class GlobalParameters;
+
+struct SqliteCloser {
+    void operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+/// Dropping it closes the connection, which rolls an open transaction back.
+using SqliteDatabase = std::unique_ptr<sqlite3, SqliteCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteCloser>;
+
+// These return SQLite's result code, and leave the handle empty on a failure.
+int openSqlite(SqliteDatabase& database, const QString& path, int flags);
+/// The first statement of the text. A text without any succeeds with an empty handle.
+int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql);
+/// Every statement of the text; their rows are dropped.
+int execSqlite(sqlite3* database, const QString& sql);
+
+/// From now on a long statement ends with SQLITE_INTERRUPT when the user stops the run. Null ends that.
+void interruptWhenStopped(sqlite3* database, const GlobalParameters* parameters);
+
+/// A column of the current row as text; null for NULL.
+QString sqliteColumnText(sqlite3_stmt* statement, int column);
+
+/// The English text of a primary result code.
+QString sqliteErrorText(int code);

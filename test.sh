@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, checks the formatting, and runs every test: in Release, then under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-packages.sh run test
+scripts/format.sh --check
+
+for preset in release sanitize; do
+    cmake --preset "$preset" -DBUILD_TESTING=ON --log-level=WARNING
+    cmake --build --preset "$preset"
+    ctest --preset "$preset" -j "$(nproc)"
+done

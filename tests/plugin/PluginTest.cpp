@@ -1,0 +1,22 @@
+#include "host/Palette.h"
+#include "plugin/MyQuorvelaDBPlugins.h"
+#include "support/Workbench.h"
+
+#include <QPointer>
+
+TEST(Plugin, HasOneInstanceUntilItIsDeleted)
+{
+    const QPointer<QObject> first = qt_plugin_instance();
+    EXPECT_EQ(qt_plugin_instance(), first);
+    delete first;
+
+    const std::unique_ptr<QObject> second(qt_plugin_instance());
+    auto* plugin = qobject_cast<QuorvelaPluginInterface*>(second.get());
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(second->qt_metacast("QuorvelaPluginInterface"), plugin);
+    EXPECT_EQ(plugin->createAction(-1, 0), nullptr);
+    EXPECT_EQ(plugin->createAction(22, 0), nullptr);
+    EXPECT_THAT(
+        qt_plugin_query_verification_data(),
+        testing::StartsWith("pattern=QT_PLUGIN_VERIFICATION_DATA\nversion=4.8.7\ndebug=false\nbuildkey="));
+}
