@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/ConnectorAction.h"
+#include "common/GetSqlScript.h"
+
+/// The SQL texts of a reader's run, one after another: from a list, a getSQL script or an input column.
+class QuerySource {
+public:
+    /// How a text from a script or from the input is announced in the log, before it is run.
+    struct Announcement {
+        const char* speaker = nullptr; ///< "ODBC" gives "ODBC: About to execute..."; null for silence
+        LogLevel level = LogWarning;
+    };
+
+    /// These texts, as they are and unannounced.
+    static QuerySource ofTexts(ConnectorAction& action, QStringList texts);
+    /// getSQL(0), getSQL(1) and so on, up to an empty text or to `maxCalls` (0: no limit).
+    /// The script is evaluated by the first `next`; `label` names it in its error messages.
+    static QuerySource ofScript(ConnectorAction& action, QString script, QString label, int maxCalls,
+                                Announcement announcement);
+    /// The trimmed text of that column, for each row of the input.
+    static QuerySource ofColumn(ConnectorAction& action, QString column, Announcement announcement);
+
+    /// The next text, which is empty for a blank cell. Nothing after the last one, and once the run has
+    /// failed or was stopped: `isRunning` tells which. A script that throws, or a column that is not
+    /// there, is logged and fails the run.
+    std::optional<QString> next();
+    /// How many texts were given.
+    qint64 count() const { return given; }
+
+    // For `ofColumn`, after a text was given:
+
+    /// The row that held the text.
+    const OneRow& inputRow() const { return *row; }
+    /// Appends the input's columns, but for the one of the SQL, to the output's.
+    void addOtherColumns(OneRow& output) const;
+    /// Points the output's last cells at the input row's other cells. They are valid until `next`.
+    void carryOtherCells(OneRow& output) const;
+
+private:
+    enum class Origin { Texts, Script, Column };
+
+    QuerySource(ConnectorAction& action, Origin origin, Announcement announcement)
+        : action(&action), origin(origin), announcement(announcement)
+    {
+    }
+
+    std::optional<QString> nextOfTexts() const;
+    std::optional<QString> nextOfScript();
+    std::optional<QString> nextOfColumn();
+    void announce(const QString& details) const;
+
+    ConnectorAction* action;
+    Origin origin;
+    Announcement announcement;
+    qint64 given = 0;
+
+    QStringList texts;
+
+    QString scriptSource;
+    QString scriptLabel;
+    int maxCalls = 0;
+    std::unique_ptr<GetSQLScript> script;
+
+    QString columnName;
+    int column = -1;
+    const OneRow* row = nullptr;
+};
