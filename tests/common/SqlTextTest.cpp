@@ -1,0 +1,36 @@
+#include "common/SqlText.h"
+
+#include "support/Assertions.h"
+
+TEST(SqlText, DropsOnlyWholeCommentLinesOutsideQuotes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"-- it's\r\nSELECT 1 \r-- b\nFROM t", "SELECT 1\nFROM t"},
+        {" -- only", ""},
+        {"a -- tail\n -- indented\n--last", "a -- tail\n -- indented\n"},
+        {"select 'a\n-- b\n'", "select 'a\n-- b\n'"},
+        {"/* a\n-- b */ c", "/* a\n-- b */ c"},
+        {"select 'open\n-- b\nc", "select 'open\nc"},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(removeSQLCommentLines(sql), QString(expected));
+}
+
+TEST(SqlText, SplitsOnlyOutsideQuotesAndComments)
+{
+    const std::pair<const char*, QVector<QString>> cases[] = {
+        {"a; ;b;", {"a", "b"}},
+        {"v('x; DROP TABLE t', 'it''s;');b", {"v('x; DROP TABLE t', 'it''s;')", "b"}},
+        {"\"a;b\" `c;d` [e;f];g", {"\"a;b\" `c;d` [e;f]", "g"}},
+        {"a -- it's; here\n;b /* ' ; */;c", {"a -- it's; here", "b /* ' ; */", "c"}},
+        {"ARRAY['a];b'];c", {"ARRAY['a];b']", "c"}},
+        {"do $f$ x; ' $$ y; $f$;$1;v$a$;v$a$", {"do $f$ x; ' $$ y; $f$", "$1", "v$a$", "v$a$"}},
+        {"'a;b';'open;c", {"'a", "b'", "'open", "c"}},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(splitSQLStatements(sql), expected);
+
+    unsigned total = 0;
+    splitSQLStatements("a; ;bc;", &total);
+    EXPECT_EQ(total, 3u);
+}

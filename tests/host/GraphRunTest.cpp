@@ -1,0 +1,124 @@
+#include "host/GraphRun.h"
+#include "common/ConnectorAction.h"
+#include "support/Workbench.h"
+
+namespace {
+
+const CatalogueEntry probeEntry{"Probe", nullptr, "", "", ""};
+
+/// Passes rows on, notes the host's calls, and lets a test act in each step.
+class Probe : public ConnectorAction {
+public:
+    Probe(Workbench& bench, QString name, QStringList& calls)
+        : ConnectorAction(probeEntry, XMLNode::emptyNode(), &bench.parameters), name(name), calls(calls)
+    {
+    }
+
+    int closeRun() override
+    {
+        calls << "close " + name;
+        return 0;
+    }
+    void setRunFunction() override { setStep<&Probe::step>(); }
+
+    bool refuses = false;
+    /// Gets the output row, already marked ready, and returns the step's result.
+    std::function<int(OneRow&)> onRow = [](OneRow&) { return 0; };
+
+private:
+    double oldestHostVersion() const override { return 1; }
+    bool prepareRun() override
+    {
+        calls << "init " + name;
+        return refuses;
+    }
+    int step()
+    {
+        const OneRow* row = getNextRowFromInPin(0);
+        if (!row)
+            return 1;
+        getOutputRowForOutputPin(0)->copyFrom(*row);
+        setRowReadyForOutput(0);
+        return onRow(*getOutputRowForOutputPin(0));
+    }
+
+    QString name;
+    QStringList& calls;
+};
+
+struct GraphRunTest : testing::Test {
+    ActionItem& source(Ending ending = Ending::Normal)
+    {
+        const Input input(Table{{"n:K"}, {{1}, {2}, {3}}}, ending);
+        return bench.graph.add(std::make_unique<TableSource>(input, &bench.parameters));
+    }
+
+    Probe& probe(ActionItem* from, const char* name = "")
+    {
+        ActionItem& added = bench.graph.add(std::make_unique<Probe>(bench, name, calls));
+        if (from)
+            bench.graph.connect(*from, added, 0);
+        return static_cast<Probe&>(added);
+    }
+
+    Workbench bench;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(GraphRunTest, ChainsRunOneAfterAnotherUpToTheFirstFailure)
+{
+    probe(&probe(&source(), "a"), "b");
+    Probe& refusing = probe(&source(), "c");
+    refusing.refuses = true;
+    probe(&refusing, "d");
+    probe(&source(), "e");
+
+    EXPECT_EQ(GraphRun(bench.graph).execute(), GraphRun::Outcome::Failed);
+    EXPECT_EQ(calls.join(", "), "init a, init b, close a, close b, init c, close c");
+}
+
+TEST_F(GraphRunTest, TheLastStepMayHandOnARow)
+{
+    Probe& first = probe(&source());
+    first.onRow = [](OneRow&) { return 1; };
+    const RunResult result = bench.run(probe(&first));
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.table.rows, (Rows{{1}}));
+}
+
+TEST_F(GraphRunTest, AFailureOrAStopUpstreamIsNoEndOfInput)
+{
+    EXPECT_EQ(bench.run(probe(&source(Ending::Failure))).state, RunningState::Failed);
+    EXPECT_EQ(bench.run(probe(&source(Ending::Stop))).state, RunningState::Stopped);
+
+    const RunResult unwired = bench.run(probe(nullptr));
+    EXPECT_TRUE(unwired.failed());
+    EXPECT_THAT(unwired.errors(), Has("nothing is wired to its input pin 0"));
+}
+
+TEST_F(GraphRunTest, AStepThatThrowsFailsTheRunAndItsRowStays)
+{
+    Probe& throwing = probe(&source());
+    throwing.onRow = [](OneRow&) -> int { throw std::bad_alloc(); };
+    const RunResult result = bench.run(throwing);
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("out of memory"));
+    EXPECT_TRUE(result.table.rows.empty());
+}
+
+TEST_F(GraphRunTest, ChangingColumnsFailsOnlyWhenTheyAreConsumed)
+{
+    Probe& changing = probe(&source());
+    changing.onRow = [](OneRow& row) {
+        row.setColName(0, "n" + row.col(0));
+        return 0;
+    };
+    EXPECT_TRUE(bench.run(changing).succeeded());
+
+    const RunResult result = bench.run(probe(&changing));
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("its columns changed after row 1"));
+    EXPECT_EQ(result.table.rows, (Rows{{1}}));
+}
