@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, and runs every test: in Release, then under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, each time beside private database servers.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,5 +10,5 @@ scripts/format.sh --check
 for preset in release sanitize; do
     cmake --preset "$preset" -DBUILD_TESTING=ON --log-level=WARNING
     cmake --build --preset "$preset"
-    ctest --preset "$preset" -j "$(nproc)"
+    scripts/with-servers.sh ctest --preset "$preset" -j "$(nproc)"
 done

@@ -1,0 +1,189 @@
+#include "support/Databases.h"
+
+#include <QDeadlineTimer>
+#include <QUuid>
+
+#include <csignal>
+
+namespace {
+
+[[noreturn]] void giveUp(const QString& what, const OdbcDiagnostics& records = {})
+{
+    QString text = what;
+    for (const OdbcDiagnostic& record : records)
+        text += '\n' + record.state + ' ' + record.text;
+    throw std::runtime_error(text.toStdString());
+}
+
+QString sharedServerDirectory(Engine engine)
+{
+    if (engine == Engine::SQLite)
+        return {};
+    const QString directory =
+        qEnvironmentVariable(engine == Engine::PostgreSQL ? "TEST_POSTGRESQL_DIR" : "TEST_MARIADB_DIR");
+    if (directory.isEmpty())
+        giveUp("There is no database server: run the tests through scripts/with-servers.sh.");
+    return directory;
+}
+
+/// Without a database it leads to one that every server has.
+QString connectionStringFor(Engine engine, const QString& directory, const QString& database = {})
+{
+    if (engine == Engine::PostgreSQL)
+        return QString(
+                   "Driver={PostgreSQL Unicode};Servername=%1;Port=5432;Uid=tester;Database=%2;")
+            .arg(directory, database.isEmpty() ? "postgres" : database);
+    if (engine == Engine::MariaDB)
+        return QString("Driver={MariaDB Unicode};Socket=%1/socket;Uid=root;Database=%2;Charset=utf8mb4;")
+            .arg(directory, database.isEmpty() ? "mysql" : database);
+    return QString("Driver={SQLite3};Database=%1;").arg(database);
+}
+
+bool connects(OdbcConnection& connection, const QString& connectionString)
+{
+    connection.allocate();
+    return SQL_SUCCEEDED(connection.connect(connectionString));
+}
+
+void connect(OdbcConnection& connection, const QString& connectionString)
+{
+    if (!connects(connection, connectionString))
+        giveUp("Cannot connect to " + connectionString, connection.diagnostics());
+}
+
+OdbcStatement executed(const OdbcConnection& connection, const QString& sql)
+{
+    OdbcStatement statement;
+    statement.allocate(connection);
+    if (statement.execute(sql) == SQL_ERROR)
+        giveUp(sql, statement.diagnostics());
+    return statement;
+}
+
+Value readValue(const OdbcStatement& statement, int column, bool isNumber)
+{
+    static std::vector<SQLWCHAR> text(1 << 22);
+    double number = 0;
+    SQLLEN length = 0;
+    const SQLRETURN result =
+        isNumber ? SQLGetData(statement, column, SQL_C_DOUBLE, &number, sizeof number, &length)
+                 : SQLGetData(statement, column, SQL_C_WCHAR, text.data(), 2 * text.size(), &length);
+    if (result != SQL_SUCCESS)
+        giveUp(QString("Cannot read column %1").arg(column), statement.diagnostics());
+    if (length == SQL_NULL_DATA)
+        return missing;
+    return isNumber ? Value(number) : Value(QString(reinterpret_cast<QChar*>(text.data()), int(length / 2)));
+}
+
+} // namespace
+
+void PrintTo(Engine engine, std::ostream* out)
+{
+    *out << std::array{"PostgreSQL", "MariaDB", "SQLite"}[int(engine)];
+}
+
+PrivateServer::PrivateServer(Engine engine) : engine(engine)
+{
+    process.start(SERVER_SCRIPT, {engine == Engine::PostgreSQL ? "postgresql" : "mariadb", directory.path()});
+    const QDeadlineTimer patience(120000);
+    for (OdbcConnection probe; !connects(probe, connectionStringFor(engine, directory.path()));) {
+        process.waitForFinished(50);
+        if (process.state() == QProcess::NotRunning || patience.hasExpired()) {
+            QFile log(directory.filePath("log"));
+            log.open(QIODevice::ReadOnly);
+            giveUp("The server did not start:\n" + log.readAll());
+        }
+    }
+}
+
+void PrivateServer::kill()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    // PostgreSQL serves each client from a process of its own, which SIGKILL would leave running.
+    ::kill(pid_t(process.processId()), engine == Engine::PostgreSQL ? SIGQUIT : SIGKILL);
+    process.waitForFinished();
+}
+
+TestDatabase::TestDatabase(Engine engine) : TestDatabase(engine, sharedServerDirectory(engine)) {}
+
+TestDatabase::TestDatabase(const PrivateServer& server) : TestDatabase(server.engine, server.directory.path())
+{
+}
+
+TestDatabase::TestDatabase(Engine engine, const QString& serverDirectory)
+    : engine(engine), serverDirectory(serverDirectory)
+{
+    if (engine == Engine::SQLite) {
+        name = fileDirectory.filePath("test.db");
+    } else {
+        name = "test_" + QUuid::createUuid().toString(QUuid::Id128);
+        connect(connection, connectionStringFor(engine, serverDirectory));
+        executed(connection, "CREATE DATABASE " + name);
+    }
+    connect(connection, connectionString());
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (engine == Engine::SQLite || !connects(connection, connectionStringFor(engine, serverDirectory)))
+        return;
+    // Neither waits for a connection that the test has left open.
+    OdbcStatement statement;
+    statement.allocate(connection);
+    statement.execute(engine == Engine::PostgreSQL
+                          ? "DROP DATABASE " + name + " WITH (FORCE)"
+                          : "SET STATEMENT lock_wait_timeout=0 FOR DROP DATABASE " + name);
+}
+
+QString TestDatabase::connectionString(const QString& options) const
+{
+    return connectionStringFor(engine, serverDirectory, name) + options;
+}
+
+void TestDatabase::addLink(Workbench& bench, const QString& linkName, const QString& options) const
+{
+    ConnectionLink link;
+    link.name = linkName;
+    link.connectionString = connectionString(options);
+    link.useConnectionString = true;
+    ConnectionList& list = bench.parameters.odbcLinks;
+    if (const int index = list.indexOf(linkName); index >= 0)
+        list.links[index] = link;
+    else
+        list.links.append(link);
+}
+
+void TestDatabase::execute(const QString& sql)
+{
+    executed(connection, sql);
+}
+
+Table TestDatabase::query(const QString& sql)
+{
+    const OdbcStatement statement = executed(connection, sql);
+    Table table;
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(statement, &count);
+    for (int column = 1; column <= count; ++column) {
+        SQLWCHAR title[256] = {};
+        SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(statement, column, title, 255, &length, &type, &size, &digits, &nullable);
+        const bool isNumber = type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE;
+        table.columns.append(fromOdbcText(title) + (isNumber ? ":F" : ""));
+    }
+    for (SQLRETURN result; (result = SQLFetch(statement)) != SQL_NO_DATA;) {
+        if (!SQL_SUCCEEDED(result))
+            giveUp(sql, statement.diagnostics());
+        Row& row = table.rows.emplace_back();
+        for (int i = 0; i < count; ++i)
+            row.push_back(readValue(statement, i + 1, table.columns[i].endsWith(":F")));
+    }
+    return table;
+}
+
+QString TestDatabase::pick(const QString& postgreSQL, const QString& mariaDB, const QString& sqlite) const
+{
+    return engine == Engine::PostgreSQL ? postgreSQL : engine == Engine::MariaDB ? mariaDB : sqlite;
+}
