@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QStringList>
+
+/// Where the SpatiaLite library lies once it is installed with the application.
+QString spatialiteLibraryPath();
+
+/// What to hand to the dynamic loader, in turn: that file if it exists, then the system's own library.
+QStringList spatialiteLibraryCandidates();

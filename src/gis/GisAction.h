@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/CappedWarning.h"
+#include "common/ConnectorAction.h"
+#include "gis/GeometryCells.h"
+#include "gis/WorkDatabase.h"
+
+inline constexpr char gisTag[] = "360_GIS";
+
+/// What the GIS actions share: the steps that set a run up. Each returns true, with the run failed, when it
+/// cannot be done, so that they chain: `if (openWorkDatabase(...) || prepare(...)) return 1;`
+class GisAction : public ConnectorAction {
+public:
+    // An action that saves one of these declares it among its attributes.
+    bool debug = false;
+    bool errMgt = false; ///< shown by the panels; no run reads it
+
+protected:
+    enum class Metadata { None, Spatial, Advanced };
+
+    /// `logLabel` begins the action's lines in the log.
+    GisAction(const CatalogueEntry& entry, const char* logLabel, const XMLNode& node,
+              GlobalParameters* parameters);
+
+    double oldestHostVersion() const override { return 2.71; }
+    /// Refuses the run without SpatiaLite.
+    bool prepareRun() override;
+
+    /// A fresh database in memory, whose long statements end when the user stops the run.
+    bool openWorkDatabase(WorkDatabase& database, Metadata metadata = Metadata::Spatial);
+    bool prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql);
+    /// Shows a statement in the log, when `debug` is on.
+    void logCommand(int number, const QString& sql) const;
+    /// `fail`, unless the user's stop is what ended the statement. Returns true either way.
+    bool failUnlessStopped(const QString& message);
+
+    // Columns of pin 0.
+    bool findColumn(int& index, const OneRow& row, const QString& name);
+    /// It must have the type 'U'. `role` is what the message calls it.
+    bool findGeometryColumn(int& index, const OneRow& row, const QString& name,
+                            const char* role = "geometry");
+
+    // A setting goes into a statement only as a number: `sql` gets its text, trimmed.
+    bool checkInteger(QString& sql, const char* setting, const QString& text);
+    bool checkDecimal(QString& sql, const char* setting, const QString& text);
+
+    const QString logLabel;
+};
+
+/// Binds the geometry cells of a run, with a limited number of warnings about those that are malformed.
+class GeometryBinder {
+public:
+    GeometryBinder(ConnectorAction& action, const QString& label);
+
+    /// Returns true when the cell is not bound. That is a warning about the row with this index, except for
+    /// an unknown format, which fails the run.
+    bool bind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex);
+    /// Binds the blob that `bind` decoded last; the cell itself in the other formats.
+    bool rebind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex);
+
+private:
+    bool report(const char* error, qint64 rowIndex);
+
+    ConnectorAction& action;
+    QString label;
+    GeometryBuffer buffer;
+    CappedWarning warnings;
+};

@@ -1,0 +1,135 @@
+#include "gis/WorkDatabase.h"
+
+#include "common/SqlText.h"
+#include "host/MainUI.h"
+
+namespace {
+
+QString firstValueText(sqlite3_stmt* statement)
+{
+    switch (sqlite3_column_type(statement, 0)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int(statement, 0));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(statement, 0));
+    case SQLITE_NULL:
+        return "NULL";
+    default:
+        return sqliteColumnText(statement, 0);
+    }
+}
+
+bool logError(const QString& message)
+{
+    MainUI::addLog(LogError, message);
+    return true;
+}
+
+/// One try at registering a geometry column.
+struct Attempt {
+    QString type;
+    const char* errorNumber = "4";
+    QString dimension = {};
+};
+
+QString fromFirstGeometry(const QString& table)
+{
+    return " from " + sqlIdentifier(table) + " where SRID(geometry) is not null limit 1";
+}
+
+/// The type and dimension of the table's first geometry; empty without one.
+Attempt ownTypeOf(sqlite3* database, const QString& table)
+{
+    SqliteStatement query;
+    prepareSqlite(query, database,
+                  "select GeometryType(geometry),CoordDimension(geometry)" + fromFirstGeometry(table));
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW)
+        return {};
+    return {sqliteColumnText(query.get(), 0).section(' ', 0, 0), "4f", sqliteColumnText(query.get(), 1)};
+}
+
+std::vector<Attempt> attemptsFor(int geometryKind, const Attempt& own, bool debug)
+{
+    if (geometryKind == 0 || geometryKind == 1)
+        return {{geometryKind == 0 ? "POINT" : "POLYGON"}};
+    std::vector<Attempt> attempts = {{"MULTIPOLYGON"},
+                                     {"POLYGON", "4b"},
+                                     {"MULTIPOINT", "4c"},
+                                     {"MULTILINESTRING", "4d"},
+                                     {"POINT", "4e"}};
+    if (own.type.isEmpty())
+        return attempts;
+    // The other types can only fail, with a complaint on standard error. Only the debug log misses them.
+    if (!debug)
+        std::erase_if(attempts,
+                      [&](const Attempt& a) { return a.type != own.type || own.dimension != "XY"; });
+    if (debug || attempts.empty())
+        attempts.push_back(own);
+    return attempts;
+}
+
+QString recoverSql(const QString& table, const Attempt& attempt)
+{
+    const QString dimension = attempt.dimension.isEmpty() ? "" : ',' + sqlLiteral(attempt.dimension);
+    return "select RecoverGeometryColumn(" + sqlLiteral(table) + ",'geometry',gg," +
+           sqlLiteral(attempt.type) + dimension + ") from (select SRID(geometry) as gg" +
+           fromFirstGeometry(table) + ')';
+}
+
+} // namespace
+
+int WorkDatabase::open(const QString& path, int flags)
+{
+    close();
+    // One thread at a time uses a run's connection.
+    const int code = openSqlite(connection, path, flags | SQLITE_OPEN_NOMUTEX);
+    if (code == SQLITE_OK)
+        cache = registerSpatialite(connection.get());
+    return code;
+}
+
+void WorkDatabase::close()
+{
+    connection.reset();
+    cache.reset();
+}
+
+int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, bool debug, int* intResult)
+{
+    SqliteStatement statement;
+    int code = prepareSqlite(statement, database, sql);
+    if (!statement)
+        return logError("Error SQLite: " + sqliteErrorText(code));
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (intResult && sqlite3_column_type(statement.get(), 0) == SQLITE_INTEGER)
+            *intResult = sqlite3_column_int(statement.get(), 0);
+        if (debug)
+            MainUI::addLog(LogDetail, label + ':' + firstValueText(statement.get()));
+    }
+    return code == SQLITE_DONE ? 0 : code;
+}
+
+void logSpatialCommand(const QString& label, int number, const QString& sql)
+{
+    MainUI::addLog(LogInfo, label + QString(": About to execute Command (%1):\n").arg(number) + sql);
+}
+
+bool makeGeometryColumn(const QString& label, sqlite3* database, bool userMode, bool debug,
+                        const QString& userSql, int geometryKind, const QString& tableName)
+{
+    if (userMode)
+        return execSpatialSql(database, userSql, label + ":UserRecoverGeometry", debug) &&
+               logError("Could not Make Geometry Column (4)");
+
+    for (const Attempt& attempt : attemptsFor(geometryKind, ownTypeOf(database, tableName), debug)) {
+        const QString sql = recoverSql(tableName, attempt);
+        if (debug)
+            logSpatialCommand(label, 2, sql);
+        int recovered = 1;
+        if (execSpatialSql(database, sql, label + ":RecoverGeometry", debug, &recovered))
+            return logError(QString("Could not init spatial metadata(%1)").arg(attempt.errorNumber));
+        if (recovered || geometryKind == 0 || geometryKind == 1)
+            return false;
+    }
+    return logError("Cannot RecoverGeometryColumn(unsupported geometry type?)");
+}
