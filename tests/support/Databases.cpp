@@ -30,8 +30,7 @@ QString sharedServerDirectory(Engine engine)
 QString connectionStringFor(Engine engine, const QString& directory, const QString& database = {})
 {
     if (engine == Engine::PostgreSQL)
-        return QString(
-                   "Driver={PostgreSQL Unicode};Servername=%1;Port=5432;Uid=tester;Database=%2;")
+        return QString("Driver={PostgreSQL Unicode};Servername=%1;Port=5432;Uid=tester;Database=%2;")
             .arg(directory, database.isEmpty() ? "postgres" : database);
     if (engine == Engine::MariaDB)
         return QString("Driver={MariaDB Unicode};Socket=%1/socket;Uid=root;Database=%2;Charset=utf8mb4;")

@@ -1,0 +1,179 @@
+#include "common/SqliteCaster.h"
+
+#include "common/ConnectorAction.h"
+#include "common/NumberParsers.h"
+#include "common/SqliteHandles.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t zeroKeyCell = 0;
+constexpr double zeroDoubleCell = 0;
+
+/// Null for an empty text.
+const void* numberText(sqlite3_stmt* statement, int column)
+{
+    const void* text = sqlite3_column_text16(statement, column);
+    return sqlite3_column_bytes16(statement, column) > 0 ? text : nullptr;
+}
+
+} // namespace
+
+SqliteCaster::SqliteCaster(ConnectorAction& owner, const OneRow& row, CastPolicies policies,
+                           FloatFormat floatFormat)
+    : owner(owner), row(row), policies(std::move(policies)), floatFormat(std::move(floatFormat))
+{
+}
+
+void SqliteCaster::beginRow()
+{
+    cells.reset();
+    ++rowNumber;
+}
+
+Cell SqliteCaster::toDouble(sqlite3_stmt* statement, int column, int policy)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER:
+        return makeDoubleCell(cells, sqlite3_column_double(statement, column));
+    case SQLITE_TEXT:
+        return textToDouble(statement, column, policy);
+    default:
+        return &missingDoubleCell;
+    }
+}
+
+Cell SqliteCaster::textToDouble(sqlite3_stmt* statement, int column, int policy)
+{
+    const void* text = numberText(statement, column);
+    if (!text)
+        return &missingDoubleCell;
+    bool ok = false;
+    if (const double value = parseDoubleUtf16Z(text, &ok); ok)
+        return makeDoubleCell(cells, value);
+
+    const auto message = [&] { return problem(column, "double", sqliteColumnText(statement, column)); };
+    switch (policy) {
+    case CastPolicies::DoubleMissing:
+        owner.hasWarning = true;
+        doubleWarnings.report(message);
+        return &missingDoubleCell;
+    case CastPolicies::DoubleNaN:
+        return &notANumber;
+    case CastPolicies::DoubleZero:
+        return &zeroDoubleCell;
+    default:
+        return abort(message());
+    }
+}
+
+Cell SqliteCaster::toKey(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return wholeToKey(sqlite3_column_int64(statement, column), column);
+    case SQLITE_FLOAT:
+        return doubleToKey(sqlite3_column_double(statement, column), column);
+    case SQLITE_TEXT:
+        return textToKey(statement, column);
+    default:
+        return &missingKeyCell;
+    }
+}
+
+Cell SqliteCaster::textToKey(sqlite3_stmt* statement, int column)
+{
+    const void* text = numberText(statement, column);
+    if (!text)
+        return &missingKeyCell;
+    bool ok = false;
+    if (const double value = parseDoubleUtf16Z(text, &ok); ok)
+        return doubleToKey(value, column);
+    return replaceKey(policies.castFromInt1, notANumberWarnings,
+                      problem(column, "key", sqliteColumnText(statement, column)));
+}
+
+Cell SqliteCaster::doubleToKey(double value, int column)
+{
+    const bool fitsAnInteger = std::abs(value) < 0x1p63;
+    const bool isWhole = fitsAnInteger && value == std::trunc(value);
+    if (!isWhole && policies.castFromInt4 == CastPolicies::KeyAbort)
+        return abort("Out of range: " + problem(column, "key", QString::number(value)));
+    if (!isWhole && policies.castFromInt4 != CastPolicies::KeyTruncate)
+        return &missingKeyCell;
+    if (isMissingDouble(&value))
+        return &missingKeyCell;
+    if (std::isnan(value))
+        return replaceKey(policies.castFromInt1, notANumberWarnings, problem(column, "key", "nan"));
+    return fitsAnInteger ? wholeToKey(qint64(value), column) : wholeToKey(value, column);
+}
+
+template<class Number>
+Cell SqliteCaster::wholeToKey(Number value, int column)
+{
+    if (value >= 0 && value <= largestKey)
+        return makeKeyCell(cells, std::uint32_t(value));
+    const QString message = problem(column, "key", QString::number(value));
+    return value < 0 ? replaceKey(policies.castFromInt2, negativeWarnings, "Negative Number: " + message)
+                     : replaceKey(policies.castFromInt3, outOfRangeWarnings, "Out of range: " + message);
+}
+
+Cell SqliteCaster::toText(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: {
+        char digits[20];
+        const auto result = std::to_chars(digits, std::end(digits), sqlite3_column_int64(statement, column));
+        return makeLatin1Cell(cells, {digits, result.ptr});
+    }
+    case SQLITE_FLOAT:
+        return floatFormat.toCell(cells, sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const void* units = sqlite3_column_text16(statement, column);
+        if (!units)
+            throw std::bad_alloc();
+        return makeTextCell(cells, units, sqlite3_column_bytes16(statement, column) / 2);
+    }
+    case SQLITE_BLOB:
+        return blobToText(statement, column);
+    default:
+        return missingTextCell;
+    }
+}
+
+Cell SqliteCaster::blobToText(sqlite3_stmt* statement, int column)
+{
+    const void* bytes = sqlite3_column_blob(statement, column);
+    if (!bytes)
+        return missingTextCell;
+    if (policies.blobMode == CastPolicies::BlobMarker)
+        return valueCells::blob;
+    Cell cell = nullptr;
+    const auto encode = policies.blobMode == CastPolicies::BlobHex ? blobToHexCell : blobToBase64Cell;
+    encode(&cell, sqlite3_column_bytes(statement, column), bytes, &cells);
+    return cell;
+}
+
+QString SqliteCaster::problem(int column, const char* type, const QString& value) const
+{
+    return QString("Column '%1' cannot be converted to %2 on row %3 (value=%4).")
+        .arg(row.colName(column), type, QString::number(rowNumber), value);
+}
+
+Cell SqliteCaster::replaceKey(int policy, CappedWarning& warnings, const QString& message)
+{
+    if (policy == CastPolicies::KeyAbort)
+        return abort(message);
+    owner.hasWarning = true;
+    warnings.report([&] { return message; });
+    return policy == CastPolicies::KeyZero ? &zeroKeyCell : &missingKeyCell;
+}
+
+Cell SqliteCaster::abort(const QString& message)
+{
+    owner.fail(message);
+    return nullptr;
+}
