@@ -56,6 +56,10 @@ public:
     virtual ~ActionItem() = default;
     virtual ActionItem* createFromXML(XMLNode node, GlobalParameters* parameters) const = 0;
 
+    /// Whether a run may write a file or change a database although `skipDatabaseWrites` is set. The host
+    /// does not run such an action merely to learn its columns.
+    virtual bool hasSideEffects() const { return true; }
+
     int getIdx() const { return id; }
     /// "name #id", for messages.
     QString label() const;

@@ -24,6 +24,8 @@ struct ConnectionLink {
     QString wizardProfile;
     bool sendPassword = false;
     bool useConnectionString = false;
+
+    bool operator==(const ConnectionLink&) const = default;
 };
 
 struct ConnectionList {
@@ -32,6 +34,7 @@ struct ConnectionList {
     int secondsBetweenAttempts = 1;
 
     int indexOf(const QString& name) const;
+    bool operator==(const ConnectionList&) const = default;
 };
 
 /// The settings of a graph, and the state of its run.

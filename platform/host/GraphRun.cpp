@@ -1,5 +1,11 @@
 #include "host/GraphRun.h"
 
+QString Progress::text() const
+{
+    const QString rows = QString("%1: %2 rows").arg(action).arg(rowCount);
+    return completion < 0 ? rows : rows + QString(" (%1%)").arg(qRound(100 * completion));
+}
+
 GraphRun::GraphRun(Graph& graph) : graph(graph)
 {
     for (const auto& action : graph.actions)

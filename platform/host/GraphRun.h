@@ -8,6 +8,8 @@ struct Progress {
     QString action;    ///< the last action of the chain that runs
     quint64 rowCount;  ///< the most rows that any action of the chain has handed on
     double completion; ///< from 0 to 1, negative without an estimate
+
+    QString text() const;
 };
 
 /// One run of a graph. It can be stopped, through the graph's parameters, from its construction on.

@@ -1,10 +1,57 @@
 #include "host/Help.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QUrl>
+#include "host/MainUI.h"
 
-void openHelp(const QString&, const QString&)
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextBrowser>
+
+namespace {
+
+/// The first of these words that a page id holds names its page.
+constexpr std::pair<const char*, const char*> pagesByWord[] = {
+    {"lantiro", "lantiro.md"}, {"sqlite", "sqlite.md"}, {"oledb", "oledb.md"},
+    {"_sas_", "oledb.md"},     {"odbc", "odbc.md"},     {"create_table", "odbc.md"},
+    {"gis", "gis.md"},         {"shape", "gis.md"},     {"geometry", "gis.md"},
+};
+
+QString pageOf(const QString& pageId)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/../../docs"));
+    for (const auto& [word, page] : pagesByWord)
+        if (pageId.contains(word))
+            return page;
+    return "host.md";
+}
+
+} // namespace
+
+QString helpFile(const QString& pageId)
+{
+    // Beside the program, beside its directory, or in the source tree that holds the build directory.
+    for (const char* docs : {"/docs/", "/../docs/", "/../../docs/"})
+        if (const QFileInfo file(QCoreApplication::applicationDirPath() + docs + pageOf(pageId));
+            file.isFile())
+            return file.canonicalFilePath();
+    return {};
+}
+
+void openHelp(const QString& pageId, const QString& anchor)
+{
+    const QString file = helpFile(pageId);
+    if (file.isEmpty()) {
+        QMessageBox::warning(MainUI::window(), "Help", "The page docs/" + pageOf(pageId) + " was not found.");
+        return;
+    }
+    auto* viewer = new QTextBrowser(MainUI::window());
+    viewer->setObjectName("helpViewer");
+    viewer->setWindowFlag(Qt::Window);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setWindowTitle("Help");
+    viewer->setOpenExternalLinks(true);
+    viewer->document()->setDocumentMargin(MainUI::pixelSize());
+    viewer->setSource(QUrl::fromLocalFile(file), QTextDocument::MarkdownResource);
+    viewer->scrollToAnchor(anchor);
+    viewer->resize(QSize(75, 55) * MainUI::pixelSize());
+    viewer->show();
 }

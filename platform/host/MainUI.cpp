@@ -2,9 +2,12 @@
 
 #include "host/ActionItem.h"
 
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <mutex>
@@ -14,6 +17,19 @@ namespace {
 
 std::recursive_mutex frontendMutex;
 Frontend* frontend = nullptr;
+
+bool copyFile(const QString& from, const QString& to)
+{
+    constexpr int blockSize = 1 << 20;
+    QFile source(from);
+    QSaveFile copy(to);
+    if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd())
+        if (copy.write(source.read(blockSize)) <= 0)
+            return false;
+    return copy.commit();
+}
 
 } // namespace
 
@@ -54,10 +70,26 @@ void MainUI::documentWasModified()
         frontend->documentWasModified();
 }
 
+void MainUI::propertiesChanged()
+{
+    if (frontend)
+        frontend->propertiesChanged();
+}
+
 void MainUI::invalidate()
 {
     if (frontend)
         frontend->invalidate();
+}
+
+Graph* MainUI::editedGraph()
+{
+    return frontend ? frontend->editedGraph() : nullptr;
+}
+
+QWidget* MainUI::window()
+{
+    return frontend ? frontend->mainWindow() : nullptr;
 }
 
 int MainUI::pixelSize()
@@ -68,4 +100,18 @@ int MainUI::pixelSize()
 quint64 MainUI::getNearUniqueRandomID()
 {
     return QRandomGenerator::global()->generate64();
+}
+
+QString stringFromStringList(const QStringList& list, int limit)
+{
+    const QString text = list.join(", ");
+    return text.size() <= limit ? text : text.left(std::max(limit - 3, 0)) + "...";
+}
+
+void copyForWeb(const QString& path)
+{
+    const QString title = "Save a Copy";
+    const QString copy = QFileDialog::getSaveFileName(MainUI::window(), title, QFileInfo(path).fileName());
+    if (!copy.isEmpty() && !copyFile(path, copy))
+        QMessageBox::critical(MainUI::window(), title, QString("Cannot copy '%1' to '%2'.").arg(path, copy));
 }

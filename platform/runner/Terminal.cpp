@@ -20,10 +20,7 @@ void Terminal::log(int level, const QString& text)
 
 void Terminal::showProgress(const Progress& progress)
 {
-    QString line = QString("%1: %2 rows").arg(progress.action).arg(progress.rowCount);
-    if (progress.completion >= 0)
-        line += QString(" (%1%)").arg(qRound(100 * progress.completion));
-    std::fprintf(stderr, "\r%s\033[K", qUtf8Printable(line));
+    std::fprintf(stderr, "\r%s\033[K", qUtf8Printable(progress.text()));
     showsProgress = true;
 }
 

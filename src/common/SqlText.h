@@ -10,6 +10,9 @@ QString removeSQLCommentLines(QString sql);
 /// statement, unless the quotes do not balance. `totalLength` gets the sum of their lengths.
 QVector<QString> splitSQLStatements(const QString& script, unsigned* totalLength = nullptr);
 
+/// Whether a script surely only reads, in any dialect: queries that call none but well-known functions.
+bool isPlainQuery(const QString& script);
+
 /// "name", with its double quotes doubled.
 QString sqlIdentifier(QString name);
 

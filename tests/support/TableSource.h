@@ -23,6 +23,7 @@ public:
     QString getName() const override { return "TableSource"; }
     int init() override;
     void setRunFunction() override;
+    bool hasSideEffects() const override { return false; }
     double computeCompletion() override;
     ActionItem* createFromXML(XMLNode, GlobalParameters*) const override { return nullptr; }
 

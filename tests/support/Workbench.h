@@ -63,12 +63,18 @@ public:
     QByteArray readFile(const QString& fileName) const;
 
     void log(int level, const QString& text) override { logged.entries.push_back({level, text}); }
+    void propertiesChanged() override { notifications += 'P'; }
+    void documentWasModified() override { notifications += 'D'; }
+    void invalidate() override { notifications += 'I'; }
+    Graph* editedGraph() override { return &graph; }
 
     QTemporaryDir directory;
     Graph graph;
     GlobalParameters& parameters = graph.parameters;
     /// What was logged outside `run`.
     Log logged;
+    /// A letter for each notification: P `propertiesChanged`, D `documentWasModified`, I `invalidate`.
+    QString notifications;
 };
 
 /// The element that the action saves.
