@@ -29,3 +29,13 @@ QPixmap resizeIcon(double scale, const QPixmap& original, QPixmap& cache)
         cache = original.scaled(sizeAt(scale), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return cache;
 }
+
+QIcon getPlusIcon()
+{
+    return QIcon(":/images/plus.svg");
+}
+
+QIcon getMinusIcon()
+{
+    return QIcon(":/images/minus.svg");
+}
