@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs quorvela-host with the given arguments.
+# Without any, it runs an example graph and prints its result.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 
@@ -9,5 +10,5 @@ root=$(cd "$(dirname "$0")" && pwd)
     cmake --build "$root/build" --target quorvela-host
 } >&2 </dev/null
 
-[ $# -gt 0 ] || set -- list
+[ $# -gt 0 ] || set -- run "$root/examples/sqlite-cities.xml" --print 3
 exec "$root/build/bin/quorvela-host" "$@"

@@ -1,10 +1,15 @@
 #include "plugin/Registry.h"
 
 #include "common/ConnectorAction.h"
+#include "sqlite/ActionReadSQLite.h"
+#include "sqlite/ActionWriteSQLite.h"
 
 namespace {
 
-const std::vector<ActionFactory> registry = {};
+const std::vector<ActionFactory> registry = {
+    makeAction<ActionReadSQLite>,
+    makeAction<ActionWriteSQLite>,
+};
 
 } // namespace
 

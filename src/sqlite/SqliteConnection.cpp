@@ -1,0 +1,126 @@
+#include "sqlite/SqliteConnection.h"
+
+#include "common/Pause.h"
+
+void configureSqliteMemory(int memMax)
+{
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1);
+    const sqlite3_int64 limit = sqlite3_int64(memMax) << 20;
+    if (sqlite3_soft_heap_limit64(-1) < limit)
+        sqlite3_soft_heap_limit64(limit);
+}
+
+bool SqliteConnection::open(const QString& path, int flags)
+{
+    // The host calls an action on one thread at a time, so the connection needs no lock.
+    if (openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
+        return true;
+    sqlite3_busy_handler(get(), keepsWaiting, this);
+    interruptWhenStopped(get(), action.globalParameters);
+    return false;
+}
+
+/// Waits like sqlite3_busy_timeout, which could not be stopped.
+int SqliteConnection::keepsWaiting(void* connection, int attempts)
+{
+    auto& self = *static_cast<SqliteConnection*>(connection);
+    if (attempts == 0)
+        self.endOfWait.setRemainingTime(self.timeOut, Qt::PreciseTimer);
+    const std::chrono::milliseconds pause(std::min(attempts + 1, 50));
+    return !self.endOfWait.hasExpired() && !pauseUnlessStopped(*self.action.globalParameters, pause);
+}
+
+bool SqliteConnection::wasStopped() const
+{
+    const int code = sqlite3_errcode(get());
+    return (code == SQLITE_INTERRUPT || code == SQLITE_BUSY) &&
+           action.globalParameters->runningState == RunningState::Stopped;
+}
+
+bool SqliteConnection::fail(const QString& message)
+{
+    if (!wasStopped()) {
+        action.fail(message);
+        logReason(LogError);
+    }
+    return true;
+}
+
+void SqliteConnection::warn(const QString& message)
+{
+    if (!wasStopped()) {
+        action.warn(message);
+        logReason(LogWarning);
+    }
+}
+
+void SqliteConnection::logReason(LogLevel level) const
+{
+    const int code = sqlite3_errcode(get());
+    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
+        MainUI::addLog(level, "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get())));
+}
+
+void SqliteConnection::begin(JournalMode mode)
+{
+    if (inTransaction())
+        return;
+    journalMode = mode;
+    constexpr const char* pragmas[] = {"PRAGMA journal_mode = DELETE", "PRAGMA journal_mode = WAL",
+                                       "PRAGMA journal_mode = OFF"};
+    execute(pragmas[mode]);
+    // An interrupted statement is rolled back, which takes a journal.
+    if (mode == JournalOff)
+        interruptWhenStopped(get(), nullptr);
+    execute("BEGIN TRANSACTION");
+}
+
+bool SqliteConnection::commit()
+{
+    // The user's own SQL may have ended the transaction, and so may an error that was reported.
+    const int code = inTransaction() ? execute("COMMIT") : SQLITE_OK;
+    if (code != SQLITE_OK) {
+        action.fail("Error: cannot commit to sqlite database '" +
+                    QString::fromUtf8(sqlite3_db_filename(get(), "main")) + "': " + sqliteErrorText(code));
+        logReason(LogError);
+        execute("ROLLBACK");
+        return true;
+    }
+    if (journalMode == JournalWal)
+        execute("PRAGMA wal_checkpoint");
+    return false;
+}
+
+bool SqliteConnection::commitAndGoOn()
+{
+    if (commit())
+        return true;
+    execute("BEGIN TRANSACTION");
+    sqlite3_db_cacheflush(get());
+    return false;
+}
+
+bool SqliteConnection::commitAndClose()
+{
+    if (!database)
+        return false;
+    interruptWhenStopped(get(), nullptr);
+    const bool failed = commit();
+    close();
+    return failed;
+}
+
+void SqliteConnection::rollBackAndClose()
+{
+    if (inTransaction() && journalMode != JournalOff)
+        execute("ROLLBACK");
+    commitAndClose();
+}
+
+void SqliteConnection::close()
+{
+    if (journalMode)
+        execute("PRAGMA journal_mode = DELETE");
+    journalMode.reset();
+    database.reset();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/ConnectorAction.h"
+#include "common/SqliteHandles.h"
+
+#include <QDeadlineTimer>
+
+#include <optional>
+
+/// The attribute `lockingMode`.
+enum JournalMode { JournalDelete, JournalWal, JournalOff };
+
+/// Raises SQLite's process-wide soft heap limit to `memMax` MiB; never lowers it.
+void configureSqliteMemory(int memMax);
+
+/// An action's connection to a database file. Its waits and long statements end when the run is stopped.
+class SqliteConnection {
+public:
+    SqliteConnection(ConnectorAction& action, int timeOut) : action(action), timeOut(timeOut) {}
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    /// Returns true on a failure, which the caller reports.
+    bool open(const QString& path, int flags);
+    /// Null while it is closed.
+    sqlite3* get() const { return database.get(); }
+    int execute(const QString& sql) { return execSqlite(get(), sql); }
+
+    /// Fails the run with this message, followed by SQLite's own account of the last error, which names
+    /// the table or the word at fault. An error that a stop has caused is not reported. Returns true.
+    bool fail(const QString& message);
+    /// The same as a warning.
+    void warn(const QString& message);
+
+    /// Sets the journal mode, if the file allows that now, and opens a transaction unless one is open.
+    void begin(JournalMode mode);
+    /// Commits and opens the next transaction. Returns true when it has failed the run.
+    bool commitAndGoOn();
+
+    // Both restore the journal mode, and do nothing on a closed connection. Finalize the statements first.
+
+    /// Returns true when the commit has failed the run.
+    bool commitAndClose();
+    /// Without a journal a rollback would corrupt the file: the work is committed then.
+    void rollBackAndClose();
+
+private:
+    static int keepsWaiting(void* connection, int attempts);
+    bool wasStopped() const;
+    bool inTransaction() const { return database && !sqlite3_get_autocommit(get()); }
+    bool commit();
+    void close();
+    void logReason(LogLevel level) const;
+
+    ConnectorAction& action;
+    int timeOut;
+    QDeadlineTimer endOfWait;
+    std::optional<JournalMode> journalMode;
+    SqliteDatabase database;
+};

@@ -1,0 +1,264 @@
+#include "sqlite/SqliteReader.h"
+
+#include "common/SqlText.h"
+#include "sqlite/StatementWalker.h"
+
+#include <QFile>
+
+namespace {
+
+using Action = ActionReadSQLite;
+
+QuerySource queriesOf(Action& action)
+{
+    const QuerySource::Announcement announcement{action.verbose ? "ReadSQLite" : nullptr};
+    if (action.mode == Action::FromScript)
+        return QuerySource::ofScript(action, action.javascript, "ReadSQLite", action.nMaxRunJS, announcement);
+    if (action.readsInput())
+        return QuerySource::ofColumn(action, action.colSQL, announcement);
+    return QuerySource::ofTexts(action, {action.sql});
+}
+
+void logStatement(const QString& sql)
+{
+    MainUI::addLog(LogDetail, "Info: About to execute the following SQL statement:\n" + sql);
+}
+
+} // namespace
+
+SqliteReader::SqliteReader(ActionReadSQLite& action, FloatFormat floatFormat)
+    : action(action), output(*action.getOutputRowForOutputPin(0)), queries(queriesOf(action)),
+      converter(action, output, std::move(floatFormat)), connection(action, action.timeOut)
+{
+}
+
+bool SqliteReader::readRow()
+{
+    const bool found = (statement && stepStatement() == Result::Row) || findRow();
+    return found && !converter.convert(statement.get());
+}
+
+bool SqliteReader::close()
+{
+    statement.reset();
+    if (connection.get() && opensForWriting())
+        logStatement("COMMIT; PRAGMA journal_mode = DELETE ;");
+    const bool failed = connection.commitAndClose();
+    spatialiteCache.reset();
+    return failed;
+}
+
+/// Runs queries until one has a row. Those that are refused only fail the run when all of them are.
+bool SqliteReader::findRow()
+{
+    bool someWereRefused = false;
+    bool someWereAccepted = hasFoundRow;
+    for (Result result; (result = executeNextQuery()) != Result::End;) {
+        if (result == Result::Row) {
+            hasFoundRow = true;
+            return true;
+        }
+        (result == Result::Refused ? someWereRefused : someWereAccepted) = true;
+    }
+    if (someWereRefused && !someWereAccepted && action.isRunning())
+        action.fail();
+    return false;
+}
+
+SqliteReader::Result SqliteReader::executeNextQuery()
+{
+    statement.reset();
+    const std::optional<QString> sql = queries.next();
+    if (!sql)
+        return Result::End;
+    if (sql->isEmpty() || (!connection.get() && open()))
+        return Result::NoRow;
+
+    StatementWalker statements(connection.get(), *sql);
+    const int prepared = statements.prepareNext(statement);
+    if (prepared != SQLITE_OK && !action.allowError) {
+        connection.fail("Error: error in database operation:" + sqliteErrorText(prepared));
+        return Result::Refused;
+    }
+    if (sqlite3_column_count(statement.get()) == 0)
+        return executeWithoutColumns(statements, prepared);
+
+    if (const QString problem = declareOrCheckColumns(); !problem.isEmpty()) {
+        MainUI::addLog(LogError, "ReadSQLite Error: " + problem + ".\n");
+        return Result::Refused;
+    }
+    if (action.mode == Action::FromColumnWithInput)
+        queries.carryOtherCells(output);
+    return stepStatement();
+}
+
+SqliteReader::Result SqliteReader::stepStatement()
+{
+    const int code = sqlite3_step(statement.get());
+    if (code == SQLITE_ROW)
+        return Result::Row;
+    if (code == SQLITE_DONE)
+        return Result::NoRow;
+    connection.fail("Error: error in database operation:" + sqliteErrorText(code));
+    return Result::Refused;
+}
+
+/// Runs every statement of a text whose first one, compiled with the code `prepared`, has no columns.
+SqliteReader::Result SqliteReader::executeWithoutColumns(StatementWalker& statements, int prepared)
+{
+    if (!action.allowError && (!action.allowNullOutput || action.mode == Action::FromColumnWithInput)) {
+        MainUI::addLog(LogError, "ReadSQLite Error: The query returned zero column.\n");
+        return Result::Refused;
+    }
+    if (!action.allowError && !statement) {
+        action.fail("SQLite Error: there is no statement inside command '" + statements.current() + "'");
+        return Result::Refused;
+    }
+    if (prepared == SQLITE_OK && action.verbose)
+        MainUI::addLog(LogWarning, "ReadSQLite warning: The query returned zero column.\n");
+
+    for (; statement || prepared != SQLITE_OK; prepared = statements.prepareNext(statement))
+        if (executeStatement(statements, prepared) || !action.isRunning())
+            return Result::Refused;
+    return action.firstRowOnly ? Result::End : Result::NoRow;
+}
+
+/// Returns true when the statement has failed the run.
+bool SqliteReader::executeStatement(const StatementWalker& statements, int prepared)
+{
+    const int code = prepared == SQLITE_OK ? sqlite3_step(statement.get()) : prepared;
+    if (code == SQLITE_DONE)
+        return false;
+    if (!action.allowError)
+        return connection.fail(QString("SQLite Error: error in database operation: '%1' inside command '%2'")
+                                   .arg(sqliteErrorText(code), statements.current()));
+    if (code != SQLITE_ROW)
+        tolerate(code);
+    return false;
+}
+
+void SqliteReader::tolerate(int code)
+{
+    action.hasWarning = true;
+    if (action.verbose)
+        connection.warn("WARNING: error in database operation:" + sqliteErrorText(code));
+}
+
+/// Returns true, with the connection closed, after a failure: tolerated or not, it is reported.
+bool SqliteReader::open()
+{
+    if (openMainFile())
+        return true;
+    sqlite3_limit(connection.get(), SQLITE_LIMIT_COLUMN, action.maxNColumn);
+    sqlite3_enable_load_extension(connection.get(), 1);
+    if (action.spatialite)
+        addSpatialite();
+    if (attachDatabases()) {
+        connection.rollBackAndClose();
+        spatialiteCache.reset();
+        return true;
+    }
+    if (opensForWriting()) {
+        constexpr const char* journalModes[] = {"DELETE ", "WAL", "OFF "};
+        logStatement(
+            QString("PRAGMA journal_mode = %1; BEGIN TRANSACTION;").arg(journalModes[action.lockingMode]));
+        connection.begin(JournalMode(action.lockingMode));
+    }
+    return false;
+}
+
+bool SqliteReader::openMainFile()
+{
+    constexpr int create = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    constexpr int flags[] = {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE, create, SQLITE_OPEN_READONLY};
+    const QString path = action.expandFile(action.fileName);
+    if (action.openMode == Action::ReadOnlyCreate && !QFile::exists(path)) {
+        SqliteDatabase created;
+        openSqlite(created, path, create);
+    }
+    if (!connection.open(path, flags[action.openMode]))
+        return false;
+    if (action.allowError)
+        action.warn("WARNING: cannot open '" + path + "' database.");
+    else
+        action.fail("Error: cannot open '" + path + "' database.");
+    return true;
+}
+
+void SqliteReader::addSpatialite()
+{
+    spatialiteCache = registerSpatialite(connection.get());
+    // Where it cannot make its tables, SpatiaLite complains on the standard error of the process.
+    if (opensForWriting())
+        connection.execute("SELECT InitSpatialMetadata(1) "
+                           "WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'spatial_ref_sys')");
+}
+
+bool SqliteReader::attachDatabases()
+{
+    const int count = action.attachFiles.size();
+    if (count == 0)
+        return false;
+    if (count > 10)
+        sqlite3_limit(connection.get(), SQLITE_LIMIT_ATTACHED, count + 1);
+    QString script;
+    for (int i = 0; i < count; ++i)
+        script += "ATTACH " + sqlLiteral(action.expandFile(action.attachFiles[i])) + " AS " +
+                  sqlIdentifier(action.attachAliases[i]) + ";\n";
+    MainUI::addLog(LogDetail,
+                   "Info: About to attach additional databases using the following SQL statement:\n" +
+                       script);
+    if (connection.execute(script) == SQLITE_OK)
+        return false;
+    if (action.allowError)
+        connection.warn("WARNING: cannot attach database.");
+    else
+        connection.fail("Error: cannot attach databases.");
+    return true;
+}
+
+bool SqliteReader::opensForWriting() const
+{
+    return action.openMode == Action::ReadWrite || action.openMode == Action::ReadWriteCreate;
+}
+
+/// The first query with columns declares them. Returns why a query does not fit, or nothing.
+QString SqliteReader::declareOrCheckColumns()
+{
+    const bool areDeclared = resultColumnCount > 0;
+    const int count = sqlite3_column_count(statement.get());
+    if (areDeclared && count != resultColumnCount)
+        return QString("The query returned the wrong number of columns (valid=%1/current=%2)")
+            .arg(resultColumnCount)
+            .arg(count);
+
+    QStringList names;
+    std::vector<RowConverter::Target> targets;
+    for (int i = 0; i < count; ++i) {
+        const QString name(static_cast<const QChar*>(sqlite3_column_name16(statement.get(), i)));
+        const auto target = converter.targetOf(sqlite3_column_decltype(statement.get(), i));
+        if (name.isEmpty())
+            return QString("The query returned un-described columns at position %1").arg(i);
+        if (areDeclared && name != output.colName(i))
+            return QString("The column '%1' does not match the name used in previous queries (%2)")
+                .arg(name, output.colName(i));
+        if (areDeclared && RowConverter::typeOf(target) != output.getMetaType(i).type)
+            return QString("The meta-type of the column '%1' does not match previous queries").arg(name);
+        names.append(name);
+        targets.push_back(target);
+    }
+    if (!areDeclared)
+        declareColumns(names, targets);
+    return {};
+}
+
+void SqliteReader::declareColumns(const QStringList& names, const std::vector<RowConverter::Target>& targets)
+{
+    resultColumnCount = names.size();
+    converter.setColumns(targets);
+    output.setNumberOfColumns(0);
+    for (int i = 0; i < resultColumnCount; ++i)
+        output.addColumn(names[i], {RowConverter::typeOf(targets[i]), -1});
+    if (action.mode == Action::FromColumnWithInput)
+        queries.addOtherColumns(output);
+}

@@ -1,0 +1,193 @@
+#include "sqlite/SqliteWriter.h"
+
+#include "common/Pause.h"
+#include "common/SqlText.h"
+
+#include <QDir>
+
+namespace {
+
+using Action = ActionWriteSQLite;
+
+void logStatement(const QString& sql)
+{
+    MainUI::addLog(LogDetail, "Info: About to execute the following SQL statement:\n" + sql + '\n');
+}
+
+} // namespace
+
+SqliteWriter::SqliteWriter(ActionWriteSQLite& action)
+    : action(action), table(action.expandString(action.table).trimmed()), layout(action),
+      connection(action, action.timeOut)
+{
+}
+
+bool SqliteWriter::write(const OneRow& row)
+{
+    if (!statement && prepareWriter(row)) {
+        rollBackAndClose();
+        return true;
+    }
+    sqlite3_reset(statement.get());
+    if (layout.bind(statement.get(), row) || step())
+        return true;
+    return ++rowCount % action.commitInterval == 0 && connection.commitAndGoOn();
+}
+
+bool SqliteWriter::step()
+{
+    constexpr int maxAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        const int code = sqlite3_step(statement.get());
+        if (code == SQLITE_DONE)
+            return false;
+        if (code != SQLITE_BUSY || !action.isRunning())
+            return connection.fail("Error: error in database operation:" + sqliteErrorText(code));
+        if (attempt == maxAttempts)
+            return action.fail("Error: database is busy for too long.");
+        action.warn("Warning: database is busy. Waiting 1sec. before retry");
+        if (pauseUnlessStopped(*action.globalParameters, std::chrono::seconds(1)))
+            return true;
+    }
+}
+
+bool SqliteWriter::writeEmptyResult()
+{
+    if (wouldDropItsTarget())
+        return true;
+    if (action.dataBaseMode == Action::DeleteFile)
+        return removeOldFile();
+    if ((replacesTable() && lacksTableName()) || open())
+        return true;
+    const bool failed = replacesTable() && dropOrEmptyTable(tableExists());
+    return commitAndClose() || failed;
+}
+
+bool SqliteWriter::commitAndClose()
+{
+    statement.reset();
+    return connection.commitAndClose();
+}
+
+void SqliteWriter::rollBackAndClose()
+{
+    statement.reset();
+    connection.rollBackAndClose();
+}
+
+bool SqliteWriter::prepareWriter(const OneRow& row)
+{
+    if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget())
+        return true;
+    if (action.dataBaseMode == Action::DeleteFile && removeOldFile())
+        return true;
+    if (open() || prepareTable() || prepareStatement())
+        return true;
+    connection.begin(JournalMode(action.lockingMode));
+    if (action.lockingMode == JournalWal)
+        connection.execute("PRAGMA wal_autocheckpoint=0");
+    return false;
+}
+
+bool SqliteWriter::lacksTableName() const
+{
+    return table.isEmpty() && action.fail("SQLite error: No table name?");
+}
+
+bool SqliteWriter::needsOldRows() const
+{
+    return action.operation == Action::Update || action.operation == Action::Delete;
+}
+
+bool SqliteWriter::wouldDropItsTarget() const
+{
+    const bool deletesFile =
+        action.dataBaseMode == Action::DeleteFile && QFile::exists(action.outputDatabasePath());
+    return needsOldRows() && (replacesTable() || deletesFile) &&
+           action.fail(QString("Error: cannot %1 rows inside the dropped table '%2'.")
+                           .arg(action.operation == Action::Update ? "update" : "delete", table));
+}
+
+bool SqliteWriter::replacesTable() const
+{
+    return action.tableMode == Action::DropAndCreate || action.tableMode == Action::DropAndCreateFullText ||
+           action.tableMode == Action::CreateOrEmpty;
+}
+
+bool SqliteWriter::removeOldFile() const
+{
+    const QString path = action.outputDatabasePath();
+    return QFile::exists(path) && !QFile::remove(path) &&
+           action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+}
+
+bool SqliteWriter::open()
+{
+    const QString path = action.outputDatabasePath();
+    if (action.createDir)
+        QDir().mkpath(QFileInfo(path).path());
+    // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
+    if (path.isEmpty() || connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        return action.fail("Error: cannot open sqlite database '" + path + "'.");
+    return false;
+}
+
+bool SqliteWriter::prepareTable()
+{
+    if (action.tableMode == Action::LeaveTable)
+        return false;
+    if (replacesTable()) {
+        const std::optional<bool> exists = tableExists();
+        // The old rows go in the transaction of the first new ones, and stay if that is rolled back.
+        if (exists == true)
+            connection.begin(JournalMode(action.lockingMode));
+        if (dropOrEmptyTable(exists))
+            return true;
+        if (exists == true && action.tableMode == Action::CreateOrEmpty)
+            return false;
+    }
+    const int code = execute(layout.createStatement(table));
+    return code != SQLITE_OK &&
+           connection.fail("Error: cannot create table '" + table + "': " + sqliteErrorText(code));
+}
+
+/// Nothing when the file cannot be read.
+std::optional<bool> SqliteWriter::tableExists()
+{
+    SqliteStatement query;
+    int code = prepareSqlite(query, connection.get(),
+                             "SELECT 1 FROM sqlite_master WHERE type='table' AND name=" + sqlLiteral(table) +
+                                 " COLLATE NOCASE");
+    if (code == SQLITE_OK)
+        code = sqlite3_step(query.get());
+    return code == SQLITE_ROW || code == SQLITE_DONE ? std::optional(code == SQLITE_ROW) : std::nullopt;
+}
+
+bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
+{
+    if (action.tableMode != Action::CreateOrEmpty)
+        return (!exists || execute("DROP TABLE IF EXISTS " + sqlIdentifier(table) + ';') != SQLITE_OK) &&
+               connection.fail("Error: cannot drop old table '" + table + "'.");
+    if (!exists)
+        return connection.fail("Error: cannot test if table '" + table + "' exists.");
+    return *exists && execute("DELETE FROM " + sqlIdentifier(table) + ';') != SQLITE_OK &&
+           connection.fail("Error: cannot delete content from table '" + table + "'.");
+}
+
+bool SqliteWriter::prepareStatement()
+{
+    const QString sql = layout.writeStatement(table);
+    logStatement(sql);
+    // SQLite reads an unknown "key" in a WHERE clause as a text, and would silently match no row.
+    int code =
+        needsOldRows() ? prepareSqlite(statement, connection.get(), layout.keyQuery(table)) : SQLITE_OK;
+    if (code == SQLITE_OK)
+        code = prepareSqlite(statement, connection.get(), sql);
+    return code != SQLITE_OK && connection.fail("Error SQLite: " + sqliteErrorText(code));
+}
+
+int SqliteWriter::execute(const QString& sql)
+{
+    logStatement(sql);
+    return connection.execute(sql);
+}

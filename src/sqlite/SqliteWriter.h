@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sqlite/SqliteConnection.h"
+#include "sqlite/TableLayout.h"
+
+/// The file and the table of one run of writeSQLite. Nothing is touched before the first row, and not
+/// before the settings have been checked. A true result means that the run has failed or was stopped.
+class SqliteWriter {
+public:
+    explicit SqliteWriter(ActionWriteSQLite& action);
+
+    bool write(const OneRow& row);
+    bool hasWritten() const { return rowCount > 0; }
+    /// In place of any row: removes what the rows would have replaced.
+    bool writeEmptyResult();
+
+    bool commitAndClose();
+    void rollBackAndClose();
+
+private:
+    bool prepareWriter(const OneRow& row);
+    bool lacksTableName() const;
+    bool needsOldRows() const;
+    bool wouldDropItsTarget() const;
+    bool replacesTable() const;
+    bool removeOldFile() const;
+    bool open();
+    bool prepareTable();
+    std::optional<bool> tableExists();
+    bool dropOrEmptyTable(std::optional<bool> exists);
+    bool prepareStatement();
+    int execute(const QString& sql);
+    bool step();
+
+    ActionWriteSQLite& action;
+    const QString table;
+    TableLayout layout;
+    SqliteConnection connection;
+    SqliteStatement statement;
+    quint64 rowCount = 0;
+};
