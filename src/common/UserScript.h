@@ -20,11 +20,12 @@ public:
     bool findFunction(const QString& name);
     /// The function's result as text; nothing when it throws.
     std::optional<QString> call(const QScriptValueList& arguments);
+    /// Logs what the script has thrown while `activity`. Returns true when it has thrown.
+    bool reportException(const QString& activity);
 
     QScriptEngine engine;
 
 private:
-    bool reportException(const QString& activity);
     void report(const QString& activity, const QString& details) const;
 
     QString label;
