@@ -1,0 +1,44 @@
+#include "odbcapi/Execution.h"
+
+#include <algorithm>
+
+namespace {
+
+bool hasState(const OdbcDiagnostics& diagnostics, const char* prefix)
+{
+    return std::ranges::any_of(diagnostics,
+                               [&](const OdbcDiagnostic& record) { return record.state.startsWith(prefix); });
+}
+
+} // namespace
+
+ExecutionResult executeToEnd(OdbcStatement& statement, const QString& sql)
+{
+    ExecutionResult result;
+    const auto note = [&](SQLRETURN code) {
+        if (code == SQL_SUCCESS)
+            return;
+        result.code = code;
+        std::ranges::move(statement.diagnostics(), std::back_inserter(result.diagnostics));
+    };
+    note(statement.execute(sql));
+    for (SQLRETURN next = SQL_SUCCESS; !result.failed() && (next = SQLMoreResults(statement)) != SQL_NO_DATA;)
+        note(next);
+    statement.closeCursor();
+    return result;
+}
+
+bool isConnectionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics)
+{
+    // 57P is how PostgreSQL announces its shutdown.
+    if (hasState(diagnostics, "08") || hasState(diagnostics, "57P"))
+        return true;
+    SQLULEN dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttrW(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+bool isTransactionLost(const OdbcDiagnostics& diagnostics)
+{
+    return hasState(diagnostics, "40") || hasState(diagnostics, "25P02");
+}

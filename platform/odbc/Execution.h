@@ -1,0 +1,24 @@
+#pragma once
+
+// Statements that are executed for their effect, and what their failure means for the connection.
+
+#include "odbcapi/Connection.h"
+
+struct ExecutionResult {
+    /// SQL_SUCCESS_WITH_INFO when any statement of the text had something to say.
+    SQLRETURN code = SQL_SUCCESS;
+    OdbcDiagnostics diagnostics;
+
+    /// SQL_NO_DATA, the answer to an UPDATE or DELETE that finds no row, is no failure.
+    bool failed() const { return !SQL_SUCCEEDED(code) && code != SQL_NO_DATA; }
+};
+
+/// Executes a text and passes over all its results, because the error of a later statement may only show
+/// there. Leaves the cursor closed.
+ExecutionResult executeToEnd(OdbcStatement& statement, const QString& sql);
+
+/// After a failure with these diagnostics: whether the server is gone.
+bool isConnectionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics);
+
+/// Whether the failure has taken the work of the open transaction with it, as a deadlock does.
+bool isTransactionLost(const OdbcDiagnostics& diagnostics);
