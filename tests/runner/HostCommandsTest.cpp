@@ -1,0 +1,159 @@
+#include "common/SqliteHandles.h"
+#include "host/Palette.h"
+#include "support/Programs.h"
+#include "support/Workbench.h"
+
+#include <QProcess>
+
+#include <csignal>
+
+namespace {
+
+QString reader(int id, const QString& sql, const QString& file = ":memory:")
+{
+    return QString("<readSQLite id='%1' fileName='%2'><sql>%3</sql></readSQLite>")
+        .arg(QString::number(id), file, sql);
+}
+
+QString writer(int id, const QString& file = "out.db")
+{
+    return QString("<writeSQLite id='%1' fileName='%2' table='t'/>").arg(id).arg(file);
+}
+
+struct HostCommands : testing::Test {
+    QString graph(const QString& actions, const QString& rest = {})
+    {
+        return file("<Graph version='3.78'>\n<Actions>" + actions + "</Actions>\n" + rest + "</Graph>");
+    }
+
+    QString file(const QString& content)
+    {
+        bench.writeFile("graph.xml", content.toUtf8());
+        return bench.path("graph.xml");
+    }
+
+    Workbench bench;
+};
+
+} // namespace
+
+TEST_F(HostCommands, ListsTheActionsOfTheLoadedLibrary)
+{
+    QString names;
+    for (const auto& prototype : pluginPalette().prototypes)
+        names += prototype->getName() + '\n';
+    const ProgramResult result = runHost({"list"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, names);
+}
+
+TEST_F(HostCommands, PrintsRowsAsExactCsv)
+{
+    SqliteDatabase database;
+    openSqlite(database, bench.path("in.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    execSqlite(database.get(), "create table t([a\"] text, x real); insert into t values"
+                               "('é \"😀\",\n', 0.1 + 0.2), ('', 1000000), (null, null), ('1', -1e300)");
+
+    const ProgramResult result =
+        runHost({"run", graph(reader(7, "select * from t", "in.db")), "--print", "7"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "\"a\"\"\",\"x\"\n\"é \"\"😀\"\",\n\",0.30000000000000004\n\"\",1000000\n,\n\"1\",-1e+300\n");
+}
+
+TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironment)
+{
+    for (const char* name : {"A", "B", "C"})
+        qputenv(name, "env");
+    const QString path =
+        graph(reader(1, "select 1") + writer(2, "${A}-${B}-${C}-${NONE}"),
+              "<Variable name='A' value='graph'/><Variable name='B' value='graph'/><Wire from='1' to='2'/>");
+    const QString expected = bench.path("x=y-graph-env-${NONE}");
+
+    EXPECT_EQ(runHost({"run", path, "--set", "A=x=y", "--no-writes"}).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(expected));
+    EXPECT_THAT(runHost({"run", path, "--set", "A=x=y", "--verbose"}).err, Has("CREATE TABLE"));
+    EXPECT_TRUE(QFile::exists(expected));
+}
+
+TEST_F(HostCommands, SavesWhatItLoaded)
+{
+    const QString settings =
+        "<Variable name='v' value='a&#10;b'/>\n"
+        "<ODBCLinks attempts='2' seconds='5'>\n"
+        "  <Link name='old' dsn='sales' user='me' password='${PW}' wizardProfile='P' sendPassword='1'/>\n"
+        "</ODBCLinks>\n"
+        "<OleDBLinks attempts='0' seconds='1'>\n"
+        "  <Link name='lite' connectionString='Provider=MSDASQL;Database=${v}'/>\n"
+        "</OleDBLinks>\n";
+    const QString wire = "<Wire from='1' to='2' pin='0'/>\n";
+    const ProgramResult saved = runHost({"save", graph(reader(1, "select 1") + writer(2), wire + settings)});
+    EXPECT_THAT(saved.out, testing::AllOf(Has(settings), Has(wire), Has("select 1")));
+    EXPECT_EQ(runHost({"save", file(saved.out)}).out, saved.out);
+}
+
+TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)
+{
+    const std::tuple<QString, QString, const char*> cases[] = {
+        {"\n<writeSQLite>", "", ":3:16: malformed XML"},
+        {"\n <nope id='5'/>", "", ":3:2: there is no action named 'nope'"},
+        {writer(2), "", "the id 2 is used twice"},
+        {"<writeSQLite/>", "", "<writeSQLite> needs the attribute 'id'"},
+        {"<writeSQLite id='3' operation='two'/>", "", "operation='two' is not a 32-bit integer"},
+        {"", "<Wyre/>", ":3:1: <Wyre> does not belong in <Graph>"},
+        {"", "<Wire from='2' to='9'/>", ":3:1: the wire leads to 9, which is no action's id"},
+        {writer(3), "<Wire from='2' to='3' pin='1'/>", "writeSQLite #3 has no input pin 1"},
+        {writer(3), "<Wire from='1' to='3'/>", "the output of readSQLite #1 already feeds writeSQLite #3"},
+        {writer(3), "<Wire from='3' to='2'/>", "input pin 0 of writeSQLite #2 already has a wire"},
+        {writer(3) + writer(4), "<Wire from='3' to='4'/><Wire from='4' to='3'/>", "closes a cycle"},
+    };
+    for (const auto& [actions, rest, message] : cases) {
+        const QString path =
+            graph(reader(1, "select 1") + writer(2) + actions, rest + "<Wire from='1' to='2'/>");
+        const ProgramResult result = runHost({"run", path});
+        EXPECT_EQ(result.exitCode, 2) << message;
+        EXPECT_THAT(result.err, testing::AllOf(Has(path + ':'), Has(message)));
+    }
+    EXPECT_FALSE(QFile::exists(bench.path("out.db")));
+}
+
+TEST_F(HostCommands, BadArgumentsExitWithTwoAndAFailedRunWithOne)
+{
+    const QString path = graph(reader(1, "select nope"));
+    const std::tuple<QStringList, int, const char*> cases[] = {
+        {{}, 2, "usage:"},
+        {{"run"}, 2, "needs a graph file"},
+        {{"run", path + ".gone"}, 2, "graph.xml.gone: No such file"},
+        {{"run", path, "--set", "x"}, 2, "NAME=VALUE"},
+        {{"run", path, "--print"}, 2, "--print needs a value"},
+        {{"run", path, "--print", "9"}, 2, "no action has the id 9"},
+        {{"save", path, "--verbose"}, 2, "does not take '--verbose'"},
+        {{"run", path}, 1, "no such column: nope"},
+    };
+    for (const auto& [arguments, status, message] : cases) {
+        const ProgramResult result = runHost(arguments);
+        EXPECT_EQ(result.exitCode, status) << message;
+        EXPECT_THAT(result.err, Has(message));
+    }
+}
+
+TEST_F(HostCommands, ASignalOrAFullOutputEndsAnEndlessRunWithOne)
+{
+    const QString endless = "with recursive n(i) as (select 1 union all select i + 1 from n) select i from n";
+    const QStringList arguments{"run", graph(reader(1, endless)), "--print", "1"};
+    for (int signal : {SIGINT, SIGTERM, 0}) {
+        QProcess host;
+        if (signal == 0)
+            host.setStandardOutputFile("/dev/full");
+        host.start(hostProgram(), arguments);
+        if (signal != 0) {
+            ASSERT_TRUE(host.waitForReadyRead());
+            kill(pid_t(host.processId()), signal);
+        }
+        ASSERT_TRUE(host.waitForFinished());
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.exitCode(), 1);
+        EXPECT_THAT(host.readAllStandardError(), Has(signal ? "stopped" : "cannot write to standard output"));
+    }
+}
