@@ -13,6 +13,8 @@ struct OdbcDriver {
 
     /// Whether the size of a described column bounds its values. SQLite stores anything anywhere.
     bool describesSizes() const { return kind != Kind::SQLite; }
+    /// Whether a size of 0 means "of any length", as it does for varchar(max), and calls for single reads.
+    bool describesUnboundedAsZero() const { return kind == Kind::Other; }
     /// Whether SQLSetPos and SQLGetData read a value of a fetched block again. MariaDB's and SQLite's
     /// drivers claim so too, and then give the value of another row.
     bool rereadsInBlock() const { return kind == Kind::PostgreSQL; }
@@ -20,4 +22,11 @@ struct OdbcDriver {
     bool takesScripts() const { return kind != Kind::MariaDB; }
     /// Whether a text parameter arrives whole when it holds U+0000. PostgreSQL's driver cuts it there.
     bool sendsNulCharacters() const { return kind != Kind::PostgreSQL; }
+    /// Whether a floating-point column may hold other things, which SQL_C_DOUBLE would turn into NULL.
+    bool mixesTypesInColumn() const { return kind == Kind::SQLite; }
+    /// Whether the text of a BIT is the character 0 or 1, not the digit.
+    bool givesRawBits() const { return kind == Kind::MariaDB; }
+    /// Whether SQL and names must pass as UTF-8 through the 8-bit calls. The driver has no others, and the
+    /// driver manager's conversion garbles, or ends, a text at a character above U+FFFF.
+    bool needsUtf8Calls() const { return kind == Kind::SQLite; }
 };

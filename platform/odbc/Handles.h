@@ -1,8 +1,11 @@
 #pragma once
 
 #include "odbcapi/Diagnostics.h"
+#include "odbcapi/Driver.h"
 
 #include <utility>
+
+class OdbcConnection;
 
 /// Owns an ODBC handle, and converts to it for the calls that have no method here.
 template<SQLSMALLINT handleType>
@@ -44,12 +47,19 @@ private:
 /// To be dropped before its connection: declare it after that.
 class OdbcStatement : public OdbcHandle<SQL_HANDLE_STMT> {
 public:
-    SQLRETURN execute(const QString& sql) { return SQLExecDirectW(*this, odbcText(sql), SQL_NTS); }
-    SQLRETURN prepare(const QString& sql) { return SQLPrepareW(*this, odbcText(sql), SQL_NTS); }
+    SQLRETURN allocate(const OdbcConnection& connection);
+
+    SQLRETURN execute(const QString& sql);
+    SQLRETURN prepare(const QString& sql);
     SQLRETURN setAttribute(SQLINTEGER attribute, SQLPOINTER value)
     {
         return SQLSetStmtAttrW(*this, attribute, value, 0);
     }
     /// Drops what is left of the result, if there is one.
     SQLRETURN closeCursor() { return SQLFreeStmt(*this, SQL_CLOSE); }
+
+    const OdbcDriver& driver() const { return traits; }
+
+private:
+    OdbcDriver traits;
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+// Character encodings, through the C library's iconv.
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+/// The encodings that a `TextDecoder` can be opened for: for each its own name, then its aliases.
+QList<QStringList> knownEncodings();
+
+/// Converts texts of one encoding to UTF-16, each on its own.
+class TextDecoder {
+public:
+    /// Nothing for an encoding that is not known.
+    static std::optional<TextDecoder> open(const QString& encoding);
+
+    /// Valid until the next call. Nothing when a sequence is invalid, or incomplete at the end.
+    std::optional<std::u16string_view> decode(std::string_view bytes);
+    /// From now on such sequences are left out.
+    void discardInvalid() { discards = true; }
+
+private:
+    struct Closer {
+        void operator()(void* descriptor) const;
+    };
+
+    explicit TextDecoder(void* descriptor) : descriptor(descriptor) {}
+    bool convert(char** input, std::size_t* inputLeft);
+
+    std::unique_ptr<void, Closer> descriptor;
+    bool discards = false;
+    std::u16string units;
+    std::size_t used = 0;
+};
