@@ -30,6 +30,11 @@ QtPieMenu::QtPieMenu(const QString& title, QWidget* parent, const char* name, in
     setMouseTracking(true);
     setFixedSize(2 * outerRadius + 2, 2 * outerRadius + 2);
     setMask(QRegion(rect(), QRegion::Ellipse));
+
+    // A short word fits across the ring.
+    QFont labelFont = font();
+    labelFont.setPixelSize(std::max(1, (outerRadius - innerRadius) * 3 / 10));
+    setFont(labelFont);
 }
 
 void QtPieMenu::insertItem(QtPieMenu* subMenu)
@@ -109,8 +114,7 @@ void QtPieMenu::paintItem(QPainter& painter, int index) const
     painter.setBrush(lit ? palette().highlight() : palette().base());
     painter.drawPath(outline);
 
-    QRectF label =
-        circle(outerRadius).translated(polar((innerRadius + outerRadius) * 0.53, start + span / 2));
+    QRectF label = circle(outerRadius).translated(polar((innerRadius + outerRadius) / 2.0, start + span / 2));
     if (!item.icon.isNull()) {
         const double side = fontMetrics().height();
         const QRectF above(label.center() - QPointF(side / 2, side), QSizeF(side, side));

@@ -121,12 +121,9 @@ void EnhancedTableDelegate::paintCheckBox(QPainter* painter, const QStyleOptionV
     const QVariant value = index.data();
     if (!value.isValid() || !(paintReadOnlyCheckBoxes || index.flags() & Qt::ItemIsEditable))
         return;
-    // doCheck gives the size of the box, but not its place in the cell.
-    const QSize size = doCheck(option, option.rect, value).size();
-    const QRect box =
-        QStyle::alignedRect(option.direction, Qt::AlignLeft | Qt::AlignVCenter, size, option.rect);
+    const QRect box = doCheck(option, option.rect, value).translated(15, 0);
     painter->save();
-    drawCheck(painter, option, box.translated(15, 0), value.toBool() ? Qt::Checked : Qt::Unchecked);
+    drawCheck(painter, option, box, value.toBool() ? Qt::Checked : Qt::Unchecked);
     painter->restore();
 }
 

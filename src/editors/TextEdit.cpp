@@ -195,8 +195,10 @@ void TextEdit::slotModificationChanged(bool modified)
         return;
     const int saved = document()->revision();
     const int untouched = std::exchange(documentLayout->savedRevision, saved);
+    // A text without a history has just been loaded: nobody has edited its lines.
+    const bool loaded = !document()->isUndoAvailable() && !document()->isRedoAvailable();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        block.setRevision(block.revision() == untouched ? saved : -saved - 1);
+        block.setRevision(loaded || block.revision() == untouched ? saved : -saved - 1);
     extraArea->update();
 }
 
