@@ -34,3 +34,16 @@ TEST(SqlText, SplitsOnlyOutsideQuotesAndComments)
     splitSQLStatements("a; ;bc;", &total);
     EXPECT_EQ(total, 3u);
 }
+
+TEST(SqlText, OnlyWhatSurelyReadsIsAPlainQuery)
+{
+    for (const char* sql : {"select * from city", "-- drop it\nSELECT count (*) FROM t WHERE id IN (1, 2);\n",
+                            "with t as (select 1) select created, updated_at from t; (select 2)"})
+        EXPECT_TRUE(isPlainQuery(sql)) << sql;
+    for (const char* sql :
+         {"delete from t", "select 1; vacuum", "pragma journal_mode=wal", "select * into u from t",
+          "with gone as (delete from t returning *) select * from gone", "select 1 drop table t",
+          "select purge()", "select mine.count(1)", "select \"purge\"(1)", "select purge/**/(1)",
+          "select s.nextval from dual", "{call purge}", "select 'it\\'s'; vacuum"})
+        EXPECT_FALSE(isPlainQuery(sql)) << sql;
+}
