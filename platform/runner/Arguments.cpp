@@ -3,7 +3,8 @@
 const char* const Arguments::usage =
     "usage: quorvela-host list\n"
     "       quorvela-host run GRAPH [--set NAME=VALUE]... [--print ID] [--no-writes] [--verbose]\n"
-    "       quorvela-host save GRAPH\n";
+    "       quorvela-host save GRAPH\n"
+    "       quorvela-host edit GRAPH [--set NAME=VALUE]... [--action ID] [--screenshot FILE.png]\n";
 
 namespace {
 
@@ -11,6 +12,7 @@ const QMap<QString, QStringList> optionsOfCommands{
     {"list", {}},
     {"run", {"--set", "--print", "--no-writes", "--verbose"}},
     {"save", {}},
+    {"edit", {"--set", "--action", "--screenshot"}},
 };
 
 QString takeId(const QString& option, const QString& value, std::optional<int>& id)
@@ -54,8 +56,12 @@ QString Arguments::takeOption(const QString& option, QStringList& rest)
     if (rest.isEmpty())
         return option + " needs a value";
     const QString value = rest.takeFirst();
-    if (option == "--print")
-        return takeId(option, value, printId);
+    if (option == "--print" || option == "--action")
+        return takeId(option, value, option == "--print" ? printId : actionId);
+    if (option == "--screenshot") {
+        screenshotPath = value;
+        return value.isEmpty() ? "--screenshot takes the name of a file" : "";
+    }
 
     const int equals = value.indexOf('=');
     if (equals < 1)

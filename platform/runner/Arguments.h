@@ -11,6 +11,8 @@ struct Arguments {
     QString graphPath;
     QMap<QString, QString> variables;
     std::optional<int> printId;
+    std::optional<int> actionId;
+    QString screenshotPath;
     bool noWrites = false;
     bool verbose = false;
 

@@ -4,6 +4,10 @@
 #include "Terminal.h"
 #include "host/GraphFile.h"
 #include "host/Palette.h"
+#include "window/EditWindow.h"
+
+#include <QApplication>
+#include <QDir>
 
 #include <csignal>
 #include <cstdio>
@@ -91,4 +95,25 @@ ExitStatus runCommand(Graph& graph, const Arguments& arguments)
     if (outcome == GraphRun::Outcome::Done)
         return status;
     return leave(ExitFailed, outcome == GraphRun::Outcome::Failed ? "the run failed" : "the run was stopped");
+}
+
+ExitStatus editCommand(Graph& graph, const Arguments& arguments, const QDir& startDir)
+{
+    const ActionItem* chosen = arguments.actionId ? graph.find(*arguments.actionId) : nullptr;
+    if (arguments.actionId && !chosen)
+        return leave(ExitBadInput, QString("--action: no action has the id %1").arg(*arguments.actionId));
+
+    EditWindow window(graph, startDir.absoluteFilePath(arguments.graphPath));
+    if (!graph.actions.empty())
+        window.select(chosen ? *chosen : *graph.actions.front());
+    const bool isPicture = !arguments.screenshotPath.isEmpty();
+    window.setAttribute(Qt::WA_DontShowOnScreen, isPicture);
+    window.show();
+    if (!isPicture)
+        return QApplication::exec() == 0 ? ExitDone : ExitFailed;
+
+    QApplication::processEvents();
+    if (window.grab().save(startDir.absoluteFilePath(arguments.screenshotPath), "PNG"))
+        return ExitDone;
+    return leave(ExitFailed, QString("cannot write '%1'").arg(arguments.screenshotPath));
 }

@@ -4,7 +4,7 @@
 #include "host/Palette.h"
 #include "host/QuorvelaPluginInterface.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QPluginLoader>
 
@@ -23,8 +23,25 @@ ExitStatus execute(const Arguments& arguments, const Palette& palette)
     if (!graph)
         return leave(ExitBadInput, error);
     graph->parameters.overrides = arguments.variables;
+    const QDir startDir = QDir::current();
     QDir::setCurrent(graph->parameters.graphDir);
+    if (arguments.command == "edit")
+        return editCommand(*graph, arguments, startDir);
     return arguments.command == "save" ? saveCommand(*graph) : runCommand(*graph, arguments);
+}
+
+/// Null when a window is wanted and there is no display, for which Qt would abort.
+std::unique_ptr<QCoreApplication> makeApplication(const Arguments& arguments, int& argc, char** argv)
+{
+    if (arguments.command != "edit")
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (!arguments.screenshotPath.isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return nullptr;
+    }
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 } // namespace
@@ -46,7 +63,9 @@ int main(int argc, char** argv)
     if (const QString problem = arguments.parse(words); !problem.isEmpty())
         return leave(ExitBadInput, problem + '\n' + Arguments::usage);
 
-    const QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(arguments, argc, argv);
+    if (!application)
+        return leave(ExitFailed, "'edit' needs a display, or --screenshot");
     fixLocale();
 
     QPluginLoader loader(QCoreApplication::applicationDirPath() + "/QuorvelaDBConnectors");

@@ -1,0 +1,178 @@
+#include "window/EditWindow.h"
+#include "support/Answers.h"
+#include "support/Programs.h"
+#include "support/Workbench.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextStream>
+
+namespace {
+
+/// An action whose one setting is stored late and silently. It runs until it is stopped, or fails.
+struct Ticker : ActionItem {
+    struct Panel : UpdateClassWidget {
+        Panel(QWidget* parent, QString& note) : UpdateClassWidget(parent), note(note)
+        {
+            edit->setObjectName("leNote");
+        }
+        void updatePropertiesFromDisplay() override { note = edit->text(); }
+
+        QString& note;
+        QLineEdit* edit = new QLineEdit(note, this);
+    };
+
+    explicit Ticker(GlobalParameters* parameters) : ActionItem(XMLNode::emptyNode(), parameters) {}
+
+    QString getName() const override { return "Ticker"; }
+    UpdateClassWidget* createInterface(QWidget* parent) override { return new Panel(parent, note); }
+    ActionItem* createFromXML(XMLNode, GlobalParameters*) const override { return nullptr; }
+    void save(QTextStream& out, const QString&) override { out << "<Ticker note='" << note << "'/>\n"; }
+    double computeCompletion() override { return 0.25; }
+    void setRunFunction() override
+    {
+        runFunction = [](ActionItem* action) -> int {
+            const QString& note = static_cast<Ticker*>(action)->note;
+            action->hasError = note == "fail";
+            MainUI::addLog(action->hasError ? LogError : LogInfo, "tick " + note);
+            action->setRowReadyForOutput(0);
+            return !note.isEmpty();
+        };
+    }
+
+    QString note;
+};
+
+Graph& withTwoTickers(Graph& graph)
+{
+    for (int i = 0; i < 2; ++i)
+        graph.add(std::make_unique<Ticker>(&graph.parameters));
+    return graph;
+}
+
+struct EditWindowTest : testing::Test {
+    Workbench bench;
+    Answers answers;
+    EditWindow window{withTwoTickers(bench.graph), bench.path("graphs/graph.xml")};
+    WidgetDriver user{window};
+
+    EditWindowTest() { user.choose("lwActions", 0); }
+
+    bool statusBecomes(const QString& piece)
+    {
+        return eventually([&] { return window.statusBar()->currentMessage().contains(piece); });
+    }
+    void trigger(const QString& entry)
+    {
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text().remove('&') == entry)
+                return action->trigger();
+        FAIL() << "no menu entry " << entry;
+    }
+};
+
+TEST_F(EditWindowTest, SavingAndChangingPanelApplyWhatIsStillBeingEdited)
+{
+    bench.writeFile("graphs/graph.xml", "old");
+    QFile oldFile(bench.path("graphs/graph.xml"));
+    ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+    oldFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    user.typeAndStay("leNote", "one");
+    user.choose("lwActions", 1);
+    user.typeAndStay("leNote", "twö");
+    user.click("pbSave");
+    EXPECT_THAT(bench.readFile("graphs/graph.xml"), Has("<Ticker note='one'/>\n<Ticker note='twö'/>"));
+    EXPECT_EQ(oldFile.readAll(), "old") << "the file was overwritten in place";
+    EXPECT_FALSE(QFile::permissions(oldFile.fileName()) & QFile::ReadOther);
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(EditWindowTest, ClosingAsksAboutUnsavedChangesAndAFailedSaveKeepsThem)
+{
+    user.typeAndStay("leNote", "silent");
+    answers.press("Cancel");
+    EXPECT_FALSE(window.close());
+    answers.press("Save");
+    EXPECT_FALSE(window.close());
+    EXPECT_THAT(answers.takeMessages(), Has("Cannot save"));
+
+    bench.writeFile("graphs/graph.xml", "old");
+    answers.press("Discard");
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(bench.readFile("graphs/graph.xml"), "old");
+
+    window.show();
+    answers.press("Save");
+    EXPECT_TRUE(window.close());
+    EXPECT_THAT(bench.readFile("graphs/graph.xml"), Has("silent"));
+}
+
+TEST_F(EditWindowTest, ARunThatFloodsTheLogShowsProgressAndCanBeStopped)
+{
+    user.click("pbRun");
+    ASSERT_TRUE(statusBecomes("rows (25%)"));
+    user.screenshots("window-running");
+    for (const char* name : {"leNote", "lwActions", "pbRun", "pbSave"})
+        EXPECT_FALSE(user.isEnabled(name)) << name;
+    user.click("pbStop");
+    ASSERT_TRUE(statusBecomes("stopped"));
+
+    user.typeAndStay("leNote", "fail");
+    user.click("pbRun");
+    ASSERT_TRUE(statusBecomes("failed"));
+    EXPECT_EQ(user.shown("pteLog"), "tick fail\nThe run failed.");
+    user.screenshots("window-failed");
+}
+
+TEST_F(EditWindowTest, ClosingDuringARunStopsItFirst)
+{
+    user.click("pbRun");
+    answers.press("No");
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(bench.parameters.isRunning());
+    answers.press("Yes");
+    window.close();
+    EXPECT_TRUE(eventually([&] { return !window.isVisible(); }));
+    EXPECT_EQ(bench.parameters.runningState, RunningState::Idle);
+}
+
+TEST_F(EditWindowTest, TheMenusReachTheLinksAndTheHelp)
+{
+    answers.next([](const WidgetDriver& dialog) {
+        dialog.click("pbAdd");
+        dialog.press();
+    });
+    trigger("OLE DB...");
+    EXPECT_EQ(bench.parameters.oleDBLinks.links.size(), 1);
+    EXPECT_TRUE(window.isWindowModified());
+
+    trigger("This Window");
+    auto& viewer = user.find<QTextBrowser>("helpViewer");
+    EXPECT_THAT(viewer.toPlainText(), Has("quorvela-host edit"));
+    WidgetDriver(viewer).screenshots("help");
+}
+
+TEST(EditCommand, TakesAScreenshotWithoutADisplay)
+{
+    const Workbench bench;
+    bench.writeFile("graphs/graph.xml", "<Graph><Actions><readSQLite id='7'/></Actions></Graph>");
+    const auto edit = [&](const QStringList& options) {
+        return runProgram("env",
+                          QStringList{"-C", bench.directory.path(), "-u", "QT_QPA_PLATFORM", "-u", "DISPLAY",
+                                      "-u", "WAYLAND_DISPLAY", hostProgram(), "edit", "graphs/graph.xml"} +
+                              options);
+    };
+    const ProgramResult result = edit({"--action", "7", "--set", "a=b", "--screenshot", "shot.png"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_GT(QImage(bench.path("shot.png")).width(), 500);
+
+    EXPECT_EQ(edit({"--action", "8", "--screenshot", "shot.png"}).exitCode, 2);
+    EXPECT_EQ(edit({"--screenshot", "missing/shot.png"}).exitCode, 1);
+    EXPECT_THAT(edit({}).err, Has("needs a display"));
+}
+
+} // namespace
