@@ -37,6 +37,11 @@ endif()
 function(folder_sources result)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h *.ui *.qrc)
     set(${result} ${sources} PARENT_SCOPE)
+    # Otherwise moc and uic overlook a file that is new in an existing build.
+    file(GLOB stamps "${CMAKE_CURRENT_BINARY_DIR}/*_autogen/timestamp")
+    if(stamps)
+        file(REMOVE ${stamps})
+    endif()
 endfunction()
 
 # add_folder(<target> [SHARED] [AS <prefix>] USES <libraries>...)
