@@ -27,7 +27,8 @@ int SqliteConnection::keepsWaiting(void* connection, int attempts)
     if (attempts == 0)
         self.endOfWait.setRemainingTime(self.timeOut, Qt::PreciseTimer);
     const std::chrono::milliseconds pause(std::min(attempts + 1, 50));
-    return !self.endOfWait.hasExpired() && !pauseUnlessStopped(*self.action.globalParameters, pause);
+    return self.mayWait && !self.endOfWait.hasExpired() &&
+           !pauseUnlessStopped(*self.action.globalParameters, pause);
 }
 
 bool SqliteConnection::wasStopped() const
@@ -77,6 +78,7 @@ void SqliteConnection::begin(JournalMode mode)
 
 bool SqliteConnection::commit()
 {
+    mayWait = true;
     // The user's own SQL may have ended the transaction, and so may an error that was reported.
     const int code = inTransaction() ? execute("COMMIT") : SQLITE_OK;
     if (code != SQLITE_OK) {

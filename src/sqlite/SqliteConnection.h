@@ -34,6 +34,9 @@ public:
 
     /// Sets the journal mode, if the file allows that now, and opens a transaction unless one is open.
     void begin(JournalMode mode);
+    /// For a transaction that has its write lock. While others read the file, SQLite would otherwise wait
+    /// out the time-out at every page that overflows its cache, only to keep that page in memory.
+    void waitNoMoreUntilCommit() { mayWait = false; }
     /// Commits and opens the next transaction. Returns true when it has failed the run.
     bool commitAndGoOn();
 
@@ -54,6 +57,7 @@ private:
 
     ConnectorAction& action;
     int timeOut;
+    bool mayWait = true;
     QDeadlineTimer endOfWait;
     std::optional<JournalMode> journalMode;
     SqliteDatabase database;

@@ -31,6 +31,7 @@ bool SqliteWriter::write(const OneRow& row)
     sqlite3_reset(statement.get());
     if (layout.bind(statement.get(), row) || step())
         return true;
+    connection.waitNoMoreUntilCommit();
     return ++rowCount % action.commitInterval == 0 && connection.commitAndGoOn();
 }
 

@@ -1,0 +1,72 @@
+#include "SqliteTest.h"
+
+#include "sqlite/ActionWriteSQLite.h"
+
+namespace {
+
+class GeoColumns : public testing::Test, public SqliteBench {
+protected:
+    ActionWriteSQLite& geoWriter(const QString& xml, const Table& input, const QString& names, int minLength)
+    {
+        auto& action = add<ActionWriteSQLite>(xml, {input});
+        action.geoColumns = names;
+        action.minGeoLength = minLength;
+        return action;
+    }
+};
+
+TEST_F(GeoColumns, ACoordinateBecomesNumbersAndGeohashes)
+{
+    const QString none = "NULL|NULL|NULL|NULL";
+    const std::pair<Value, QString> cases[] = {
+        {"57.64911 10.40744", "57.64911|10.40744|u4pruy|u4pruyd"},
+        {"50.85;4.35", "50.85|4.35|u1516b|u1516bz"},
+        {"0 0", "0.0|0.0|s00000|s000000"},
+        {"-90 -180", "-90.0|-180.0|000000|0000000"},
+        {"50,85 4.35", none},
+        {"4.35", none},
+        {" 4.35", none},
+        {"4.35 ", none},
+        {"91 0", none},
+        {"0 181", none},
+        {"nan nan", none},
+        {"", none},
+        {missing, none},
+    };
+    Table input{{"g", "h"}, {}};
+    QStringList expected;
+    for (const auto& [text, fields] : cases) {
+        input.rows.push_back({text, "90 180"});
+        expected.append(fields + "|90.0|180.0|zzzzzz|zzzzzzz");
+    }
+    ASSERT_TRUE(run(geoWriter(writer(), input, "g,, h", 6)).succeeded());
+    EXPECT_EQ(query("SELECT * FROM t").split("; "), expected);
+}
+
+TEST_F(GeoColumns, FollowTheKeysAndValuesInEveryOperation)
+{
+    const QString columns = "SELECT group_concat(name, ' ') FROM pragma_table_info('t')";
+    const auto table = [](const char* place) { return Table{{"g", "a", "id:K"}, {{place, "x", 1}}}; };
+    ActionWriteSQLite& withText = geoWriter(writer("", keyId), table("0 0"), "g", 7);
+    withText.skipGeoStrings = false;
+    run(withText);
+    EXPECT_EQ(query(columns), "id g a g_lat g_lon g_geohash7");
+
+    const QString existing = "dataBaseMode='1' tableMode='4' ";
+    run(geoWriter(writer(existing + "operation='1'", keyId), table("50.85 4.35"), "g", 7));
+    EXPECT_EQ(query("SELECT * FROM t"), "1|0 0|x|50.85|4.35|u1516bz");
+    run(geoWriter(writer(existing + "operation='2'", keyId), table("0 0"), "g", 7));
+    EXPECT_EQ(query("SELECT * FROM t"), "");
+
+    run(geoWriter(writer("", "<keyCols><item>g</item></keyCols>"), table("0 0"), "g", 7));
+    EXPECT_EQ(query("SELECT * FROM t"), "0 0|x|1|0.0|0.0|s000000");
+}
+
+TEST_F(GeoColumns, AMissingColumnOrADecimalCommaFailsTheRun)
+{
+    const Table input{{"g"}, {{"50.85 4,35"}}};
+    EXPECT_EQ(run(geoWriter(writer(), input, " h ", 1)).errors(), "Cannot find column 'h' on pin 0.");
+    EXPECT_THAT(run(geoWriter(writer(), input, "g", 1)).errors(), Has("Error format in GPS coordinate"));
+}
+
+} // namespace

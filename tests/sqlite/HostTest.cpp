@@ -1,0 +1,67 @@
+#include "SqliteTest.h"
+
+#include "support/Programs.h"
+
+#include <QFile>
+
+namespace {
+
+class Host : public testing::Test, public SqliteBench {
+protected:
+    /// A graph that writes the rows of a query on `source`.
+    QString copyingGraph(const QString& source, const QString& sql, const QString& writerAttributes = {})
+    {
+        writeFile("graph.xml",
+                  ("<Graph><Actions><readSQLite id='1' timeOut='0' fileName='" + source + "'><sql>" + sql +
+                   "</sql></readSQLite>" + writer("id='2' " + writerAttributes) +
+                   "</Actions><Wire from='1' to='2'/></Graph>")
+                      .toUtf8());
+        return path("graph.xml");
+    }
+};
+
+TEST_F(Host, RunsTheExample)
+{
+    const ProgramResult result = runHost(
+        {"run", EXAMPLES "/sqlite-cities.xml", "--print", "3", "--set", "database=" + path("cities.sqlite")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, Has("\"Poland\",\"Kraków\",800000"));
+}
+
+TEST_F(Host, ABadSourceExitsWith1AndLeavesTheTarget)
+{
+    execute("CREATE TABLE t(x); INSERT INTO t VALUES ('old')");
+    writeFile("text.db", QByteArray(500, 'x'));
+    writeFile("corrupt.db", readFile("a.db").replace(4096, 16, QByteArray(16, 'x')));
+    QFile::copy(path("a.db"), path("locked.db"));
+    SqliteFile locker(path("locked.db"));
+    locker.execute("BEGIN EXCLUSIVE");
+
+    for (const auto& [source, error] : {std::pair("missing.db", "cannot open"),
+                                        {"text.db", "not a database file"},
+                                        {"corrupt.db", "disk image is malformed"},
+                                        {"locked.db", "file is locked"}}) {
+        const ProgramResult result = runHost({"run", copyingGraph(source, "SELECT * FROM t")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, Has(error));
+        ASSERT_EQ(query("SELECT * FROM t"), "old");
+    }
+}
+
+TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
+{
+    // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size.
+    const QString graphFile = copyingGraph(":memory:",
+                                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                           "SELECT hex(zeroblob(500)) AS x FROM n LIMIT 1000",
+                                           "commitInterval='100'");
+    const ProgramResult result = runProgram(
+        "bash", {"-c", "trap '' XFSZ; ulimit -f 260; exec \"$0\" run \"$1\"", hostProgram(), graphFile});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, Has("cannot commit"));
+    EXPECT_EQ(query("SELECT count(*) FROM t"), "200");
+    EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+}
+
+} // namespace

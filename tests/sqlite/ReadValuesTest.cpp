@@ -1,0 +1,115 @@
+#include "SqliteTest.h"
+
+#include <cmath>
+
+namespace {
+
+/// Reads a column of that declared type that holds these SQL values, untouched by the type's affinity.
+RunResult readValues(const QString& type, const QStringList& values, const QString& attributes = {})
+{
+    SqliteBench bench;
+    bench.execute("CREATE TABLE t(v); INSERT INTO t VALUES (" + values.join("),(") +
+                  "); PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = 'CREATE TABLE t(v " + type +
+                  ")'");
+    return bench.read("SELECT v FROM t", attributes);
+}
+
+TEST(ReadValues, DeclaredTypesChooseTheColumnTypes)
+{
+    SqliteBench bench;
+    bench.execute("CREATE TABLE t(a BIGINT, b boolean, c double precision, d FLOAT, e PointZ, f POINT, "
+                  "g MULTIPOINT, h VARCHAR(20), i DATE, j REALTEXT, k); INSERT INTO t DEFAULT VALUES");
+    const auto types = [&](const QString& attributes) {
+        QString codes;
+        for (const MetaInfo& type : bench.read("SELECT *, 1 FROM t", attributes).table.metaData().types)
+            codes += type.type;
+        return codes;
+    };
+    EXPECT_EQ(types(""), "FFFFFUUUUUUU");
+    EXPECT_EQ(types("castModeInt='2' castModeReal='0'"), "KKUUUUUUUUUU");
+    EXPECT_EQ(types("castModeInt='0' castModeReal='2'"), "UUKKKUUUUUUU");
+}
+
+TEST(ReadValues, EveryStorageClassBecomesText)
+{
+    EXPECT_EQ(readValues("", {"NULL", "''", "'Łódź 😀'", "'a' || char(0) || 'b'", "-9223372036854775808",
+                              "0.1", "9e999", "-9e999", "x'01'", "x''", "printf('%.*c', 20000, 'x')"})
+                  .table.column("v"),
+              (Row{missing, "", "Łódź 😀", QString::fromLatin1("a\0b", 3), "-9223372036854775808", "0.1",
+                   "inf", "-inf", "(BLOB)", missing, QString(20000, 'x')}));
+    EXPECT_EQ(readValues("", {"3.14159", "7"}, "floatToString='%.3f m'").table.column("v"),
+              (Row{"3.142 m", "7"}));
+    EXPECT_EQ(readValues("", {"0.5"}, "floatToString='%.900f'").table.column("v"),
+              Row{"0.5" + QString(899, '0')});
+}
+
+TEST(ReadValues, ShortBlobsAreWrittenLikeAnyOther)
+{
+    const QStringList blobs{"x'ab'", "x'abcd'", "x'abcdef'", "x''"};
+    EXPECT_EQ(readValues("BLOB", blobs, "blobMode='1'").table.column("v"),
+              (Row{"AB", "ABCD", "ABCDEF", missing}));
+    EXPECT_EQ(readValues("BLOB", blobs, "blobMode='2'").table.column("v"),
+              (Row{"qw==", "q80=", "q83v", missing}));
+}
+
+TEST(ReadValues, KeysFollowTheirPolicies)
+{
+    const QString notANumber = "Column 'v' cannot be converted to key on row 1 (value=%1).";
+    const QString negative = "Negative Number: " + notANumber;
+    const QString outOfRange = "Out of range: " + notANumber;
+    const struct {
+        const char* value;
+        const char* policy;
+        std::optional<Value> key; ///< nothing when the run fails
+        QString message = {};
+    } cases[] = {
+        {"4294967293", "", 4294967293u},
+        {"' 12.5'", "", 12},
+        {"-0.5", "", 0},
+        {"''", "", missing},
+        {"x'01'", "", missing},
+        {"'a%2'", "", std::nullopt, notANumber.arg("a%2")},
+        {"'abc'", "castFromInt1='0'", 0, notANumber.arg("abc")},
+        {"'nan'", "castFromInt1='1'", missing, notANumber.arg("nan")},
+        {"-1", "", std::nullopt, negative.arg(-1)},
+        {"-9e999", "castFromInt2='0'", 0, negative.arg("-inf")},
+        {"4294967294", "", std::nullopt, outOfRange.arg("4294967294")},
+        {"1e30", "castFromInt3='1'", missing, outOfRange.arg("1e+30")},
+        {"12.5", "castFromInt4='1'", missing},
+        {"'12.5'", "castFromInt4='2'", std::nullopt, outOfRange.arg("12.5")},
+    };
+    for (const auto& [value, policy, key, message] : cases) {
+        SCOPED_TRACE(value);
+        const RunResult result = readValues("INT", {"7", value}, QString("castModeInt='2' ") + policy);
+        EXPECT_EQ(result.table.column("v"), (key ? Row{7, *key} : Row{7}));
+        EXPECT_EQ(result.failed(), !key);
+        EXPECT_EQ(key ? result.warnings() : result.errors(), message);
+    }
+}
+
+TEST(ReadValues, RealAndIntegerColumnsHaveAPolicyEach)
+{
+    const QStringList values{"1.5", "2", "'3e2'", "''", "x'01'", "NULL", "'abc'"};
+    const QString message = "Column 'v' cannot be converted to double on row 6 (value=abc).";
+    const RunResult tolerant = readValues("REAL", values, "castToReal1='0'");
+    EXPECT_EQ(tolerant.table.column("v"), (Row{1.5, 2, 300, missing, missing, missing, missing}));
+    EXPECT_EQ(tolerant.warnings(), message);
+    EXPECT_EQ(readValues("REAL", {"'abc'"}, "castToReal1='1'").table.column("v"), Row{double(NAN)});
+    EXPECT_EQ(readValues("INT", {"'abc'"}, "castToReal2='2'").table.column("v"), Row{0});
+    EXPECT_EQ(readValues("INT", values, "castToReal1='0'").errors(), message);
+    EXPECT_EQ(readValues("REAL", values, "castToReal2='0'").errors(), message);
+}
+
+TEST(ReadValues, EachKindOfWarningStopsAfter49)
+{
+    QStringList values;
+    for (int i = 0; i < 60; ++i)
+        values << "'abc'"
+               << "-1";
+    const RunResult result = readValues("INT", values, "castModeInt='2' castFromInt1='0' castFromInt2='1'");
+    EXPECT_EQ(result.table.rows.size(), 120u);
+    EXPECT_EQ(result.at(LogWarning).size(), 2 * 49);
+    EXPECT_TRUE(result.hasWarning);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "SqliteTest.h"
+
+#include "sqlite/ActionWriteSQLite.h"
+
+#include <QDir>
+
+namespace {
+
+using testing::AllOf;
+
+const QString oldTables = "CREATE TABLE t(id INT PRIMARY KEY, name TEXT); CREATE TABLE other(x);"
+                          "INSERT INTO t VALUES (1, 'old'), (2, 'old')";
+const QString oldRows = "1|old; 2|old";
+const QString intoOldTable = "dataBaseMode='1' tableMode='4' ";
+const Table noRows{{"id:K", "name"}, {}};
+const Table newRows{{"id:K", "name"}, {{3, "c"}, {4, "d"}, {5, "e"}}};
+
+struct FilledBench : SqliteBench {
+    FilledBench() { execute(oldTables); }
+
+    QString rows() const { return query("SELECT id, name FROM t"); }
+    QString tables() const
+    {
+        return query("SELECT name || iif(sql LIKE '%FTS4%', ' (full text)', '') FROM sqlite_master "
+                     "WHERE name IN ('t', 'other') ORDER BY name");
+    }
+};
+
+class Write : public testing::Test, public FilledBench {};
+
+TEST_F(Write, EveryTypeOfCellArrivesExactly)
+{
+    const Table input{{"a:F", "id:K", "b", "big:0"},
+                      {{0.1, 4294967293u, "Łódź 😀", "9223372036854775807"},
+                       {missing, 0, "", "-1234567890123456789"},
+                       {-2, missing, missing, missing}}};
+    const RunResult result = run(writer("", keyId), {input});
+    EXPECT_EQ(result.table, input);
+    EXPECT_EQ(query("SELECT sql FROM sqlite_master WHERE name = 't'"),
+              R"(CREATE TABLE "t"("id" INT,"a" REAL, "b" TEXT, "big" INT,PRIMARY KEY("id")))");
+    EXPECT_EQ(
+        query("SELECT quote(id), quote(a), quote(b), quote(big) FROM t"),
+        "4294967293|0.1|'Łódź 😀'|9223372036854775807; 0|NULL|''|-1234567890123456789; NULL|-2.0|NULL|NULL");
+}
+
+TEST_F(Write, ALeadingByteOrderMarkIsPartOfTheText)
+{
+    run(writer(), {Table{{"a"}, {{QChar(0xFEFF) + QString("ab")}, {QChar(0xFFFE) + QString("ab")}}}});
+    EXPECT_EQ(query("SELECT hex(a) FROM t"), "EFBBBF6162; EFBFBE6162");
+}
+
+TEST_F(Write, NamesAreQuotedAndVariablesExpanded)
+{
+    parameters.variables["v"] = " x\"%2'y ";
+    const QString xml =
+        "<writeSQLite fileName='new/é/b.db' createDir='1' table='${v}' dataBaseMode='1' tableMode='5'/>";
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(run(xml, {Table{{"a\"%2 %3", "select"}, {{"1", "2"}}}}).succeeded());
+    EXPECT_EQ(SqliteFile(path("new/é/b.db")).query(R"(SELECT [a"%2 %3], [select] FROM [x"%2'y])"), "1|2");
+}
+
+TEST(WriteOperations, ChangeTheRowsOfTheirKeys)
+{
+    const Table input{{"name", "extra:F", "id:K"}, {{"new", 0, 2}, {"new", 0, 3}}};
+    const struct {
+        int operation;
+        const char *statement, *rows;
+    } cases[] = {
+        {1, R"(UPDATE "t" SET "name"=?002 WHERE (("id"=?001));)", "1|old; 2|new"},
+        {2, R"(DELETE FROM "t" WHERE (("id"=?001));)", "1|old"},
+        {3, R"(REPLACE INTO "t" ("id","name") VALUES (?001,?002);)", "1|old; 2|new; 3|new"},
+    };
+    for (const auto& [operation, statement, rows] : cases) {
+        FilledBench bench;
+        const RunResult result =
+            bench.run(bench.writer(intoOldTable + QString("writeAll='0' operation='%1'").arg(operation),
+                                   keyId + "<updateCols><item>id</item><item>name</item></updateCols>"),
+                      {input});
+        EXPECT_TRUE(result.succeeded());
+        EXPECT_THAT(result.all(), Has(statement));
+        EXPECT_EQ(bench.rows(), rows);
+    }
+}
+
+TEST_F(Write, EveryKeyMustMatch)
+{
+    run(writer(intoOldTable + "operation='2'", "<keyCols><item>name</item><item>id</item></keyCols>"),
+        {Table{{"id:K", "name"}, {{1, "other"}, {2, "old"}}}});
+    EXPECT_EQ(rows(), "1|old");
+}
+
+TEST(WriteModes, DecideWhatStaysOfTheOldFile)
+{
+    const struct {
+        const char *attributes, *tables, *ids, *tablesWithoutRows;
+    } cases[] = {
+        {"dataBaseMode='0' tableMode='2'", "t", "3; 4; 5", ""},
+        {"dataBaseMode='0' tableMode='3'", "t (full text)", "3; 4; 5", ""},
+        {"dataBaseMode='0' tableMode='5'", "t", "3; 4; 5", ""},
+        {"dataBaseMode='1' tableMode='0'", "other; t", "3; 4; 5", "other"},
+        {"dataBaseMode='1' tableMode='1'", "other; t (full text)", "3; 4; 5", "other"},
+        {"dataBaseMode='1' tableMode='2'", "other; t", "1; 2; 3; 4; 5", "other; t"},
+        {"dataBaseMode='1' tableMode='3'", "other; t", "1; 2; 3; 4; 5", "other; t"},
+        {"dataBaseMode='1' tableMode='4'", "other; t", "1; 2; 3; 4; 5", "other; t"},
+        {"dataBaseMode='1' tableMode='5'", "other; t", "3; 4; 5", "other; t"},
+    };
+    for (const auto& [attributes, tables, ids, tablesWithoutRows] : cases) {
+        SCOPED_TRACE(attributes);
+        FilledBench bench;
+        EXPECT_TRUE(bench.run(bench.writer(attributes), {newRows}).succeeded());
+        EXPECT_EQ(bench.tables(), tables);
+        EXPECT_EQ(bench.query("SELECT id FROM t"), ids);
+        EXPECT_TRUE(bench.run(bench.writer(attributes), {noRows}).succeeded());
+        EXPECT_EQ(QFile::exists(bench.path("a.db")), *tablesWithoutRows != 0);
+        EXPECT_EQ(bench.tables(), tablesWithoutRows);
+    }
+}
+
+TEST_F(Write, ATableIsEmptiedInAnyLetterCaseAndKeepsItsDefinition)
+{
+    run("<writeSQLite fileName='a.db' table='T' dataBaseMode='1' tableMode='5'/>", {noRows});
+    EXPECT_EQ(rows(), "");
+    EXPECT_THAT(query("SELECT sql FROM sqlite_master"), Has("id INT PRIMARY KEY"));
+}
+
+TEST_F(Write, OnlyChosenRowsAreWrittenButAllPassOn)
+{
+    const Table input{{"id:K", "name"}, {{1, "be"}, {2, "BE"}, {3, missing}, {4, "BE"}}};
+    EXPECT_EQ(run(writer("writeAllRows='0' testCol='name' testValue='BE'"), {input}).table, input);
+    EXPECT_EQ(rows(), "2|BE; 4|BE");
+    run(writer("writeAllRows='0' testCol='id' testValue='9'"), {input});
+    EXPECT_FALSE(QFile::exists(path("a.db")));
+}
+
+TEST_F(Write, NothingIsTouchedWithoutDatabaseWrites)
+{
+    parameters.skipDatabaseWrites = true;
+    EXPECT_EQ(run(writer(), {newRows}).table, newRows);
+    EXPECT_TRUE(run(writer(), {noRows}).succeeded());
+    EXPECT_EQ(rows(), oldRows);
+}
+
+TEST_F(Write, WhatCannotWorkIsRefusedWithTheOldRowsInPlace)
+{
+    const QString updateId = "<updateCols><item>id</item></updateCols>";
+    const std::pair<QString, QString> cases[] = {
+        {writer("", "<keyCols><item>x</item></keyCols>"), "Cannot find column 'x' on pin 0."},
+        {writer("writeAll='0'", "<updateCols><item>y</item></updateCols>"),
+         "Cannot find column 'y' on pin 0."},
+        {writer("writeAllRows='0' testCol='z'"), "cannot find column 'z' to test"},
+        {writer("writeAll='0'"), "Error: No column to insert?"},
+        {writer("operation='1'"), "Error: no primary key(s) for update?"},
+        {writer("operation='2'"), "Error: no primary key(s) for delete?"},
+        {writer("operation='1' writeAll='0'", keyId + updateId), "Error: No column to update?"},
+        {"<writeSQLite fileName='a.db' table=' '/>", "SQLite error: No table name?"},
+        {"<writeSQLite fileName=''/>", "Error: cannot open sqlite database ''."},
+        {"<writeSQLite fileName='no/a.db'/>", "Error: cannot open sqlite database"},
+        {"<writeSQLite fileName='.'/>", "Error: cannot delete old sqlite database"},
+        {writer(intoOldTable + "operation='2'", "<keyCols><item>extra</item></keyCols>"), "no such column"},
+        {writer("dataBaseMode='1' tableMode='5'"), "table t has no column named extra"},
+        {writer("dataBaseMode='1' writeAll='0'", "<updateCols><item>id</item><item>id</item></updateCols>"),
+         "Error: cannot create table 't': SQL error or missing database"},
+    };
+    for (const auto& [xml, error] : cases) {
+        const RunResult result = run(xml, {Table{{"id:K", "extra"}, {{1, "extra"}}}});
+        EXPECT_TRUE(result.failed()) << xml;
+        EXPECT_THAT(result.errors(), Has(error));
+        ASSERT_EQ(rows(), oldRows) << xml;
+    }
+}
+
+TEST_F(Write, RowsAreNotUpdatedOrDeletedInATableThatWouldBeDropped)
+{
+    for (const QString modes : {"dataBaseMode='0'", "dataBaseMode='0' tableMode='4'", "dataBaseMode='1'",
+                                "dataBaseMode='1' tableMode='1'", "dataBaseMode='1' tableMode='5'"})
+        for (const Table& input : {newRows, noRows}) {
+            EXPECT_EQ(run(writer(modes + " operation='1'", keyId), {input}).errors(),
+                      "Error: cannot update rows inside the dropped table 't'.");
+            EXPECT_EQ(run(writer(modes + " operation='2'", keyId), {input}).errors(),
+                      "Error: cannot delete rows inside the dropped table 't'.");
+            ASSERT_EQ(rows(), oldRows) << modes;
+        }
+}
+
+TEST(WriteAfterABrokenInput, ClearsAndCommitsNothing)
+{
+    for (const Ending ending : {Ending::Failure, Ending::Stop}) {
+        FilledBench bench;
+        bench.run(bench.writer(), {{noRows, ending}});
+        for (const QString modes : {"tableMode='0'", "tableMode='5' lockingMode='1'", "tableMode='4'"})
+            for (const Table& input : {noRows, newRows})
+                bench.run(bench.writer("dataBaseMode='1' " + modes), {{input, ending}});
+        EXPECT_EQ(bench.rows(), oldRows);
+
+        bench.run(bench.writer("commitInterval='2'"), {{newRows, ending}});
+        EXPECT_EQ(bench.rows(), "3|c; 4|d");
+        // Without a journal there is no way back.
+        bench.run(bench.writer("lockingMode='2'"), {{newRows, ending}});
+        EXPECT_EQ(bench.rows(), "3|c; 4|d; 5|e");
+    }
+}
+
+TEST_F(Write, TheRowsBeforeOneThatFailsAreKept)
+{
+    const RunResult result = run(writer(intoOldTable), {Table{{"id:K"}, {{3}, {1}, {4}}}});
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "Error: error in database operation:Abort due to constraint violation\n"
+                               "SQLite says: UNIQUE constraint failed: t.id");
+    EXPECT_EQ(rows(), oldRows + "; 3|NULL");
+}
+
+TEST_F(Write, EveryJournalModeLeavesOnePlainFile)
+{
+    for (int mode = 0; mode < 3; ++mode) {
+        run(writer(QString("commitInterval='2' lockingMode='%1'").arg(mode)), {newRows});
+        EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files), QStringList{"a.db"});
+        EXPECT_EQ(query("SELECT count(*), journal_mode FROM t, pragma_journal_mode"), "3|delete");
+    }
+}
+
+TEST_F(Write, AFailedCommitFailsTheRun)
+{
+    SqliteFile other = connect();
+    other.execute("BEGIN; SELECT * FROM t");
+    for (const auto& [interval, rowsPassedOn] : {std::pair(2, 1u), {9, 3u}}) {
+        const RunResult result =
+            run(writer(intoOldTable + QString("timeOut='0' commitInterval='%1'").arg(interval)), {newRows});
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.table.rows.size(), rowsPassedOn);
+        EXPECT_THAT(result.errors(), AllOf(Has("cannot commit"), Has("The database file is locked")));
+        EXPECT_EQ(rows(), oldRows);
+    }
+}
+
+TEST_F(Write, ABusyFileIsTriedAgainUntilAStop)
+{
+    const QString warning = "Warning: database is busy. Waiting 1sec. before retry";
+    SqliteFile other = connect();
+    other.execute("BEGIN IMMEDIATE");
+    when(warning, [&] { parameters.stop(); });
+    const RunResult stopped = run(writer(intoOldTable + "timeOut='0'"), {newRows});
+    EXPECT_EQ(stopped.state, RunningState::Stopped);
+    EXPECT_EQ(stopped.errors(), "");
+
+    when(warning, [&] { other.execute("COMMIT"); });
+    const RunResult result = run(writer(intoOldTable + "timeOut='0'"), {newRows});
+    EXPECT_TRUE(result.succeeded() && result.hasWarning);
+    EXPECT_EQ(result.warnings(), warning);
+    EXPECT_EQ(rows(), oldRows + "; 3|c; 4|d; 5|e");
+}
+
+TEST_F(Write, AReaderOfTheSameFileDoesNotHoldUpTheRows)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 500) "
+            "INSERT INTO other SELECT hex(zeroblob(4000)) FROM n"); // more than SQLite's cache holds
+    ActionItem& reader =
+        add("<readSQLite fileName='a.db'><sql>SELECT x AS name FROM other</sql></readSQLite>");
+    EXPECT_TRUE(run(addAfter(reader, writer(intoOldTable + "timeOut='999999999'"))).succeeded());
+    EXPECT_EQ(query("SELECT count(*) FROM t"), "502");
+}
+
+class Publisher : public ActionWriteSQLite {
+public:
+    explicit Publisher(SqliteBench& bench)
+        : ActionWriteSQLite(XMLNode::parseString("<w table='t' dataBaseMode='1' tableMode='4' timeOut='0'/>"),
+                            &bench.parameters),
+          bench(bench)
+    {
+    }
+
+    QString outputDatabasePath() const override { return bench.path("a.db"); }
+    void publishDataset() override { published.append(bench.query("SELECT count(*) FROM t")); }
+
+    SqliteBench& bench;
+    QStringList published;
+};
+
+TEST_F(Write, OnlyCommittedRowsArePublished)
+{
+    const auto publications = [&](const Input& input) {
+        auto& publisher = static_cast<Publisher&>(graph.add(std::make_unique<Publisher>(*this)));
+        graph.connect(graph.add(std::make_unique<TableSource>(input, &parameters)), publisher, 0);
+        run(publisher);
+        return publisher.published;
+    };
+    EXPECT_EQ(publications(noRows), QStringList());
+    EXPECT_EQ(publications({newRows, Ending::Stop}), QStringList());
+    {
+        SqliteFile other = connect();
+        other.execute("BEGIN; SELECT * FROM t");
+        EXPECT_EQ(publications(newRows), QStringList());
+    }
+    EXPECT_EQ(publications(newRows), QStringList{"5"});
+}
+
+} // namespace
