@@ -38,7 +38,17 @@ bool isConnectionLost(const OdbcConnection& connection, const OdbcDiagnostics& d
            dead == SQL_CD_TRUE;
 }
 
-bool isTransactionLost(const OdbcDiagnostics& diagnostics)
+bool isTransactionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics)
 {
-    return hasState(diagnostics, "40") || hasState(diagnostics, "25P02");
+    if (hasState(diagnostics, "40"))
+        return true;
+    if (connection.driver().kind != OdbcDriver::Kind::PostgreSQL)
+        return false;
+    // Its option "Protocol" decides whether this driver undoes the statement or the whole transaction,
+    // or leaves that aborted, and it tells nobody. A transaction that has changed rows has a number.
+    OdbcStatement probe;
+    probe.allocate(connection);
+    if (!SQL_SUCCEEDED(probe.execute("SELECT 1 WHERE txid_current_if_assigned() IS NOT NULL")))
+        return hasState(probe.diagnostics(), "25P02");
+    return SQLFetch(probe) == SQL_NO_DATA;
 }

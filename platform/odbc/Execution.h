@@ -20,5 +20,6 @@ ExecutionResult executeToEnd(OdbcStatement& statement, const QString& sql);
 /// After a failure with these diagnostics: whether the server is gone.
 bool isConnectionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics);
 
-/// Whether the failure has taken the work of the open transaction with it, as a deadlock does.
-bool isTransactionLost(const OdbcDiagnostics& diagnostics);
+/// After a failure in a transaction that had changed rows: whether those changes are gone too, as after
+/// a deadlock.
+bool isTransactionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics);

@@ -116,10 +116,15 @@ QString Attributes::rangeProblem() const
     return {};
 }
 
-void saveCodeElement(QTextStream& out, const char* name, const QString& code)
+QString codeEscaped(QString code)
 {
     // A parser would turn a carriage return into a line feed, also inside a quoted text.
-    const QString text = code.trimmed().replace('&', "&amp;").replace('<', "&lt;").replace('\r', "&#13;");
+    return code.replace('&', "&amp;").replace('<', "&lt;").replace('\r', "&#13;");
+}
+
+void saveCodeElement(QTextStream& out, const char* name, const QString& code)
+{
+    const QString text = codeEscaped(code.trimmed());
     if (!text.isEmpty())
         out << '<' << name << ">\n" << text << "\n</" << name << ">\n";
 }

@@ -68,6 +68,8 @@ private:
     std::deque<Attribute> list;
 };
 
+/// Escapes no more than an element needs, so that an SQL text or a script stays readable.
+QString codeEscaped(QString code);
 /// Writes "<name>\ntext\n</name>\n" for an SQL text or a script, trimmed; nothing when it is blank.
 void saveCodeElement(QTextStream& out, const char* name, const QString& code);
 /// The trimmed text of that child element.

@@ -1,12 +1,16 @@
 #include "plugin/Registry.h"
 
 #include "common/ConnectorAction.h"
+#include "odbc/ActionCreateTable.h"
+#include "odbc/ActionUpsertODBC.h"
 #include "sqlite/ActionReadSQLite.h"
 #include "sqlite/ActionWriteSQLite.h"
 
 namespace {
 
 const std::vector<ActionFactory> registry = {
+    makeAction<ActionCreateTable>,
+    makeAction<ActionUpsertODBC>,
     makeAction<ActionReadSQLite>,
     makeAction<ActionWriteSQLite>,
 };

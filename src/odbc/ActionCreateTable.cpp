@@ -1,0 +1,250 @@
+#include "odbc/ActionCreateTable.h"
+
+#include "common/Cells.h"
+#include "host/Spool.h"
+#include "odbc/ColumnSurvey.h"
+
+#include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+const CatalogueEntry catalogueEntry{
+    .name = "CreateTable",
+    .create = makeAction<ActionCreateTable>,
+    .toolTip = "Build & execute a \"CREATE TABLE\" command",
+    .helpPage = "5_27_5_create_table",
+    .icon = "createTable.svg",
+    .keywords = {"out", "create", "table", "sql", "odbc", "export", "database"},
+};
+
+void saveList(QTextStream& out, const char* name, const QStringList& list, const QString& attributes = {})
+{
+    out << '<' << name << attributes << '>';
+    toXML(list, out);
+    out << "</" << name << ">\n";
+}
+
+} // namespace
+
+struct ActionCreateTable::Run {
+    ~Run()
+    {
+        spoolWriter.closeHD();
+        spoolReader.reset();
+        if (!spoolPath.isEmpty())
+            QFile::remove(spoolPath);
+    }
+
+    quint64 rowsRead = 0;
+    quint64 rowsWritten = 0;
+    std::optional<ColumnSurvey> survey;
+    std::vector<int> numberColumns;
+    RowBuffer rowBuffer;
+
+    QString spoolPath;
+    PinOutMetaData spoolMeta;
+    CItemHDWriter spoolWriter;
+    std::optional<CItemHDReader> spoolReader;
+};
+
+ActionCreateTable::ActionCreateTable(XMLNode node, GlobalParameters* parameters)
+    : ConnectorAction(catalogueEntry, node, parameters),
+      selectionAttributes(node.getChildNode("ColumnsToProcess")), keyAttributes(node.getChildNode("PK"))
+{
+    kind = Kind::Writer;
+    attributes.add("odbcName", odbcName).always();
+    attributes.add("tableName", tableName, "test.TableName").always();
+    attributes.add("includeDropStatement", includeDropStatement, false);
+    attributes.add("opMode", opMode, ApplyAndOutput).within(PassThrough, OutputOnly).always();
+    attributes.add("varCharF1", varCharF1, 1.2).always();
+    attributes.add("varCharF2", varCharF2, 10).always();
+    attributes.add("integerF1", integerF1, 1.0).always();
+    attributes.add("integerF2", integerF2, 5).always();
+    attributes.add("lockSQL", lockSQL, false);
+    attributes.add("useFloat53", useFloat53, true);
+    attributes.add("quote", quote);
+    attributes.add("allowStrangeChars", allowStrangeChars, false);
+    selectionAttributes.add("processPartOfTheColumns", processPartOfTheColumns, false);
+    keyAttributes.add("name", pkName, "id").always();
+    keyAttributes.add("pkIsNotNull", pkIsNotNull, true);
+    keyAttributes.add("hasAutoIncrementPK", hasAutoIncrementPK, false);
+
+    sqlText = node.getChildNode("SQL").getText();
+    columnsToProcess = fromXMLSL(node.getChildNode("ColumnsToProcess"));
+    pkList = fromXMLSL(node.getChildNode("PK"));
+    const XMLNode manual = node.getChildNode("ManualDeclarations");
+    manualVars = fromXMLSL(manual.getChildNode("Vars"));
+    manualDeclarations = fromXMLSL(manual.getChildNode("Declarations"));
+    generationScript = node.getChildNode("JavaScript").isEmpty() ? defaultCreateTableScript()
+                                                                 : readCodeElement(node, "JavaScript") + '\n';
+    hideLegacyModes = (opMode == ApplyAndOutput || opMode == OutputOnly) &&
+                      (!parameters || parameters->fileVersion >= 2.83);
+}
+
+ActionCreateTable::~ActionCreateTable() = default;
+
+double ActionCreateTable::oldestHostVersion() const
+{
+    if (opMode == OutputOnly)
+        return 3.68;
+    return quote.isEmpty() && !odbcName.startsWith("OleDB:") ? 2.08 : 2.32;
+}
+
+void ActionCreateTable::saveContent(QTextStream& out)
+{
+    out << ">\n  <SQL>" << xmlEscaped(sqlText) << "</SQL>\n  ";
+    saveList(out, "ColumnsToProcess", columnsToProcess, selectionAttributes.toXML(globalParameters));
+    saveList(out << "  ", "PK", pkList, keyAttributes.toXML(globalParameters));
+    saveList(out << "  <ManualDeclarations>\n    ", "Vars", manualVars);
+    saveList(out << "    ", "Declarations", manualDeclarations);
+    out << "  </ManualDeclarations>\n";
+    if (generationScript.simplified() != defaultCreateTableScript().simplified())
+        out << "  <JavaScript>\n" << xmlEscaped(generationScript) << "  </JavaScript>\n";
+    out << "</CreateTable>\n";
+}
+
+int ActionCreateTable::fullTableRequiredToComputeMetas(int, bool* required)
+{
+    *required = opMode >= FromAllRows;
+    return 0;
+}
+
+void ActionCreateTable::clearHDFile()
+{
+    ActionItem::clearHDFile();
+    inputMeta.clear();
+    metaGathered = false;
+}
+
+double ActionCreateTable::computeCompletion()
+{
+    const double upstream = ActionItem::computeCompletion();
+    if (opMode != FromAllRows)
+        return upstream;
+    if (run && run->rowsWritten > 0)
+        return 0.5f + 0.5f * float(run->rowsWritten) / float(run->rowsRead);
+    return upstream < 0 ? upstream : upstream / 2;
+}
+
+QString ActionCreateTable::createTableTempFilePath() const
+{
+    return globalParameters->workingDir() +
+           QString("/CreateTableTmp%1-%2.gel_quorvela").arg(MainUI::getNearUniqueRandomID()).arg(getIdx());
+}
+
+bool ActionCreateTable::prepareRun()
+{
+    run = std::make_unique<Run>();
+    if (metaOnly || opMode != FromAllRows)
+        return false;
+    const QString path = createTableTempFilePath();
+    if (!run->spoolWriter.openHD(path))
+        return fail(QString("Cannot open temp file '%1' for write.").arg(path));
+    run->spoolPath = path;
+    return false;
+}
+
+void ActionCreateTable::setRunFunction()
+{
+    setStep<&ActionCreateTable::createTableRun>();
+}
+
+int ActionCreateTable::closeRun()
+{
+    run.reset();
+    return 0;
+}
+
+bool ActionCreateTable::createTableRun()
+{
+    const OneRow* row = getNextRowFromInPin(0);
+    if (!run->survey) {
+        if (!row)
+            return true;
+        run->spoolMeta = row->metaData();
+        inputMeta = run->survey.emplace(row->metaData()).unexamined();
+    }
+    return metaOnly || opMode >= FromAllRows ? examineRow(row) : passRow(row);
+}
+
+bool ActionCreateTable::passRow(const OneRow* row)
+{
+    if (!row)
+        return true;
+    getOutputRowForOutputPin(0)->copyFrom(*row);
+    setRowReadyForOutput(0);
+    if (run->rowsRead++ > 0 || opMode == PassThrough)
+        return false;
+    return (opMode == FromFirstRow && generateCreateTableSQL(*this)) || executeCreateTableSQL(*this);
+}
+
+bool ActionCreateTable::examineRow(const OneRow* row)
+{
+    if (!row)
+        return endOfRows();
+    run->survey->updateCreateTableMeta(*row);
+    ++run->rowsRead;
+    if (metaOnly)
+        return opMode == FromFirstRow && endOfRows();
+    return opMode == FromAllRows && !run->spoolWriter.writeToHD(*row) &&
+           failSpool("be written: " + run->spoolWriter.errorString());
+}
+
+bool ActionCreateTable::endOfRows()
+{
+    inputMeta = run->survey->finalizeCreateTableMeta();
+    if (metaOnly || !isRunning())
+        return true;
+    return opMode == FromAllRows ? startReplay() : outputStatement();
+}
+
+bool ActionCreateTable::outputStatement()
+{
+    if (generateCreateTableSQL(*this) || (opMode == ApplyAndOutput && executeCreateTableSQL(*this)))
+        return true;
+    OneRow& output = *getOutputRowForOutputPin(0);
+    output.copyMeta({});
+    output.setColAsString(output.addColumn("mySQL"), &run->rowBuffer, sqlText);
+    setRowReadyForOutput(0);
+    return true;
+}
+
+bool ActionCreateTable::startReplay()
+{
+    // The rows must be safe before a DROP TABLE is executed for them.
+    if (!run->spoolWriter.closeHD())
+        return failSpool("be written: " + run->spoolWriter.errorString());
+    if (!run->spoolReader.emplace(run->spoolMeta).init(run->spoolPath))
+        return failSpool("be read back");
+    if (generateCreateTableSQL(*this) || executeCreateTableSQL(*this))
+        return true;
+    run->numberColumns = run->survey->numberColumns();
+    getOutputRowForOutputPin(0)->copyMeta(inputMeta);
+    setStep<&ActionCreateTable::replayRow>();
+    return replayRow();
+}
+
+bool ActionCreateTable::replayRow()
+{
+    if (run->rowsWritten == run->rowsRead)
+        return true;
+    const OneRow* spooled = run->spoolReader->readFromHD();
+    if (!spooled)
+        return failSpool("be read back");
+    Cell* cells = getOutputRowForOutputPin(0)->getAllColForWrite();
+    std::copy_n(spooled->getAllCol(), spooled->numberOfColumns(), cells);
+    run->rowBuffer.reset();
+    bool ok = false;
+    for (int column : run->numberColumns)
+        cells[column] = makeDoubleCell(run->rowBuffer, spooled->colAsDouble(column, &ok));
+    ++run->rowsWritten;
+    setRowReadyForOutput(0);
+    return false;
+}
+
+bool ActionCreateTable::failSpool(const QString& what)
+{
+    return fail(QString("ERROR CreateTable: the temp file '%1' cannot %2.").arg(run->spoolPath, what));
+}

@@ -1,0 +1,207 @@
+#include "odbc/UpsertTarget.h"
+
+#include "common/Cells.h"
+#include "odbc/UpsertDescriber.h"
+
+namespace {
+
+using Call = BlockResult::Call;
+
+constexpr int reportsOfOneKind = 50;
+
+const char* labelOf(Call call)
+{
+    switch (call) {
+    case Call::ParamOptions:
+        return "SQLParamOptions";
+    case Call::BindParameter:
+        return "BindParameter";
+    case Call::RebindParameter:
+        return "(re)BindParameter";
+    case Call::RowCount:
+        return "RowCount";
+    case Call::MoreResults:
+        return "MoreResults";
+    default:
+        return "Execute";
+    }
+}
+
+/// Whether each row of the block has changed one row of the table. A REPLACE also counts those it removed.
+bool isComplete(const BlockResult& result, int rows, bool isReplace)
+{
+    const auto fits = [&](SQLLEN count, SQLLEN wanted) {
+        return isReplace ? count >= wanted : count == wanted;
+    };
+    return fits(result.rowCount, rows) &&
+           std::ranges::all_of(result.rowCounts, [&](SQLLEN count) { return fits(count, 1); });
+}
+
+} // namespace
+
+UpsertTarget::UpsertTarget(ActionUpsertODBC& action, const UpsertColumns& columns)
+    : action(action), columns(columns), canceller(cancelWhenStopped(*action.globalParameters))
+{
+}
+
+bool UpsertTarget::open(const OneRow& row)
+{
+    if (lacksColumns())
+        return true;
+    if (openODBCConnection(action.odbcname, action.globalParameters, session))
+        return isStopped() || action.fail();
+    if (executeSessionSQL(action.SQLInit, "Init SQL Session") || prepareUpsertStatement(row))
+        return true;
+    // Only now, because a try to describe the columns may fail, and could spoil a transaction.
+    if (action.commitInterval == 0 || SQL_SUCCEEDED(session.connection.setAutoCommit(false)))
+        return false;
+    displayODBCError("TurnAutoCommitOFF", session.connection.diagnostics());
+    return action.fail();
+}
+
+bool UpsertTarget::lacksColumns()
+{
+    const bool isUpdate = action.operation == ActionUpsertODBC::Update;
+    if (action.usesKeys() && action.keyCols.isEmpty())
+        return action.fail(isUpdate ? "Error: no primary key(s) for update?"
+                                    : "Error: no primary key(s) for delete?");
+    if (action.operation != ActionUpsertODBC::Delete && columns.statementColumns.isEmpty())
+        return action.fail(isUpdate ? "Error: No column to update?" : "Error: No column to insert?");
+    return false;
+}
+
+bool UpsertTarget::prepareUpsertStatement(const OneRow& row)
+{
+    const QString sql =
+        action.autoSQL ? action.buildUpsertSQL(columns.statementColumns) : action.expandString(action.SQL);
+    MainUI::addLog(LogDetail,
+                   QString("Info: About to execute (using blocks of %1 statement(s)) the following "
+                           "SQL statement (length=%2; nParams=%3):\n%4\n")
+                       .arg(action.rowSetBufferSize)
+                       .arg(sql.size())
+                       .arg(columns.paramNames.size())
+                       .arg(sql));
+    if (!SQL_SUCCEEDED(session.statement.prepare(sql)))
+        return failStatement(action, "Prepare", session.statement.diagnostics(), sql);
+    UpsertDescriber describer(action, columns, session);
+    if (MainUI::LoggingInsert(LogInfo, &action, "Success\n" + sql) || describer.describe(row))
+        return true;
+    const OdbcDriver& driver = session.connection.driver();
+    parameters.emplace(session.statement, driver, action.rowSetBufferSize);
+    return filler.emplace(action, columns, *parameters, driver).setUp(row, describer.paramDescriptions);
+}
+
+/// On a statement of its own, which has neither parameters nor arrays.
+bool UpsertTarget::executeSessionSQL(const QString& sql, const char* label)
+{
+    if (sql.trimmed().isEmpty())
+        return false;
+    OdbcStatement statement;
+    if (!SQL_SUCCEEDED(statement.allocate(session.connection))) {
+        displayODBCError(label, session.connection.diagnostics());
+        return action.fail();
+    }
+    const ExecutionResult result =
+        canceller.during(statement, [&] { return executeToEnd(statement, action.expandString(sql)); });
+    if (isStopped() || !result.failed())
+        return isStopped();
+    displayODBCError(label, result.diagnostics);
+    return action.fail();
+}
+
+Cell UpsertTarget::executeBlock()
+{
+    const int rows = parameters->size();
+    const BlockResult result = canceller.during(session.statement, [&] { return parameters->execute(); });
+    parameters->clear();
+    rowsPendingCommit += rows;
+    if (result.failed())
+        return isStopped() || endsRun(result) ? nullptr : Cell(statusCells::error);
+    hasUncommittedChanges |= action.commitInterval > 0 && result.rowCount > 0;
+    return statusOf(result, rows);
+}
+
+/// Only a refused row that was sent alone leaves a run that can go on.
+bool UpsertTarget::endsRun(const BlockResult& failure)
+{
+    const bool isAboutRows = failure.failedCall == Call::Execute || failure.failedCall == Call::MoreResults;
+    const char* loss = lossThrough(failure.diagnostics);
+    if (loss || !isAboutRows) {
+        displayODBCError(labelOf(failure.failedCall), failure.diagnostics);
+        return loss ? action.fail(loss) : action.fail();
+    }
+    reportCapped(failure);
+    return action.rowSetBufferSize > 1 &&
+           action.fail("ERROR: ODBC insert failed on one row inside a BULK operation. Failure of 'SQL "
+                       "statements' is only supported for non-BULK single statement (set BULK size=1)\n");
+}
+
+/// Says what the failure has cost besides its own rows; null when nothing.
+const char* UpsertTarget::lossThrough(const OdbcDiagnostics& diagnostics) const
+{
+    if (isConnectionLost(session.connection, diagnostics))
+        return "ERROR upsertODBC: the connection to the database is lost.\n";
+    if (hasUncommittedChanges && isTransactionLost(session.connection, diagnostics))
+        return "ERROR upsertODBC: the database has rolled back all rows since the last commit.\n";
+    return nullptr;
+}
+
+void UpsertTarget::reportCapped(const BlockResult& failure)
+{
+    int& count = errorCounts[failure.code];
+    if (count < reportsOfOneKind) {
+        displayODBCError(labelOf(failure.failedCall), failure.diagnostics);
+    } else if (count == reportsOfOneKind) {
+        MainUI::addLog(LogError,
+                       QString("WARNING: some more errors of type %1 are not reported\n").arg(failure.code));
+        action.hasWarning = true;
+    }
+    count = std::min(count, reportsOfOneKind) + 1;
+}
+
+Cell UpsertTarget::statusOf(const BlockResult& result, int rows)
+{
+    if (isComplete(result, rows, action.operation == ActionUpsertODBC::Replace))
+        return statusCells::ok;
+    if (result.rowCount == 0 && action.usesKeys())
+        return statusCells::notFound;
+    action.hasWarning = true;
+    wrongCounts.report([&] {
+        return QString("WARNING upsertODBC: a block of %1 row(s) has changed %2 row(s) of the table, not one "
+                       "each: its status is ERROR.\n")
+            .arg(rows)
+            .arg(result.rowCount < 0 ? "an unknown number of" : QString::number(result.rowCount));
+    });
+    return statusCells::error;
+}
+
+bool UpsertTarget::commitIfDue()
+{
+    if (action.commitInterval == 0 || rowsPendingCommit < action.commitInterval)
+        return false;
+    rowsPendingCommit -= action.commitInterval;
+    return commit("COMMIT1");
+}
+
+bool UpsertTarget::finish()
+{
+    if (action.commitInterval == 0)
+        return false;
+    return commit("COMMIT2") || executeSessionSQL(action.SQLClose, "Close SQL Session") || commit("COMMIT2");
+}
+
+bool UpsertTarget::commit(const char* label)
+{
+    if (!action.isRunning())
+        return true;
+    hasUncommittedChanges = false;
+    if (SQL_SUCCEEDED(session.connection.commit()))
+        return false;
+    displayODBCError(label, session.connection.diagnostics());
+    return action.fail();
+}
+
+bool UpsertTarget::isStopped() const
+{
+    return action.globalParameters->runningState == RunningState::Stopped;
+}

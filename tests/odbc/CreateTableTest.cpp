@@ -1,0 +1,220 @@
+#include "Upserting.h"
+#include "host/GraphRun.h"
+#include "odbc/ActionCreateTable.h"
+
+#include <QDir>
+
+namespace {
+
+QString createTable(const QString& attributes, const QString& content = {})
+{
+    return "<CreateTable odbcName='db' tableName='t' " + attributes + '>' + content + "</CreateTable>";
+}
+
+const Table mixed{{"id:K", "n", "x", "s", "none", "f:F"},
+                  {{12345, "-123456", "1", "7", missing, 0.5},
+                   {missing, missing, "2.5e1", QString(20, 'a'), missing, missing},
+                   {7, "1", missing, "", missing, 2}}};
+
+class CreateTableText : public testing::Test {
+protected:
+    QString statement(const QString& attributes, const QString& content, const Table& input)
+    {
+        const RunResult result = bench.run(createTable("opMode='5' " + attributes, content), {input});
+        EXPECT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(result.table.columns, QStringList{"mySQL"});
+        return result.table.rows.size() == 1 ? result.table.rows[0][0].text() : QString();
+    }
+
+    Workbench bench;
+};
+
+TEST_F(CreateTableText, FitsTheValues)
+{
+    EXPECT_EQ(statement("", "", mixed), "CREATE TABLE t (\n  id dec(11),\n  n dec(12),\n  x float(53),\n"
+                                        "  s varchar(34),\n  none dec(6),\n  f float(53)\n)\n");
+    EXPECT_EQ(
+        statement("useFloat53='0' varCharF1='1' varCharF2='0' includeDropStatement='1'",
+                  "<PK hasAutoIncrementPK='1' name='pk'/>",
+                  {{"a", "b", "f:F"}, {{QString(1000, 'a'), QString(1001, 'b'), 1}}}),
+        "DROP TABLE IF EXISTS t;\nCREATE TABLE t (\n  a varchar(1000),\n  b varchar(max),\n  f float(24),\n"
+        "  pk INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY\n)\n");
+}
+
+TEST_F(CreateTableText, TakesKeysDeclarationsAndAChoiceOfColumnsAndKeepsNamesInTheirQuotes)
+{
+    const QString content =
+        "<ColumnsToProcess processPartOfTheColumns='1'><item>a]);</item><item>id</item></ColumnsToProcess>"
+        "<PK><item>id</item><item>a]);</item></PK><ManualDeclarations><Vars><item>id</item></Vars>"
+        "<Declarations><item>serial</item></Declarations></ManualDeclarations>";
+    EXPECT_EQ(
+        statement("quote='['", content, {{"id", "other", "a]);"}, {{"1", "1", "1"}}}),
+        "CREATE TABLE t (\n  [id] serial,\n  [a]]);] dec(6) NOT NULL,\n  PRIMARY KEY (id,[a]]);])\n)\n");
+}
+
+TEST_F(CreateTableText, ComesFromTheUsersScriptUnlessItIsLocked)
+{
+    const QString content = "<SQL>as typed</SQL><JavaScript>function run() { var c = columns[0];"
+                            "return [c.name, c.type, c.len, c.isPK, mmax(1, '7', NaN), mmax()].join(); }"
+                            "</JavaScript>";
+    EXPECT_EQ(statement("", content, {{"a"}, {{"xyz"}}}), "a,A,3,0,7,NaN");
+    EXPECT_EQ(statement("lockSQL='1'", content, {{"key"}, {{"xyz"}}}), "as typed");
+}
+
+TEST_F(CreateTableText, AFailingScriptOrARefusedNameFailsTheRun)
+{
+    const struct {
+        QString content, column, error;
+    } cases[] = {
+        {"<JavaScript>(</JavaScript>", "a", "while initializing the SQL-generation script\nSyntaxError"},
+        {"<JavaScript>var run;</JavaScript>", "a", "script:\nThere exists no 'run' function"},
+        {"<ColumnsToProcess processPartOfTheColumns='1'><item>b</item></ColumnsToProcess>", "a",
+         "while running the SQL-generation script\nTypeError"},
+        {"", "a\tint);drop\ttable\tx;/*", "contains a '\t' char"},
+        {"", "KEY", "one column is named 'key'"},
+    };
+    for (const auto& [content, column, error] : cases) {
+        const RunResult result = bench.run(createTable("opMode='5'", content), {Table{{column}, {{"1"}}}});
+        EXPECT_TRUE(result.failed() && result.hasError) << error;
+        EXPECT_THAT(result.errors(), Has(error));
+        EXPECT_TRUE(result.table.rows.empty());
+    }
+}
+
+TEST_F(CreateTableText, AMetaDataRunOnlyExamines)
+{
+    for (const auto& [mode, type] : {std::pair{"2", MetaInfo('0', 1)}, {"3", MetaInfo('A', 20)}}) {
+        auto& action = bench.add<ActionCreateTable>(createTable(QString("opMode='%1'").arg(mode)), {mixed});
+        action.metaOnly = true;
+        const RunResult result = bench.run(action);
+        EXPECT_TRUE(result.succeeded() && result.table.rows.empty() && action.sqlText.isEmpty());
+        EXPECT_EQ(action.inputMeta.types[3], type);
+    }
+}
+
+TEST_F(CreateTableText, SavesWhatItRead)
+{
+    const QString xml =
+        "<CreateTable id='1' minVersion='2.32' odbcName='a' tableName='t' includeDropStatement='1' opMode='3' "
+        "varCharF1='1.2' varCharF2='10' integerF1='1' integerF2='5' quote='['>\n  <SQL>a&lt;b</SQL>\n"
+        "  <ColumnsToProcess processPartOfTheColumns='1'><item>c</item></ColumnsToProcess>\n"
+        "  <PK name='id' pkIsNotNull='0'><item>k</item></PK>\n  <ManualDeclarations>\n"
+        "    <Vars><item>v</item><item>w</item></Vars>\n"
+        "    <Declarations><item></item><item>d</item></Declarations>\n  </ManualDeclarations>\n</CreateTable>\n";
+    auto& action = bench.add<ActionCreateTable>(xml);
+    action.generationScript.replace("\n", "\n ");
+    EXPECT_EQ(savedXml(action), xml);
+
+    action.generationScript = "function run() { return 1 < 2; } // why\n";
+    const std::unique_ptr<ActionItem> copy(action.clone());
+    EXPECT_EQ(dynamic_cast<ActionCreateTable&>(*copy).generationScript, action.generationScript);
+}
+
+class CreateTable : public DatabaseTest {
+protected:
+    bool hasTable()
+    try {
+        db.query("select * from t");
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+
+    QStringList spoolFiles() const { return QDir(bench.directory.path()).entryList({"CreateTableTmp*"}); }
+};
+
+TEST_P(CreateTable, ReplacesTheTableAndReplaysTheRowsIntoIt)
+{
+    db.execute("create table t (old integer)");
+    ActionItem& create = bench.add(createTable("opMode='3' includeDropStatement='1'"), {mixed});
+    const RunResult result = bench.run(bench.addAfter(create, upsert("rowSetBufferSize='2'")));
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(result.table, (Table{{"id:K", "n:0", "x:F", "s:A", "none:0", "f:F", "ODBC_Status_1"},
+                                   {{12345, "-123456", 1, "7", missing, 0.5, "OK"},
+                                    {missing, missing, 25, QString(20, 'a'), missing, missing, "OK"},
+                                    {7, "1", missing, "", missing, 2, "OK"}}}));
+    EXPECT_EQ(countRows(db), 3);
+    EXPECT_EQ(countRows(db, "t where id=12345 and n=-123456 and x=1 and s='7' and f=0.5"), 1);
+    EXPECT_EQ(spoolFiles(), QStringList());
+}
+
+TEST_P(CreateTable, EachModeExecutesWhatItShould)
+{
+    const Table input{{"a"}, {{"1"}, {"2"}}};
+    const struct {
+        int mode;
+        QString executed;
+    } cases[] = {
+        {0, ""}, {1, "create table t (stored_text integer)"}, {2, "a varchar(50)"}, {4, "a dec(6)"}, {5, ""}};
+    for (const auto& [mode, executed] : cases) {
+        SCOPED_TRACE(mode);
+        db.execute("drop table if exists t");
+        const RunResult result = bench.run(
+            createTable(QString("opMode='%1'").arg(mode), "<SQL>create table t (stored_text integer)</SQL>"),
+            {input});
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(hasTable(), !executed.isEmpty());
+        EXPECT_THAT(result.all(), Has(executed));
+        EXPECT_EQ(result.table == input, mode < 4);
+    }
+}
+
+TEST_P(CreateTable, TheErrorOfAnyStatementFailsTheRun)
+{
+    for (const QString sql :
+         {"create table t (a int); create table t (a int); create table u (a int)",
+          "drop table if exists t; create table t (a int); insert into nowhere values (1)"}) {
+        const RunResult result =
+            bench.run(createTable("lockSQL='1'", "<SQL>" + sql + "</SQL>"), {numbered(1)});
+        EXPECT_TRUE(result.failed()) << sql;
+        EXPECT_THAT(result.warnings(), Has("'ExecDirect'"));
+        EXPECT_THAT(result.all(), Has("Error\n" + sql));
+        EXPECT_TRUE(result.table.rows.empty());
+    }
+}
+
+ON_EVERY_ENGINE(CreateTable);
+
+using CreateTableOnMariaDB = CreateTable;
+
+TEST_P(CreateTableOnMariaDB, TheAutoIncrementKeyCounts)
+{
+    const Table input{{"v"}, {{"a"}, {"b"}}};
+    ActionItem& create = bench.add(createTable("opMode='3'", "<PK hasAutoIncrementPK='1'/>"), {input});
+    ASSERT_TRUE(bench.run(bench.addAfter(create, upsert(""))).succeeded());
+    EXPECT_EQ(db.query("select id, v from t order by id").rows, (Rows{{"1", "a"}, {"2", "b"}}));
+}
+
+ON_ENGINES(CreateTableOnMariaDB, Engine::MariaDB);
+
+using CreateTableOnSQLite = CreateTable;
+
+TEST_P(CreateTableOnSQLite, ExecutesNothingWithoutRowsAfterAFailureOrWithoutWrites)
+{
+    for (const char* mode : {"opMode='3'", "opMode='4'"}) {
+        for (const Input& input :
+             {Input(numbered(0)), {numbered(2), Ending::Failure}, {numbered(2), Ending::Stop}})
+            EXPECT_TRUE(bench.run(createTable(mode), {input}).table.rows.empty());
+    }
+    bench.parameters.skipDatabaseWrites = true;
+    EXPECT_EQ(bench.run(createTable("opMode='3'"), {numbered(2)}).table.rows.size(), 2u);
+    EXPECT_FALSE(hasTable());
+    EXPECT_EQ(spoolFiles(), QStringList());
+}
+
+TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutFailsTheRun)
+{
+    ActionItem& action = bench.add(createTable("opMode='3'"), {numbered(10000)});
+    {
+        GraphRun run(bench.graph);
+        run.watch(action, [&](const OneRow&) { QFile::resize(bench.path(spoolFiles().at(0)), 50001); });
+        EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
+        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back"));
+    }
+    bench.parameters.graphDir = bench.path("absent");
+    EXPECT_THAT(bench.run(action).errors(), Has("Cannot open temp file"));
+}
+
+ON_ENGINES(CreateTableOnSQLite, Engine::SQLite);
+
+} // namespace

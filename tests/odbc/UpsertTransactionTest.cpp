@@ -1,0 +1,171 @@
+#include "Upserting.h"
+#include "host/GraphRun.h"
+
+#include <thread>
+
+namespace {
+
+class UpsertTransaction : public DatabaseTest {
+protected:
+    UpsertTransaction()
+    {
+        db.execute("create table t (id integer primary key, v text)");
+        db.execute("create table journal (n integer)");
+    }
+
+    const QString closeSQL = "<SQLClose>insert into journal select count(*) from t</SQLClose>";
+};
+
+TEST_P(UpsertTransaction, TheClosingStatementRunsOnceAndIsCommitted)
+{
+    // The first DELETE finds no row, which is no failure.
+    const QString initSQL = "<SQLInit>delete from t</SQLInit>";
+    for (int rows : {20, 25}) {
+        const RunResult result = bench.run(
+            upsert("rowSetBufferSize='10' commitInterval='10'", initSQL + closeSQL), {numbered(rows)});
+        ASSERT_TRUE(result.succeeded()) << result.all();
+    }
+    EXPECT_EQ(db.query("select n from journal order by n").rows, (Rows{{"20"}, {"25"}}));
+
+    const RunResult autoCommit =
+        bench.run(upsert("", "<SQLInit>select 1</SQLInit>" + closeSQL), {numbered(1, 99)});
+    EXPECT_EQ(statusesOf(autoCommit), Row{"OK"}) << autoCommit.all();
+    EXPECT_EQ(countRows(db, "journal"), 2);
+}
+
+TEST_P(UpsertTransaction, AFailingSessionStatementFailsTheRun)
+{
+    const RunResult init = bench.run(upsert("", "<SQLInit>delete from nowhere</SQLInit>"), {numbered(1)});
+    EXPECT_TRUE(init.failed());
+    EXPECT_THAT(init.warnings(), Has("'Init SQL Session'"));
+    EXPECT_EQ(countRows(db), 0);
+
+    const RunResult close =
+        bench.run(upsert("commitInterval='5'", "<SQLClose>delete from nowhere</SQLClose>"), {numbered(1)});
+    EXPECT_TRUE(close.failed());
+    EXPECT_THAT(close.warnings(), Has("'Close SQL Session'"));
+    EXPECT_EQ(countRows(db), 1);
+}
+
+TEST_P(UpsertTransaction, AFailureOrAStopUpstreamLeavesOnlyWhatWasCommittedAndNoLock)
+{
+    for (Ending ending : {Ending::Failure, Ending::Stop}) {
+        for (const auto& [interval, kept] : {std::pair{"20", 20}, {"0", 30}}) {
+            const QString attributes = QString("rowSetBufferSize='10' commitInterval='%1'").arg(interval);
+            EXPECT_FALSE(bench.run(upsert(attributes, closeSQL), {{numbered(35), ending}}).succeeded());
+            EXPECT_EQ(countRows(db), kept);
+            db.execute("delete from t");
+        }
+    }
+    EXPECT_EQ(countRows(db, "journal"), 0);
+}
+
+ON_EVERY_ENGINE(UpsertTransaction);
+
+using UpsertTransactionOnServer = UpsertTransaction;
+
+TEST_P(UpsertTransactionOnServer, AStopEndsTheWaitForALock)
+{
+    db.execute("begin");
+    db.execute("insert into t values (1, 'held')");
+    ActionItem& action = bench.add(upsert("commitInterval='5'"), {numbered(2, 0)});
+    GraphRun run(bench.graph);
+    std::jthread user;
+    run.watch(action, [&](const OneRow&) {
+        user = std::jthread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            bench.parameters.stop();
+        });
+    });
+    EXPECT_EQ(run.execute(action), GraphRun::Outcome::Stopped);
+    EXPECT_EQ(bench.logged.errors(), "");
+    db.execute("rollback");
+    EXPECT_EQ(countRows(db), 0);
+}
+
+ON_ENGINES(UpsertTransactionOnServer, Engine::PostgreSQL, Engine::MariaDB);
+
+using UpsertTransactionOnPostgreSQL = UpsertTransaction;
+
+TEST_P(UpsertTransactionOnPostgreSQL, ARefusedRowThatTakesOthersWithItFailsTheRun)
+{
+    for (const char* option : {"Protocol=7.4-0", "Protocol=7.4-1"}) {
+        db.addLink(bench, "db", option);
+        const Table input{{"id:K"}, {{1}, {1}, {2}}};
+        const RunResult result = bench.run(upsert("commitInterval='9'"), {input});
+        EXPECT_TRUE(result.failed()) << option;
+        EXPECT_THAT(result.errors(), Has("rolled back all rows since the last commit"));
+        EXPECT_EQ(countRows(db), 0);
+    }
+}
+
+TEST_P(UpsertTransactionOnPostgreSQL, AFailedCommitFailsTheRun)
+{
+    db.execute("alter table t add unique (v) deferrable initially deferred");
+    for (const auto& [interval, label] : {std::pair{"2", "'COMMIT1'"}, {"9", "'COMMIT2'"}}) {
+        const Table input{{"id:K", "v"}, {{1, "a"}, {2, "a"}}};
+        const RunResult result =
+            bench.run(upsert(QString("commitInterval='%1'").arg(interval), closeSQL), {input});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.warnings(), Has(label));
+        EXPECT_EQ(countRows(db) + countRows(db, "journal"), 0);
+    }
+}
+
+ON_ENGINES(UpsertTransactionOnPostgreSQL, Engine::PostgreSQL);
+
+using UpsertOnDyingServer = testing::TestWithParam<Engine>;
+
+// Rows that are sent alone are the hard case: a failed row does not end the run by itself.
+TEST_P(UpsertOnDyingServer, FailsWithTheReason)
+{
+    PrivateServer server(GetParam());
+    TestDatabase db(server);
+    db.execute("create table t (id integer primary key, v text)");
+    Workbench bench;
+    db.addLink(bench);
+    ActionItem& action = bench.add(upsert(""), {numbered(100)});
+    GraphRun run(bench.graph);
+    int rows = 0;
+    run.watch(action, [&](const OneRow&) {
+        if (++rows == 3)
+            server.kill();
+    });
+    EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
+    EXPECT_EQ(rows, 3);
+    EXPECT_THAT(bench.logged.warnings(), Has("'Execute':State:"));
+    EXPECT_THAT(bench.logged.errors(), Has("the connection to the database is lost"));
+}
+
+TEST_P(UpsertOnDyingServer, ALostSessionLeavesNoUncommittedRows)
+{
+    TestDatabase db(GetParam());
+    db.execute("create table t (id integer primary key, v text)");
+    Workbench bench;
+    db.addLink(bench);
+    const QString others = db.pick("select pid from pg_stat_activity where datname=current_database() and "
+                                   "backend_type='client backend' and pid<>pg_backend_pid()",
+                                   "select id from information_schema.processlist where db=database() and "
+                                   "id<>connection_id()",
+                                   "");
+    // The loss shows at the next block, or only at the last commit.
+    for (int inputRows : {60, 40}) {
+        ActionItem& action =
+            bench.add(upsert("rowSetBufferSize='10' commitInterval='30'"), {numbered(inputRows)});
+        GraphRun run(bench.graph);
+        int rows = 0;
+        run.watch(action, [&](const OneRow&) {
+            if (++rows == 35)
+                for (const Row& session : db.query(others).rows)
+                    db.execute(db.pick("select pg_terminate_backend(%1, 5000)", "kill %1", "")
+                                   .arg(session[0].text()));
+        });
+        EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
+        EXPECT_EQ(countRows(db), 30);
+        db.execute("delete from t");
+    }
+}
+
+ON_ENGINES(UpsertOnDyingServer, Engine::PostgreSQL, Engine::MariaDB);
+
+} // namespace
