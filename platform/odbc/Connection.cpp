@@ -58,13 +58,6 @@ SQLRETURN OdbcConnection::setAutoCommit(bool on)
     return result;
 }
 
-bool OdbcConnection::isLost() const
-{
-    SQLULEN isDead = SQL_CD_FALSE;
-    return SQL_SUCCEEDED(SQLGetConnectAttrW(handle, SQL_ATTR_CONNECTION_DEAD, &isDead, 0, nullptr)) &&
-           isDead == SQL_CD_TRUE;
-}
-
 OdbcDiagnostics OdbcConnection::diagnostics() const
 {
     return withoutPasswords(handle ? handle.diagnostics() : environment.diagnostics(), passwordsTried);

@@ -30,8 +30,6 @@ public:
     SQLRETURN rollBack() { return SQLEndTran(SQL_HANDLE_DBC, handle, SQL_ROLLBACK); }
 
     bool isConnected() const { return connected; }
-    /// After a failed call: whether the server is gone. It forgets the connection's diagnostics.
-    bool isLost() const;
     const OdbcDriver& driver() const { return traits; }
     /// Those of the environment while there is no connection handle. They hold no password.
     OdbcDiagnostics diagnostics() const;

@@ -151,11 +151,11 @@ void OdbcResultReader::bindBlock()
         if (source.width == 0)
             continue;
         source.lengths = reinterpret_cast<SQLLEN*>(area);
-        source.slots = area + blockRows * sizeof(SQLLEN) + OdbcValue::headroom;
+        source.firstSlot = area + blockRows * sizeof(SQLLEN) + OdbcValue::headroom;
         area += areaBytes(source);
         source.isPlain = !isRawBit(i);
         if (!SQL_SUCCEEDED(
-                SQLBindCol(statement, i + 1, source.cType, source.slots, source.width, source.lengths))) {
+                SQLBindCol(statement, i + 1, source.cType, source.firstSlot, source.width, source.lengths))) {
             bindFailure = statement.diagnostics();
             return;
         }

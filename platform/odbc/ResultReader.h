@@ -90,12 +90,12 @@ private:
 
         std::size_t width = 0; ///< of a slot; 0 when it is not bound
         std::size_t room = 0;  ///< the longest value that a slot holds
-        unsigned char* slots = nullptr;
+        unsigned char* firstSlot = nullptr;
         SQLLEN* lengths = nullptr;
 
         std::vector<unsigned char> buffer; ///< of single reads; it grows to the longest value
 
-        unsigned char* slot(SQLULEN row) const { return slots + row * width; }
+        unsigned char* slot(SQLULEN row) const { return firstSlot + row * width; }
     };
 
     void chooseSources(const Options& options);

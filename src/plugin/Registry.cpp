@@ -2,6 +2,7 @@
 
 #include "common/ConnectorAction.h"
 #include "odbc/ActionCreateTable.h"
+#include "odbc/ActionReadODBC.h"
 #include "odbc/ActionUpsertODBC.h"
 #include "sqlite/ActionReadSQLite.h"
 #include "sqlite/ActionWriteSQLite.h"
@@ -9,10 +10,8 @@
 namespace {
 
 const std::vector<ActionFactory> registry = {
-    makeAction<ActionCreateTable>,
-    makeAction<ActionUpsertODBC>,
-    makeAction<ActionReadSQLite>,
-    makeAction<ActionWriteSQLite>,
+    makeAction<ActionReadODBC>,   makeAction<ActionCreateTable>, makeAction<ActionUpsertODBC>,
+    makeAction<ActionReadSQLite>, makeAction<ActionWriteSQLite>,
 };
 
 } // namespace

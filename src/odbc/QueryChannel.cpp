@@ -1,0 +1,47 @@
+#include "odbc/QueryChannel.h"
+
+#include "odbcapi/Execution.h"
+
+QueryChannel::QueryChannel(ConnectorAction& action)
+    : action(action), canceller(cancelWhenStopped(*action.globalParameters))
+{
+}
+
+bool QueryChannel::open(const QString& linkName)
+{
+    if (!openODBCConnection(linkName, action.globalParameters, session))
+        return false;
+    // A stop during the retries is no failure.
+    return !action.isRunning() || action.fail();
+}
+
+bool QueryChannel::reAllocHSTMT()
+{
+    if (!std::exchange(isStatementUsed, false) ||
+        SQL_SUCCEEDED(session.statement.allocate(session.connection)))
+        return false;
+    displayODBCError("reAllocHSTMT", session.connection.diagnostics());
+    return action.fail();
+}
+
+SQLRETURN QueryChannel::execute(const QString& sql)
+{
+    isStatementUsed = true;
+    return canceller.during(session.statement, [&] { return session.statement.execute(sql); });
+}
+
+OdbcResultReader::Fetched QueryChannel::fetch(OdbcResultReader& result)
+{
+    return canceller.during(session.statement, [&] { return result.fetch(); });
+}
+
+SQLRETURN QueryChannel::fetchRow()
+{
+    return canceller.during(session.statement,
+                            [&] { return SQLFetchScroll(session.statement, SQL_FETCH_NEXT, 0); });
+}
+
+bool QueryChannel::isLost(const OdbcDiagnostics& diagnostics) const
+{
+    return isConnectionLost(session.connection, diagnostics);
+}

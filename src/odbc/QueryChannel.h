@@ -1,0 +1,33 @@
+#pragma once
+
+#include "common/ConnectorAction.h"
+#include "connections/ODBCConnection.h"
+#include "odbcapi/ResultReader.h"
+
+/// The connection of a readODBC run. Each query gets a new statement, and a stop ends its waits.
+class QueryChannel {
+public:
+    explicit QueryChannel(ConnectorAction& action);
+
+    // These two return true when they have failed the run.
+    bool open(const QString& linkName);
+    /// Before each query. A reader of the last one's result must have been dropped.
+    bool reAllocHSTMT();
+
+    SQLRETURN execute(const QString& sql);
+    OdbcResultReader::Fetched fetch(OdbcResultReader& result);
+    /// One row, of which nothing is read.
+    SQLRETURN fetchRow();
+
+    bool isOpen() const { return session.connection.isConnected(); }
+    /// After a failure with these diagnostics: whether no later query can succeed.
+    bool isLost(const OdbcDiagnostics& diagnostics) const;
+    OdbcStatement& statement() { return session.statement; }
+    void close() { closeODBCConnection(session); }
+
+private:
+    ConnectorAction& action;
+    ODBCSession session;
+    OdbcCanceller canceller;
+    bool isStatementUsed = false;
+};

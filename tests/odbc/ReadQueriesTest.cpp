@@ -1,0 +1,217 @@
+#include "Reading.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+class ReadQueries : public ReadingTest {
+protected:
+    ReadQueries()
+    {
+        db.execute("create table t (n integer, x double precision)");
+        db.execute("insert into t values (1, 0.5), (2, 1.5), (3, 2.5)");
+    }
+
+    RunResult readColumn(const QString& attributes, Input input)
+    {
+        return bench.run("<readODBC odbcname='db' colSQL='q' " + attributes + "/>", {input});
+    }
+
+    RunResult readScript(const QString& script, const QString& attributes = {})
+    {
+        return bench.run("<readODBC odbcname='db' mode='1' " + attributes + "><javascript>" + script +
+                         "</javascript></readODBC>");
+    }
+};
+
+TEST_P(ReadQueries, FixedTextLosesItsCommentsAndGetsItsVariables)
+{
+    bench.parameters.variables["least"] = "2";
+    ActionItem& action =
+        bench.add(readXml("-- the large ones\nselect n from t where n >= ${least}", "inLog='1'"));
+    for (int run = 0; run < 2; ++run) {
+        const RunResult result = bench.run(action);
+        EXPECT_EQ(result.table, (Table{{"n"}, {{"2"}, {"3"}}}));
+        EXPECT_THAT(result.at(LogDetail),
+                    ElementsAre("ODBC: About to execute:\nselect n from t where n >= ${least}"));
+        EXPECT_THAT(result.at(LogInfo),
+                    ElementsAre(Has("1 Columns:\nselect n from t where n >= 2"), Has("2 Rows Processed")));
+    }
+}
+
+TEST_P(ReadQueries, StatementWithoutResultIsAnErrorOnlyWhenNotAllowed)
+{
+    for (const char* sql : {"update t set x = 0 where n = 9", "update t set x = x + 1"}) {
+        const RunResult allowed = read(sql);
+        EXPECT_TRUE(allowed.succeeded());
+        EXPECT_THAT(allowed.warnings(), Has("ODBC warning: The query returned zero column."));
+        const RunResult refused = read(sql, "allowNullOutput='0'");
+        EXPECT_TRUE(refused.failed());
+        EXPECT_THAT(refused.warnings(), Has("ODBC Error: The query returned zero column."));
+    }
+    EXPECT_EQ(db.query("select x from t where n = 1").rows, Rows{{2.5}});
+    EXPECT_TRUE(read("select n from t where n = 9", "allowNullOutput='0'").succeeded());
+    EXPECT_TRUE(readColumn("mode='3'", Table{{"q"}, {{"delete from t"}}}).failed());
+}
+
+TEST_P(ReadQueries, SplitTextRunsItsStatementsInTurn)
+{
+    const RunResult result = read("select x from t where n = 9; select n from t where n = 1;\n-- then\n"
+                                  "insert into t values (4, 0); ; select n from t where n > 2 order by n",
+                                  "mode='4' inLog='1'");
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(result.table, (Table{{"n"}, {{"1"}, {"3"}, {"4"}}}));
+    EXPECT_EQ(result.at(LogDetail).value(2),
+              "ODBC: About to execute Statement 3:\ninsert into t values (4, 0)");
+}
+
+TEST_P(ReadQueries, LaterQueryMustHaveTheColumnsOfTheFirst)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"n, x", "wrong number of columns (valid=1/current=2)"},
+        {"x", "The column 'x' does not match the name used in previous queries (n)"},
+        {"x as n", "The meta-type of the column 'n' does not match"},
+    };
+    for (const auto& [columns, message] : cases) {
+        const RunResult result = read("select n from t; select " + columns + " from t", "mode='4'");
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.table.rows.size(), 3u);
+        EXPECT_THAT(result.warnings(), Has(message));
+    }
+}
+
+TEST_P(ReadQueries, ScriptGivesQueriesUpToItsLimitOrItsEnd)
+{
+    const QString script =
+        "function getSQL(i) { if (i != 3) return 'select n from t where n = ' + (3 - i); }";
+    EXPECT_THAT(readScript(script).table.column("n"), ElementsAre("3"));
+    EXPECT_THAT(readScript(script, "nMaxRunJS='2'").table.column("n"), ElementsAre("3", "2"));
+    const RunResult all = readScript(script, "nMaxRunJS='0' inLog='1'");
+    EXPECT_TRUE(all.succeeded());
+    EXPECT_THAT(all.table.column("n"), ElementsAre("3", "2", "1"));
+    EXPECT_EQ(all.at(LogDetail).value(1),
+              "ODBC: About to execute (with i=1):\nselect n from t where n = 2\n");
+
+    const RunResult thrown = readScript("function getSQL(i) { throw 'no query today'; }", "abortMode='3'");
+    EXPECT_TRUE(thrown.failed());
+    EXPECT_THAT(thrown.errors(), Has("'getSQL' in the ReadODBC script\nno query today"));
+}
+
+TEST_P(ReadQueries, InputGivesQueriesAndMayBeCarriedAlong)
+{
+    const Table input{{"id:K", "q", "tag"},
+                      {{7, "select x from t where n < 3 order by n", "a"},
+                       {8, " ", "b"},
+                       {9, missing, "c"},
+                       {10, "select x from t where n = 3", missing}}};
+    EXPECT_EQ(readColumn("mode='2'", input).table, (Table{{"x:F"}, {{0.5}, {1.5}, {2.5}}}));
+    EXPECT_EQ(readColumn("mode='3'", input).table,
+              (Table{{"x:F", "id:K", "tag"}, {{0.5, 7, "a"}, {1.5, 7, "a"}, {2.5, 10, missing}}}));
+
+    for (const char* mode : {"mode='2'", "mode='5'"}) {
+        const RunResult lost = readColumn(mode, Table{{"other"}, {{"select 1"}}});
+        EXPECT_TRUE(lost.failed());
+        EXPECT_EQ(lost.errors(), "ERROR: column 'q' not found.\n");
+        EXPECT_EQ(readColumn(mode, {Table{{"q"}, {}}, Ending::Stop}).state, RunningState::Stopped);
+    }
+}
+
+TEST_P(ReadQueries, StatusModeTellsHowEachStatementFared)
+{
+    const Table input{{"q", "id:K"},
+                      {{"select n from t", 1},
+                       {"select n from t where n = 9", 2},
+                       {"insert into t values (9, 0)", 3},
+                       {" ", 4},
+                       {"select nothing from nowhere", 5},
+                       {"select n from t where n = 9", 6},
+                       {"delete from t where n = 10", 7}}};
+    const RunResult result = readColumn("mode='5'", input);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_THAT(result.table.columns, ElementsAre("q", "id:K", "_Status:K"));
+    EXPECT_EQ(result.table.column("id"), input.column("id"));
+    EXPECT_THAT(result.table.column("_Status"), ElementsAre(0, 1, 1, 3, 4, 0, 1));
+    EXPECT_EQ(result.warnings(), "");
+    EXPECT_THAT(result.at(LogInfo).value(3), Has("4 status\nselect nothing from nowhere"));
+    EXPECT_THAT(result.at(LogInfo).last(), Has("7 Rows Processed"));
+}
+
+TEST_P(ReadQueries, AbortModeDecidesWhichFailuresEndTheRun)
+{
+    // g gives a row, s gives none, and x fails. A run's result is its number of rows, or F for a failure.
+    const QMap<QChar, QString> sql{
+        {'g', "select n from t where n = 1"}, {'s', "select n from t where n = 9"}, {'x', "select from"}};
+    const std::pair<QString, QString> cases[] = {
+        {"", "FFF0"},   {"s", "0000"},   {"x", "FFF0"},   {"xg", "1FF1"},
+        {"xs", "0FF0"}, {"sxg", "1FF1"}, {"gxg", "22F2"},
+    };
+    for (const auto& [queries, expected] : cases) {
+        Table input{{"q"}, {}};
+        for (QChar query : queries)
+            input.rows.push_back({sql[query]});
+        QString outcomes;
+        for (int abortMode = 0; abortMode < 4; ++abortMode) {
+            const RunResult result = readColumn(QString("mode='2' abortMode='%1'").arg(abortMode), input);
+            outcomes += result.failed() ? "F" : QString::number(result.table.rows.size());
+            EXPECT_EQ(result.hasWarning, queries.contains('x'));
+        }
+        EXPECT_EQ(outcomes, expected) << queries;
+    }
+    const RunResult fixed = read(sql['x'], "abortMode='0'");
+    EXPECT_TRUE(fixed.failed());
+    EXPECT_THAT(fixed.warnings(), Has("ODBC Error 'Exec':State:"));
+    EXPECT_TRUE(read(sql['x'], "abortMode='3'").succeeded());
+}
+
+ON_EVERY_ENGINE(ReadQueries);
+
+ActionReadODBC& load(Workbench& bench, const QString& attributes, double fileVersion = hostVersion)
+{
+    bench.parameters.fileVersion = fileVersion;
+    return bench.add<ActionReadODBC>("<readODBC " + attributes + "> select 1 </readODBC>");
+}
+
+TEST(ReadODBCElement, SavesWhatDiffersFromTheDefaults)
+{
+    Workbench bench;
+    EXPECT_EQ(savedXml(load(bench, "")),
+              "<readODBC id='0' minVersion='2.08' odbcname=''>\n<sql>\nselect 1\n</sql>\n</readODBC>\n");
+    const QString everything =
+        "<readODBC id='4' minVersion='3.6' mode='3' abortMode='1' rowSetBufferSize='7' allowNullOutput='0' inLog='1' "
+        "useUTF16='0' safeModeforBlob='0' discardUnconvertible='0' encoding='CP1252' memMin='9' nMaxRunJS='0' "
+        "odbcname='a&amp;b' colSQL='q'>\n<sql>\na &lt; b &amp; c\n</sql>\n<javascript>\nf()\n</javascript>\n</readODBC>\n";
+    EXPECT_EQ(savedXml(bench.add(everything)), everything);
+    EXPECT_THAT(savedXml(load(bench, "memMin='2' rowSetBufferSize='-3' useJS='1'")),
+                Has("minVersion='2.27' mode='1' rowSetBufferSize='1' memMin='2' odbcname=''>"));
+}
+
+TEST(ReadODBCElement, OlderFilesKeepTheirMeaning)
+{
+    Workbench bench;
+    EXPECT_TRUE(load(bench, "useUTF16='0'", 3.51).useUTF16);
+    EXPECT_FALSE(load(bench, "useUTF16='0'", 3.52).useUTF16);
+    EXPECT_FALSE(load(bench, "useUTF16='0' safeModeforBlob='0'", 3.0).useUTF16);
+    EXPECT_THAT(savedXml(load(bench, "", 1.77)), Has("abortMode='0'"));
+    EXPECT_EQ(load(bench, "abortMode='2'", 1.77).abortMode, 2);
+    EXPECT_EQ(load(bench, "", 1.78).abortMode, 2);
+}
+
+TEST(ReadODBCElement, RefusesARunThatCannotWork)
+{
+    const std::pair<QString, QString> cases[] = {
+        {readXml("x"), "ERROR: ODBC SQL statement is empty."},
+        {readXml("; ;\n-- none\n;", "mode='4'"), "ERROR: ODBC: no SQL statement?"},
+        {"<readODBC mode='1'><javascript>" + QString(41, ';') + "</javascript></readODBC>",
+         "ERROR: ODBC Javascript code is empty."},
+        {readXml("select 1", "useUTF16='0' encoding='Klingon'"), "Invalid character encoding (Klingon)."},
+        {readXml("select 1", "mode='6'"), "the attribute 'mode' is 6"},
+        {readXml("select 1", "abortMode='3'"), "ERROR ODBC: ODBC link 'db' is undefined."},
+    };
+    for (const auto& [xml, error] : cases) {
+        const RunResult result = Workbench().run(xml);
+        EXPECT_TRUE(result.failed() && result.hasError) << xml;
+        EXPECT_THAT(result.errors(), Has(error));
+    }
+}
+
+} // namespace
