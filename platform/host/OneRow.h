@@ -25,7 +25,7 @@ struct MetaInfo {
 /// One of the columns by which the rows of a pin are sorted.
 struct SortKey {
     QString column;
-    bool descending = false;
+    char type = 'A'; ///< by number, '0' up and '9' down; by text, 'A' up and 'Z' down; others are the host's
 
     bool operator==(const SortKey&) const = default;
 };

@@ -20,10 +20,8 @@ public:
 
     int size() const { return int(records.size()); }
     /// Points the first cells of `output` at row i. They stay valid until `clear`.
-    void restore(int i, OneRow& output) const
-    {
-        format.readFromBuffer(output.getAllColForWrite(), records[i]);
-    }
+    void restore(int i, OneRow& output) const { restore(i, output.getAllColForWrite()); }
+    void restore(int i, Cell* cells) const { format.readFromBuffer(cells, records[i]); }
 
     void clear()
     {

@@ -6,6 +6,7 @@
 #include "gis/WorkDatabase.h"
 
 inline constexpr char gisTag[] = "360_GIS";
+inline constexpr char wgs84Srid[] = "4326";
 
 /// What the GIS actions share: the steps that set a run up. Each returns true, with the run failed, when it
 /// cannot be done, so that they chain: `if (openWorkDatabase(...) || prepare(...)) return 1;`

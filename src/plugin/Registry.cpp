@@ -1,6 +1,14 @@
 #include "plugin/Registry.h"
 
 #include "common/ConnectorAction.h"
+#include "gis/ActionClosestPoint.h"
+#include "gis/ActionConcaveHull.h"
+#include "gis/ActionConvertGIS.h"
+#include "gis/ActionExpandGIS.h"
+#include "gis/ActionJoinGIS.h"
+#include "gis/ActionReprojectGIS.h"
+#include "gis/ActionShapeInfo.h"
+#include "gis/ActionSimplifyGIS.h"
 #include "odbc/ActionCreateTable.h"
 #include "odbc/ActionReadODBC.h"
 #include "odbc/ActionUpsertODBC.h"
@@ -10,8 +18,11 @@
 namespace {
 
 const std::vector<ActionFactory> registry = {
-    makeAction<ActionReadODBC>,   makeAction<ActionCreateTable>, makeAction<ActionUpsertODBC>,
-    makeAction<ActionReadSQLite>, makeAction<ActionWriteSQLite>,
+    makeAction<ActionReadODBC>,     makeAction<ActionCreateTable>,  makeAction<ActionUpsertODBC>,
+    makeAction<ActionReadSQLite>,   makeAction<ActionWriteSQLite>,  makeAction<ActionJoinGIS>,
+    makeAction<ActionConcaveHull>,  makeAction<ActionSimplifyGIS>,  makeAction<ActionShapeInfo>,
+    makeAction<ActionExpandGIS>,    makeAction<ActionReprojectGIS>, makeAction<ActionConvertGIS>,
+    makeAction<ActionClosestPoint>,
 };
 
 } // namespace

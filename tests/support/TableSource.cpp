@@ -27,6 +27,7 @@ int TableSource::init()
 {
     next = 0;
     getOutputRowForOutputPin(0)->copyMeta(input.table.metaData());
+    getOutputRowForOutputPin(0)->setSortInfos(input.sortInfos);
     return 0;
 }
 

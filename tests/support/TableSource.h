@@ -12,6 +12,7 @@ struct Input {
 
     Table table;
     Ending ending;
+    SortInfos sortInfos; ///< what the rows are declared to be sorted by
 };
 
 /// An action that hands on the rows of a table. It frees each row's cells at its next step, so that

@@ -1,0 +1,130 @@
+#include "gis/ActionClosestPoint.h"
+
+namespace {
+
+const CatalogueEntry catalogueEntry = {
+    .name = "ClosestPoint",
+    .create = makeAction<ActionClosestPoint>,
+    .toolTip = "Project point on a line geometry",
+    .helpPage = "5_10_12_simplify_gis",
+    .icon = "closestPoint.svg",
+    .tags = {gisTag},
+    .keywords = {"geometry", "gis", "shape", "point", "line", "coordinate", "projection", "closest"},
+};
+
+constexpr int pointParameter = 2;
+
+} // namespace
+
+ActionClosestPoint::ActionClosestPoint(const XMLNode& node, GlobalParameters* parameters)
+    : GisRowOperator(catalogueEntry, "ClosestPoint", node, parameters)
+{
+    attributes.add("pointCol", pointCol, "Point");
+    attributes.add("geometryCol", geometryCol, "Geometry");
+    attributes.add("geometryFormat", geometryFormat, Base64Format);
+    attributes.add("prefix", prefix);
+    attributes.add("computeDist", computeDist, false);
+    attributes.add("computePos", computePos, false);
+    attributes.add("precise", precise, false);
+    attributes.add("SRID", SRID, wgs84Srid);
+    attributes.add("debug", debug, false);
+    attributes.add("flagCol", flagCol);
+}
+
+int ActionClosestPoint::closeRun()
+{
+    projection = {};
+    return GisRowOperator::closeRun();
+}
+
+bool ActionClosestPoint::setUp(const OneRow& input)
+{
+    addResultColumns();
+    if (findGeometryColumn(projection.pointIndex, input, pointCol, "point") ||
+        (!flagCol.isEmpty() && findColumn(projection.keyIndex, input, flagCol)))
+        return true;
+    if (geometryFormat != WktFormat && !isBlobFormat(geometryFormat))
+        return failOnFormat();
+    QString srid;
+    if ((!SRID.isEmpty() && checkInteger(srid, "SRID", SRID)) || prepareStatement(statementText(srid)))
+        return true;
+    const QString lengthText = precise ? "select GLength(%1,TRUE)" : "select ST_Length(%1)";
+    return computePos && prepare(projection.lengthStatement, run->database,
+                                 lengthText.arg(geometrySql(geometryFormat, 1, srid)));
+}
+
+void ActionClosestPoint::addResultColumns()
+{
+    addResultColumn(prefix + "ProjectedPoint");
+    if (computeDist || computePos)
+        addResultColumn(prefix + "ProjectionDistance", 'F');
+    if (computePos) {
+        addResultColumn(prefix + "PosOnLineFraction", 'F');
+        addResultColumn(prefix + "LineLength", 'F');
+    }
+}
+
+QString ActionClosestPoint::statementText(const QString& srid) const
+{
+    QString columns = "ST_X(gpr), ST_Y(gpr)";
+    if (computeDist || computePos)
+        columns += precise ? ", ST_Distance(gpr,gpo,TRUE)" : ", ST_Distance(gpr,gpo)";
+    if (computePos)
+        columns += ", ST_Line_Locate_Point(gl,gpr)";
+    // ST_ClosestPoint is NULL for a point on the line, which ST_Distance may see a rounding error away.
+    // The offset keeps SQLite from inlining the projection into every column.
+    return QString("select %1 from ("
+                   "select ifnull(ST_ClosestPoint(gl,gpo), case when ST_Distance(gl,gpo)<1e-6 then gpo end) "
+                   "as gpr, gl, gpo from (select %2 as gl, %3 as gpo) limit -1 offset 0)")
+        .arg(columns, geometrySql(geometryFormat, 1, srid), geometrySql(PointFormat, pointParameter, srid));
+}
+
+bool ActionClosestPoint::computeResults(const OneRow& input, Cell* results)
+{
+    sqlite3_stmt* statement = run->statement.get();
+    const Cell point = input.cell(projection.pointIndex);
+    if (!bindLine(input) && !run->binder.bind(PointFormat, statement, point, pointParameter, run->rowIndex) &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        readResults(results);
+    return true;
+}
+
+void ActionClosestPoint::readResults(Cell* results)
+{
+    sqlite3_stmt* statement = run->statement.get();
+    results[0] = columnsToPointCell(run->cells, statement);
+    if (computeDist || computePos)
+        results[1] = columnToDoubleCell(run->cells, statement, 2);
+    if (computePos) {
+        results[2] = columnToDoubleCell(run->cells, statement, 3);
+        results[3] = &projection.length;
+    }
+}
+
+bool ActionClosestPoint::bindLine(const OneRow& input)
+{
+    const Cell line = input.cell(run->geometryIndex);
+    std::optional<QString> key;
+    if (projection.keyIndex >= 0)
+        key = input.colForHash(projection.keyIndex);
+    if (key && key == projection.key)
+        return run->binder.rebind(geometryFormat, run->statement.get(), line, 1, run->rowIndex);
+
+    projection.key.reset();
+    if (bindRowGeometry(input))
+        return true;
+    projection.key = std::move(key);
+    if (computePos)
+        projection.length = lengthOf(line);
+    return false;
+}
+
+double ActionClosestPoint::lengthOf(Cell line)
+{
+    sqlite3_stmt* statement = projection.lengthStatement.get();
+    sqlite3_reset(statement);
+    if (run->binder.rebind(geometryFormat, statement, line, 1, run->rowIndex) ||
+        sqlite3_step(statement) != SQLITE_ROW)
+        return missingDoubleCell;
+    return cellDouble(columnToDoubleCell(run->cells, statement, 0));
+}

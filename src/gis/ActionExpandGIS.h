@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gis/GisRowOperator.h"
+
+/// Replaces each geometry by its buffer: a positive distance expands it, a negative one contracts it.
+class ActionExpandGIS : public GisRowOperator {
+public:
+    ActionExpandGIS(const XMLNode& node, GlobalParameters* parameters);
+
+    QString distance;
+    QString quadrantsegments;
+
+private:
+    bool setUp(const OneRow& input) override;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "gis/GisRowOperator.h"
+
+/// "GeometryInfo": adds columns that describe each geometry. `geometryCol` is saved as "col".
+class ActionShapeInfo : public GisRowOperator {
+public:
+    ActionShapeInfo(const XMLNode& node, GlobalParameters* parameters);
+
+    bool canRunInParallel() const override { return true; }
+
+    bool detailedInfo = false;
+
+private:
+    QString bindLabel() const override { return "ShapeInfoGIS"; }
+    bool findGeometry(const OneRow& input) override;
+    bool setUp(const OneRow& input) override;
+    void readResults(Cell* results) override;
+    int factCount() const;
+};

@@ -1,0 +1,89 @@
+#include "gis/GisRowOperator.h"
+
+void GisRowOperator::setRunFunction()
+{
+    setStep<&GisRowOperator::firstStep>();
+}
+
+int GisRowOperator::closeRun()
+{
+    run.reset();
+    return 0;
+}
+
+int GisRowOperator::firstStep()
+{
+    const OneRow* input = getNextRowFromInPin(0);
+    if (!input)
+        return 1;
+    run.reset(new Run{.binder{*this, bindLabel()}});
+    if (openWorkDatabase(run->database, metadata()) || findGeometry(*input))
+        return 1;
+    run->firstResult = run->geometryIndex;
+    output().copyFrom(*input);
+    if (setUp(*input))
+        return 1;
+    setStep<&GisRowOperator::rowStep>();
+    return handle(*input);
+}
+
+int GisRowOperator::rowStep()
+{
+    if (const OneRow* input = getNextRowFromInPin(0))
+        return handle(*input);
+    closeRun();
+    return 1;
+}
+
+int GisRowOperator::handle(const OneRow& input)
+{
+    Cell* cells = output().getAllColForWrite();
+    Cell* results = cells + run->firstResult;
+    std::copy_n(input.getAllCol(), input.numberOfColumns(), cells);
+    std::ranges::copy(run->missingResults, results);
+    run->cells.reset();
+    sqlite3_reset(run->statement.get());
+    if (computeResults(input, results))
+        setRowReadyForOutput(0);
+    ++run->rowIndex;
+    return hasError;
+}
+
+bool GisRowOperator::findGeometry(const OneRow& input)
+{
+    return findGeometryColumn(run->geometryIndex, input, geometryCol);
+}
+
+bool GisRowOperator::computeResults(const OneRow& input, Cell* results)
+{
+    if (!bindRowGeometry(input) && sqlite3_step(run->statement.get()) == SQLITE_ROW)
+        readResults(results);
+    return true;
+}
+
+void GisRowOperator::readResults(Cell* results)
+{
+    results[0] = columnToBase64Cell(run->cells, run->statement.get(), 0);
+}
+
+void GisRowOperator::addResultColumn(const QString& name, char type)
+{
+    const int index = output().addColumn(name, {type, -1});
+    if (run->firstResult == run->geometryIndex) {
+        run->firstResult = index;
+        run->missingResults.clear();
+    }
+    run->missingResults.push_back(missingCellOf(type));
+}
+
+bool GisRowOperator::logAndPrepareStatement(const QString& sql)
+{
+    logCommand(2, sql);
+    return prepareStatement(sql);
+}
+
+bool GisRowOperator::bindRowGeometry(const OneRow& input)
+{
+    return run->binder.bind(geometryFormat, run->statement.get(), input.cell(run->geometryIndex), 1,
+                            run->rowIndex);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "gis/GisAction.h"
+
+/// An action that runs one statement on the geometry of each row, and hands the row on with the result.
+/// A row whose geometry is malformed, or for which the statement gives nothing, has missing results.
+class GisRowOperator : public GisAction {
+public:
+    void setRunFunction() override;
+    int closeRun() override;
+
+    QString geometryCol;
+    int geometryFormat = Base64Format;
+
+protected:
+    using GisAction::GisAction;
+
+    struct Run {
+        WorkDatabase database{};
+        SqliteStatement statement{};
+        GeometryBinder binder;
+        RowBuffer cells{10000}; ///< the results of the current row
+        qint64 rowIndex = 0;
+        int geometryIndex = 0;
+        /// The results take the geometry's place, unless columns are added for them.
+        int firstResult = 0;
+        std::vector<Cell> missingResults{missingTextCell};
+    };
+
+    virtual Metadata metadata() const { return Metadata::Spatial; }
+    virtual QString bindLabel() const { return logLabel; }
+    virtual bool findGeometry(const OneRow& input);
+    /// Checks the settings, adds the result columns and prepares the statement. True when the run failed.
+    virtual bool setUp(const OneRow& input) = 0;
+
+    /// Fills the results, which start out missing. False drops the row.
+    virtual bool computeResults(const OneRow& input, Cell* results);
+    /// Takes them from the statement's row: by default one geometry, in Base64.
+    virtual void readResults(Cell* results);
+
+    void addResultColumn(const QString& name, char type = 'U');
+    bool prepareStatement(const QString& sql) { return prepare(run->statement, run->database, sql); }
+    /// Shows it as command 2 first.
+    bool logAndPrepareStatement(const QString& sql);
+    bool failOnFormat() { return fail("Error: unsupported geometry type"); }
+    /// Binds the row's geometry from parameter 1 on. True when it is not bound.
+    bool bindRowGeometry(const OneRow& input);
+
+    OneRow& output() { return *getOutputRowForOutputPin(0); }
+    int rowStep();
+
+    std::unique_ptr<Run> run;
+
+private:
+    int firstStep();
+    int handle(const OneRow& input);
+};
