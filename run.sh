@@ -10,5 +10,5 @@ root=$(cd "$(dirname "$0")" && pwd)
     cmake --build "$root/build" --target quorvela-host
 } >&2 </dev/null
 
-[ $# -gt 0 ] || set -- run "$root/examples/sqlite-cities.xml" --print 3
+[ $# -gt 0 ] || set -- run "$root/examples/gis-territories.xml" --print 6
 exec "$root/build/bin/quorvela-host" "$@"

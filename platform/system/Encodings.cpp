@@ -39,6 +39,18 @@ QList<QStringList> moduleListLines()
     return lines;
 }
 
+constexpr const char* nativeUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+/// Null for an encoding that is not known.
+void* openConverter(const QString& to, const QString& from)
+{
+    // To iconv the empty name means the locale's encoding.
+    if (to.isEmpty() || from.isEmpty())
+        return nullptr;
+    const iconv_t descriptor = iconv_open(to.toLatin1(), from.toLatin1());
+    return descriptor == reinterpret_cast<iconv_t>(-1) ? nullptr : descriptor;
+}
+
 } // namespace
 
 QList<QStringList> knownEncodings()
@@ -60,17 +72,11 @@ QList<QStringList> knownEncodings()
 
 std::optional<TextDecoder> TextDecoder::open(const QString& encoding)
 {
-    // To iconv the empty name means the locale's encoding.
-    if (encoding.isEmpty())
-        return std::nullopt;
-    const iconv_t descriptor =
-        iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE", encoding.toLatin1());
-    if (descriptor == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    return TextDecoder(descriptor);
+    void* descriptor = openConverter(nativeUtf16, encoding);
+    return descriptor ? std::optional(TextDecoder(descriptor)) : std::nullopt;
 }
 
-void TextDecoder::Closer::operator()(void* descriptor) const
+void IconvCloser::operator()(void* descriptor) const
 {
     iconv_close(descriptor);
 }
@@ -102,4 +108,24 @@ bool TextDecoder::convert(char** input, std::size_t* inputLeft)
         if (isDone || errno != E2BIG)
             return isDone;
     }
+}
+
+std::optional<TextEncoder> TextEncoder::open(const QString& encoding)
+{
+    void* descriptor = openConverter(encoding, nativeUtf16);
+    return descriptor ? std::optional(TextEncoder(descriptor)) : std::nullopt;
+}
+
+std::optional<QByteArray> TextEncoder::encode(const QString& text)
+{
+    // Room for a change of the shift state at every character.
+    QByteArray bytes(8 * text.size() + 16, Qt::Uninitialized);
+    auto* input = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    char* output = bytes.data();
+    std::size_t left = 2 * std::size_t(text.size());
+    std::size_t room = bytes.size();
+    const bool isDone = iconv(descriptor.get(), &input, &left, &output, &room) != std::size_t(-1);
+    iconv(descriptor.get(), nullptr, nullptr, &output, &room);
+    bytes.chop(int(room));
+    return isDone ? std::optional(bytes) : std::nullopt;
 }

@@ -11,6 +11,10 @@
 /// The encodings that a `TextDecoder` can be opened for: for each its own name, then its aliases.
 QList<QStringList> knownEncodings();
 
+struct IconvCloser {
+    void operator()(void* descriptor) const;
+};
+
 /// Converts texts of one encoding to UTF-16, each on its own.
 class TextDecoder {
 public:
@@ -23,15 +27,26 @@ public:
     void discardInvalid() { discards = true; }
 
 private:
-    struct Closer {
-        void operator()(void* descriptor) const;
-    };
-
     explicit TextDecoder(void* descriptor) : descriptor(descriptor) {}
     bool convert(char** input, std::size_t* inputLeft);
 
-    std::unique_ptr<void, Closer> descriptor;
+    std::unique_ptr<void, IconvCloser> descriptor;
     bool discards = false;
     std::u16string units;
     std::size_t used = 0;
+};
+
+/// Converts texts to one encoding, each on its own.
+class TextEncoder {
+public:
+    /// Nothing for an encoding that is not known.
+    static std::optional<TextEncoder> open(const QString& encoding);
+
+    /// Nothing when the encoding lacks one of the characters.
+    std::optional<QByteArray> encode(const QString& text);
+
+private:
+    explicit TextEncoder(void* descriptor) : descriptor(descriptor) {}
+
+    std::unique_ptr<void, IconvCloser> descriptor;
 };

@@ -68,6 +68,13 @@ int execSqlite(sqlite3* database, const QString& sql)
     return sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
+qint64 selectInteger(sqlite3* database, const QString& sql)
+{
+    SqliteStatement query;
+    prepareSqlite(query, database, sql);
+    return query && sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int64(query.get(), 0) : -1;
+}
+
 void interruptWhenStopped(sqlite3* database, const GlobalParameters* parameters)
 {
     constexpr int instructionsBetweenChecks = 100000;

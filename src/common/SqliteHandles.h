@@ -24,6 +24,9 @@ int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& 
 /// Every statement of the text; their rows are dropped.
 int execSqlite(sqlite3* database, const QString& sql);
 
+/// The first value of a query; -1 when it gives no row.
+qint64 selectInteger(sqlite3* database, const QString& sql);
+
 /// From now on a long statement ends with SQLITE_INTERRUPT when the user stops the run. Null ends that.
 void interruptWhenStopped(sqlite3* database, const GlobalParameters* parameters);
 

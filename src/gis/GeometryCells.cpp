@@ -11,12 +11,8 @@
 namespace {
 
 constexpr char emptyPoint[] = "Error format in GPS coordinate: empty cell.";
-constexpr char malformedPoint[] =
-    "Error format in GPS coordinate: the expected format is 2 numbers separated with a space or a semicolon.";
 constexpr char badLongitude[] = "Error format in GPS coordinate: the longitude is not a finite number";
 constexpr char badLatitude[] = "Error format in GPS coordinate: the latitude is not a finite number";
-constexpr char malformedRectangle[] =
-    "Error format in GIS rectangle: the expected format is 4 numbers separated with a space or a semicolon.";
 
 constexpr unsigned char padding = 64;
 constexpr unsigned char noDigit = 128;

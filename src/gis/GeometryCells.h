@@ -33,6 +33,11 @@ constexpr int parameterCount(int format)
     return format == PointFormat ? 2 : format == RectangleFormat ? 4 : 1;
 }
 
+inline constexpr char malformedPoint[] =
+    "Error format in GPS coordinate: the expected format is 2 numbers separated with a space or a semicolon.";
+inline constexpr char malformedRectangle[] =
+    "Error format in GIS rectangle: the expected format is 4 numbers separated with a space or a semicolon.";
+
 /// "?001" for 1.
 QString sqlParameter(int index);
 

@@ -16,6 +16,9 @@ public:
     bool debug = false;
     bool errMgt = false; ///< shown by the panels; no run reads it
 
+    /// `fail`, unless the user's stop is what ended the statement. Returns true either way.
+    bool failUnlessStopped(const QString& message);
+
 protected:
     enum class Metadata { None, Spatial, Advanced };
 
@@ -32,8 +35,6 @@ protected:
     bool prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql);
     /// Shows a statement in the log, when `debug` is on.
     void logCommand(int number, const QString& sql) const;
-    /// `fail`, unless the user's stop is what ended the statement. Returns true either way.
-    bool failUnlessStopped(const QString& message);
 
     // Columns of pin 0.
     bool findColumn(int& index, const OneRow& row, const QString& name);

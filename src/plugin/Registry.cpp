@@ -6,9 +6,13 @@
 #include "gis/ActionConvertGIS.h"
 #include "gis/ActionExpandGIS.h"
 #include "gis/ActionJoinGIS.h"
+#include "gis/ActionLoadGeoPkg.h"
+#include "gis/ActionLoadShape.h"
 #include "gis/ActionReprojectGIS.h"
+#include "gis/ActionSaveShape.h"
 #include "gis/ActionShapeInfo.h"
 #include "gis/ActionSimplifyGIS.h"
+#include "gis/ActionTesselateGIS.h"
 #include "odbc/ActionCreateTable.h"
 #include "odbc/ActionReadODBC.h"
 #include "odbc/ActionUpsertODBC.h"
@@ -20,9 +24,10 @@ namespace {
 const std::vector<ActionFactory> registry = {
     makeAction<ActionReadODBC>,     makeAction<ActionCreateTable>,  makeAction<ActionUpsertODBC>,
     makeAction<ActionReadSQLite>,   makeAction<ActionWriteSQLite>,  makeAction<ActionJoinGIS>,
-    makeAction<ActionConcaveHull>,  makeAction<ActionSimplifyGIS>,  makeAction<ActionShapeInfo>,
-    makeAction<ActionExpandGIS>,    makeAction<ActionReprojectGIS>, makeAction<ActionConvertGIS>,
-    makeAction<ActionClosestPoint>,
+    makeAction<ActionLoadShape>,    makeAction<ActionSaveShape>,    makeAction<ActionConcaveHull>,
+    makeAction<ActionSimplifyGIS>,  makeAction<ActionShapeInfo>,    makeAction<ActionExpandGIS>,
+    makeAction<ActionReprojectGIS>, makeAction<ActionTesselateGIS>, makeAction<ActionConvertGIS>,
+    makeAction<ActionLoadGeoPkg>,   makeAction<ActionClosestPoint>,
 };
 
 } // namespace

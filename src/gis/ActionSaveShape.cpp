@@ -1,0 +1,290 @@
+#include "gis/ActionSaveShape.h"
+
+#include "common/SqlText.h"
+#include "gis/files/Export.h"
+#include "gis/files/WebMapPage.h"
+
+#include <QDir>
+#include <QTextStream>
+
+namespace {
+
+const CatalogueEntry catalogueEntry{
+    .name = "saveShapeGIS",
+    .create = makeAction<ActionSaveShape>,
+    .toolTip = "Save Shape files",
+    .helpPage = "5_10_9_save_and_view_shapes",
+    .icon = "saveShape.svg",
+    .tags = {gisTag},
+    .keywords = {"output", "save", "gis", "shp", "shape", "point", "coordinate"},
+};
+
+/// The columns in the order of their parameters, on which users' statements rely: keys, numbers, texts.
+QVector<int> inParameterOrder(QVector<int> columns, const OneRow& row)
+{
+    std::ranges::stable_sort(columns, {}, [&](int column) {
+        const char type = row.getMetaType(column).type;
+        return type == 'K' ? 0 : type == 'F' ? 1 : 2;
+    });
+    return columns;
+}
+
+void bindAttribute(sqlite3_stmt* statement, int parameter, char type, Cell cell)
+{
+    if (isMissingCell(type, cell)) {
+        sqlite3_bind_null(statement, parameter);
+    } else if (type == 'K') {
+        sqlite3_bind_int64(statement, parameter, cellKey(cell));
+    } else if (type == 'F') {
+        sqlite3_bind_double(statement, parameter, cellDouble(cell));
+    } else {
+        const CellText text(cell);
+        sqlite3_bind_text16(statement, parameter, text.units, text.byteCount(), SQLITE_STATIC);
+    }
+}
+
+} // namespace
+
+struct ActionSaveShape::Run {
+    explicit Run(ActionSaveShape& action) : binder(action, action.logLabel) {}
+
+    GeometryBinder binder;
+    WorkDatabase database;
+    SqliteStatement statement; ///< inserts a row, or turns a blob into the page's text
+    int geometryIndex = -1;
+    QVector<int> parameters; ///< the input column of each attribute parameter
+    qint64 rowIndex = 0;
+    GeometryBuffer pageBuffer;
+    WebMapPage page;
+};
+
+ActionSaveShape::ActionSaveShape(XMLNode node, GlobalParameters* parameters)
+    : GisAction(catalogueEntry, "SaveShape", node, parameters), selectedColumns(fromXMLSL(node))
+{
+    kind = Kind::Writer;
+    attributes.add("fileName", fileName).file();
+    attributes.add("outputMode", outputMode, Shapefile).within(Shapefile, GeoPackage);
+    attributes.add("outputAllColumns", outputAllColumns, true);
+    attributes.add("errMgt", errMgt, false);
+    attributes.add("debug", debug, false);
+    attributes.add("userInsert", userInsert, false);
+    attributes.add("userMakeGeom", userMakeGeom, false);
+    attributes.add("createDir", createDir, false);
+    attributes.add("geometryFormat", geometryFormat, Base64Format);
+    attributes.add("geometryCol", geometryCol, "Geometry");
+    attributes.add("SRID", SRID, "4326");
+    attributes.add("charset", charset, "utf-8");
+    attributes.add("tableName", tableName, "tmp_poly");
+    attributes.add("userInsertSQL", userInsertSQL);
+    attributes.add("userMakeGeomSQL", userMakeGeomSQL);
+}
+
+ActionSaveShape::~ActionSaveShape() = default;
+
+void ActionSaveShape::saveContent(QTextStream& out)
+{
+    if (selectedColumns.isEmpty())
+        return GisAction::saveContent(out);
+    out << ">\n  ";
+    toXML(selectedColumns, out);
+    out << "\n  </saveShapeGIS>\n";
+}
+
+int ActionSaveShape::closeRun()
+{
+    run.reset();
+    return 0;
+}
+
+bool ActionSaveShape::firstStep()
+{
+    run = std::make_unique<Run>(*this);
+    if (openWorkDatabase(run->database, Metadata::Advanced))
+        return true;
+    const OneRow* row = getNextRowFromInPin(0);
+    if (!row || findGeometryColumn(run->geometryIndex, *row, geometryCol) ||
+        (outputMode == WebPage ? openPage() : openTable(*row)))
+        return true;
+    setStep<&ActionSaveShape::step>();
+    return handleRow(*row);
+}
+
+bool ActionSaveShape::step()
+{
+    if (const OneRow* row = getNextRowFromInPin(0))
+        return handleRow(*row);
+    if (isRunning())
+        outputMode == WebPage ? finishPage() : exportTable();
+    closeRun();
+    return true;
+}
+
+bool ActionSaveShape::handleRow(const OneRow& row)
+{
+    getOutputRowForOutputPin(0)->copyFrom(row);
+    setRowReadyForOutput(0);
+    const bool failed = outputMode != WebPage          ? insertRow(row)
+                        : isBlobFormat(geometryFormat) ? addBlobToPage(row)
+                                                       : addCoordinatesToPage(row);
+    ++run->rowIndex;
+    return failed;
+}
+
+QString ActionSaveShape::workTable() const
+{
+    return outputMode == GeoPackage ? expandString(tableName) : defaultWorkTable;
+}
+
+bool ActionSaveShape::openTable(const OneRow& row)
+{
+    const QString path = expandFile(fileName);
+    if (!QDir::isAbsolutePath(path))
+        return fail("ERROR: saveShapeGIS: the setting 'fileName' names no file.");
+    QVector<int> columns;
+    if (chooseAttributes(columns, row) ||
+        (outputMode == Shapefile && checkShapefileSettings(*this, path, expandString(charset))))
+        return true;
+    run->parameters = inParameterOrder(columns, row);
+
+    // In a GeoPackage, FLOAT would tell readers that the numbers have 32 bits.
+    const char* numberType = outputMode == GeoPackage ? " DOUBLE," : " FLOAT,";
+    QString definitions;
+    QString names;
+    QString values;
+    for (int column : columns) {
+        const QString name = sqlIdentifier(row.colName(column));
+        const char type = row.getMetaType(column).type;
+        definitions += name + (type == 'F' ? numberType : type == 'K' ? " INT," : " TEXT,");
+        names += name + ',';
+        values += sqlParameter(run->parameters.indexOf(column) + 1) + ',';
+    }
+    const QString table = outputMode == GeoPackage ? sqlIdentifier(workTable()) : workTable();
+    const QString create = "create table " + table + '(' + definitions + "geometry blob)";
+    logCommand(1, create);
+    if (execSqlite(run->database.get(), create + "; BEGIN"))
+        return failUnlessStopped("Could not create table(1)");
+    return userInsert
+               ? prepareUserInsert()
+               : prepareInsert("INSERT INTO " + table + '(' + names + "geometry) VALUES(" + values, row);
+}
+
+bool ActionSaveShape::chooseAttributes(QVector<int>& columns, const OneRow& row)
+{
+    const int count = outputAllColumns ? row.numberOfColumns() : selectedColumns.size();
+    for (int i = 0; i < count; ++i) {
+        int column = i;
+        if (!outputAllColumns && findColumn(column, row, selectedColumns[i]))
+            return true;
+        if (column != run->geometryIndex)
+            columns.append(column);
+    }
+    return false;
+}
+
+/// `start` is the statement up to the value of the geometry.
+bool ActionSaveShape::prepareInsert(const QString& start, const OneRow& row)
+{
+    const int first = run->parameters.size() + 1;
+    QString geometry = sqlParameter(first);
+    if (isGeometryFormat(geometryFormat) && !isBlobFormat(geometryFormat)) {
+        QString srid;
+        if (checkInteger(srid, "SRID", SRID))
+            return true;
+        // The first row decides for all.
+        const bool isMulti = row.col(run->geometryIndex).startsWith("MULTI");
+        geometry = (isMulti ? geometrySql : multiGeometrySql)(geometryFormat, first, srid);
+    }
+    const QString insert = start + geometry + ')';
+    logCommand(2, insert);
+    return prepare(run->statement, run->database, insert);
+}
+
+bool ActionSaveShape::prepareUserInsert()
+{
+    prepareSqlite(run->statement, run->database.get(), userInsertSQL);
+    return !run->statement && fail("Invalid used-defined INSERT statement: '" + userInsertSQL + '\'');
+}
+
+bool ActionSaveShape::insertRow(const OneRow& row)
+{
+    sqlite3_stmt* insert = run->statement.get();
+    sqlite3_reset(insert);
+    if (run->binder.bind(geometryFormat, insert, row.cell(run->geometryIndex), run->parameters.size() + 1,
+                         run->rowIndex))
+        return hasError;
+    int parameter = 0;
+    for (int column : run->parameters)
+        bindAttribute(insert, ++parameter, row.getMetaType(column).type, row.cell(column));
+    return sqlite3_step(insert) != SQLITE_DONE &&
+           failUnlessStopped(QString("SaveShape: error inserting geometry on row %1").arg(run->rowIndex));
+}
+
+bool ActionSaveShape::exportTable()
+{
+    sqlite3* database = run->database.get();
+    run->statement.reset();
+    // From here on a stop would leave half a file in the place of the old one.
+    interruptWhenStopped(database, nullptr);
+    if (const int code = execSqlite(database, "COMMIT"))
+        return fail("Error SQLite: " + sqliteErrorText(code));
+
+    const QString path = expandFile(fileName);
+    if (createDir)
+        QDir().mkpath(QFileInfo(path).path());
+    // The user's statement knows the table by the user's name.
+    if (userMakeGeom && makeGeometryColumn(logLabel, database, true, debug, userMakeGeomSQL, geometryFormat))
+        return fail();
+    const QString table = makeNamePlain(database, workTable());
+    if (!userMakeGeom && makeGeometryColumn(logLabel, database, false, debug, {}, geometryFormat, table))
+        return fail();
+    const qint64 unread =
+        selectInteger(database, "SELECT count(*) FROM " + table + " WHERE geometry IS NULL");
+    if (unread > 0 && !userInsert)
+        warn(QString(
+                 "Warning in SaveShape: %1 row(s) have a WKT text that cannot be read, and get no geometry.")
+                 .arg(unread));
+    return outputMode == GeoPackage ? exportGeoPackage(*this, database, workTable(), path, fileName)
+                                    : exportShapefile(*this, database, path, expandString(charset));
+}
+
+bool ActionSaveShape::openPage()
+{
+    if (!isGeometryFormat(geometryFormat) || geometryFormat == WktFormat)
+        return fail("Unsupported geometry format (Hex, Base64, Points are the only supported format).");
+    if (const QString path = expandFile(fileName); run->page.open(path, geometryFormat))
+        return fail(QString("ERROR: cannot open HTML file '%1' for write\n").arg(path));
+    return isBlobFormat(geometryFormat) &&
+           prepare(run->statement, run->database,
+                   "select ST_AsText(ST_Multi(transform(CastToXY(?001),4326)))");
+}
+
+bool ActionSaveShape::addCoordinatesToPage(const OneRow& row)
+{
+    const QByteArray text = row.col(run->geometryIndex).toLatin1().trimmed();
+    if (text.size() <= 1) {
+        MainUI::addLog(LogWarning, "Warning in SaveShape: empty cell.");
+        return false;
+    }
+    const char* error = run->page.addCoordinates(text);
+    return error && fail(error);
+}
+
+bool ActionSaveShape::addBlobToPage(const OneRow& row)
+{
+    if (row.isMissing(run->geometryIndex))
+        return false;
+    sqlite3_stmt* conversion = run->statement.get();
+    sqlite3_reset(conversion);
+    const char* error = nullptr;
+    if (bindGeometry(run->pageBuffer, geometryFormat, conversion, row.cell(run->geometryIndex), 1, &error))
+        return fail(QString("SaveShape BIND error on row %1 (%2)").arg(run->rowIndex).arg(error));
+    if (sqlite3_step(conversion) == SQLITE_ROW)
+        run->page.addGeometry(reinterpret_cast<const char*>(sqlite3_column_text(conversion, 0)));
+    return false;
+}
+
+bool ActionSaveShape::finishPage()
+{
+    return run->page.finish() &&
+           fail(QString("ERROR: cannot write to HTML file '%1'").arg(expandFile(fileName)));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "gis/GisAction.h"
+
+/// Writes its input to a shapefile, a web-map page or a GeoPackage, and hands every row on.
+class ActionSaveShape : public GisAction {
+public:
+    enum OutputMode { Shapefile = 0, WebPage = 1, GeoPackage = 2 };
+
+    ActionSaveShape(XMLNode node, GlobalParameters* parameters);
+    ~ActionSaveShape() override;
+
+    int closeRun() override;
+    void setRunFunction() override { setStep<&ActionSaveShape::firstStep>(); }
+
+    QString fileName;
+    int outputMode;
+    bool outputAllColumns;
+    bool userInsert;
+    bool userMakeGeom;
+    bool createDir;
+    int geometryFormat;
+    QString geometryCol;
+    QString SRID;
+    QString charset;
+    QString tableName;
+    QString userInsertSQL;
+    QString userMakeGeomSQL;
+    QStringList selectedColumns;
+
+private:
+    struct Run;
+
+    double oldestHostVersion() const override { return outputMode == GeoPackage ? 3.41 : 3.3; }
+    const char* iconFile() const override
+    {
+        return outputMode >= GeoPackage ? "writeGpgk.svg" : "saveShape.svg";
+    }
+    void saveContent(QTextStream& out) override;
+
+    bool firstStep();
+    bool step();
+    bool handleRow(const OneRow& row);
+
+    // The shapefile and the GeoPackage are made of a work table.
+    bool openTable(const OneRow& row);
+    bool chooseAttributes(QVector<int>& columns, const OneRow& row);
+    bool prepareInsert(const QString& start, const OneRow& row);
+    bool prepareUserInsert();
+    bool insertRow(const OneRow& row);
+    bool exportTable();
+    QString workTable() const;
+
+    // The page is written row by row.
+    bool openPage();
+    bool addCoordinatesToPage(const OneRow& row);
+    bool addBlobToPage(const OneRow& row);
+    bool finishPage();
+
+    std::unique_ptr<Run> run;
+};

@@ -1,0 +1,265 @@
+#include "gis/files/DbfWriter.h"
+
+#include "common/ConnectorAction.h"
+#include "gis/files/Shapefile.h"
+#include "system/Encodings.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int longestText = 254;
+constexpr int longestPlainNumber = 32;
+/// The precision that readers are told of when a number needs an exponent.
+constexpr int decimalsWithExponent = 15;
+
+struct Encoded {
+    QByteArray bytes;
+    bool isCut = false;
+    bool lacksCharacters = false;
+};
+
+QString withEncodableCharacters(TextEncoder& encoder, const QString& text)
+{
+    QString result;
+    for (const uint code : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        result += encoder.encode(character) ? character : QStringLiteral("?");
+    }
+    return result;
+}
+
+/// At most `room` bytes, which end with a whole character.
+Encoded encode(TextEncoder& encoder, QString text, int room)
+{
+    Encoded result;
+    const auto keep = [&](int units) {
+        text.truncate(units - (units > 0 && text.at(units - 1).isHighSurrogate()));
+        result.isCut = true;
+    };
+    if (text.size() > 2 * room)
+        keep(2 * room);
+    std::optional<QByteArray> bytes = encoder.encode(text);
+    if (!bytes) {
+        result.lacksCharacters = true;
+        text = withEncodableCharacters(encoder, text);
+        bytes = encoder.encode(text);
+    }
+    while (bytes && bytes->size() > room) {
+        keep(text.size() - std::max(1, (bytes->size() - room) / 4));
+        bytes = encoder.encode(text);
+    }
+    result.bytes = bytes.value_or("?");
+    return result;
+}
+
+/// The shortest text that reads back as the value; with an exponent only where it would be very long.
+QByteArray numberText(sqlite3_stmt* row, int column)
+{
+    if (sqlite3_column_type(row, column) == SQLITE_INTEGER)
+        return QByteArray::number(sqlite3_column_int64(row, column));
+    const double value = sqlite3_column_double(row, column);
+    char text[longestPlainNumber];
+    auto result = std::to_chars(text, std::end(text), value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        result = std::to_chars(text, std::end(text), value, std::chars_format::scientific);
+    return {text, int(result.ptr - text)};
+}
+
+bool isPlainNumber(const QByteArray& text)
+{
+    return !text.contains('e') && !text.endsWith("inf");
+}
+
+/// A field of the file. `measure` sees every row before the first is written.
+class Field {
+public:
+    Field(sqlite3_stmt* rows, int column) : rows(rows), column(column)
+    {
+        const QByteArray declared = sqlite3_column_decltype(rows, column);
+        isText = declared == "TEXT";
+        decimals = isText || declared == "INT" ? 0 : 1;
+    }
+
+    void measure(TextEncoder& encoder)
+    {
+        const int type = sqlite3_column_type(rows, column);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            measureNumber(numberText(rows, column));
+        } else if (type != SQLITE_NULL) {
+            // The user's own insert statement can put a text in any column.
+            const Encoded text = encodedText(encoder);
+            isText = true;
+            longest = std::max(longest, text.bytes.size());
+            cutTexts += text.isCut;
+            alteredTexts += text.lacksCharacters;
+        }
+    }
+
+    bool addTo(DBFHandle dbf, const QByteArray& fieldName) const
+    {
+        return DBFAddNativeFieldType(dbf, fieldName, isText ? 'C' : 'N', width(), isText ? 0 : decimals) >= 0;
+    }
+
+    QByteArray content(TextEncoder& encoder) const
+    {
+        const int type = sqlite3_column_type(rows, column);
+        if (type == SQLITE_NULL)
+            return QByteArray(width(), isText ? ' ' : '*');
+        QByteArray text = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? numberText(rows, column)
+                                                                         : encodedText(encoder).bytes;
+        if (isText)
+            return text.leftJustified(width());
+        if (decimals > 0 && isPlainNumber(text)) {
+            if (!text.contains('.'))
+                text += '.';
+            text = text.leftJustified(text.indexOf('.') + 1 + decimals, '0');
+        }
+        return text.rightJustified(width());
+    }
+
+    QString name() const { return sqlite3_column_name(rows, column); }
+
+    qint64 cutTexts = 0;
+    qint64 alteredTexts = 0;
+
+private:
+    Encoded encodedText(TextEncoder& encoder) const
+    {
+        return encode(encoder, sqliteColumnText(rows, column), longestText);
+    }
+
+    void measureNumber(const QByteArray& text)
+    {
+        longest = std::max(longest, text.size());
+        const int point = text.indexOf('.');
+        if (!isPlainNumber(text)) {
+            decimals = std::max(decimals, decimalsWithExponent);
+            return;
+        }
+        wholeDigits = std::max(wholeDigits, point < 0 ? text.size() : point);
+        decimals = std::max(decimals, point < 0 ? 0 : text.size() - point - 1);
+    }
+
+    int width() const
+    {
+        return isText ? longest : std::max(longest, wholeDigits + (decimals > 0) + decimals);
+    }
+
+    sqlite3_stmt* rows;
+    int column;
+    bool isText;
+    int longest = 1;
+    int wholeDigits = 1;
+    int decimals;
+};
+
+/// A name of at most ten bytes. One that is taken, in any letter case, gets a number at its end.
+QByteArray uniqueName(TextEncoder& encoder, const QString& name, QSet<QByteArray>& taken)
+{
+    for (int number = 0;; ++number) {
+        const QByteArray suffix = number == 0 && !name.isEmpty() ? "" : '_' + QByteArray::number(number);
+        const QByteArray candidate =
+            encode(encoder, name, XBASE_FLDNAME_LEN_WRITE - suffix.size()).bytes + suffix;
+        if (!taken.contains(candidate.toLower())) {
+            taken.insert(candidate.toLower());
+            return candidate;
+        }
+    }
+}
+
+class DbfWriter {
+public:
+    DbfWriter(sqlite3_stmt* rows, const QString& charset)
+        : rows(rows), encoder(TextEncoder::open(charset).value())
+    {
+        for (int column = 0; column < sqlite3_column_count(rows); ++column)
+            if (qstricmp(sqlite3_column_name(rows, column), "geometry") != 0)
+                fields.emplace_back(rows, column);
+    }
+
+    bool measure()
+    {
+        while (sqlite3_step(rows) == SQLITE_ROW)
+            for (Field& field : fields)
+                field.measure(encoder);
+        return sqlite3_reset(rows) == SQLITE_OK;
+    }
+
+    bool addFields(DBFHandle dbf)
+    {
+        // Readers want at least one field.
+        if (fields.empty())
+            return DBFAddNativeFieldType(dbf, "FID", 'N', numberWidth, 0) >= 0;
+        QSet<QByteArray> taken;
+        return std::ranges::all_of(fields, [&](const Field& field) {
+            return field.addTo(dbf, uniqueName(encoder, field.name(), taken));
+        });
+    }
+
+    bool writeRecords(DBFHandle dbf)
+    {
+        for (int number = 0; sqlite3_step(rows) == SQLITE_ROW; ++number) {
+            QByteArray record = " "; // not deleted
+            for (const Field& field : fields)
+                record += field.content(encoder);
+            if (fields.empty())
+                record += QByteArray::number(number).rightJustified(numberWidth);
+            if (!DBFWriteTuple(dbf, number, record.data()))
+                return false;
+        }
+        return sqlite3_reset(rows) == SQLITE_OK;
+    }
+
+    void warn(ConnectorAction& action, const QString& charset) const
+    {
+        for (const Field& field : fields) {
+            const auto report = [&](qint64 count, const QString& what) {
+                if (count > 0)
+                    action.warn(QString("Warning in SaveShape: %1 text(s) of column '%2' %3.")
+                                    .arg(QString::number(count), field.name(), what));
+            };
+            report(field.cutTexts, QString("were cut to %1 bytes").arg(longestText));
+            report(field.alteredTexts, "have a '?' for a character that " + charset + " lacks");
+        }
+    }
+
+private:
+    static constexpr int numberWidth = 10;
+
+    sqlite3_stmt* rows;
+    TextEncoder encoder;
+    std::vector<Field> fields;
+};
+
+} // namespace
+
+QString writeDbf(ConnectorAction& action, sqlite3_stmt* rows, const QString& base, const QString& charset)
+{
+    DbfWriter writer(rows, charset);
+    if (!writer.measure())
+        return sqlite3_errmsg(sqlite3_db_handle(rows));
+
+    const QString path = base + ".dbf";
+    const QString cannotWrite = QString("cannot write to '%1'").arg(path);
+    SAHooks hooks = quietHooks();
+    DbfFile dbf(DBFCreateLL(path.toUtf8(), charset.toUpper().toLatin1(), &hooks));
+    if (!dbf)
+        return cannotWrite;
+    if (!writer.addFields(dbf.get()))
+        return "there are too many columns for a .dbf file";
+    if (!writer.writeRecords(dbf.get()))
+        return cannotWrite;
+
+    // Closing writes the last record, and keeps a failure to itself.
+    const qint64 size = dbf->nHeaderLength + qint64(dbf->nRecords) * dbf->nRecordLength;
+    dbf.reset();
+    if (QFileInfo(path).size() < size)
+        return cannotWrite;
+    writer.warn(action, charset);
+    return {};
+}

@@ -1,0 +1,155 @@
+#include "gis/files/Export.h"
+
+#include "common/SqlText.h"
+#include "gis/files/DbfWriter.h"
+#include "gis/files/Shapefile.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+bool removeOld(GisAction& action, const QString& path)
+{
+    return QFileInfo::exists(path) && !QFile::remove(path) &&
+           action.fail(QString("Error: cannot delete old '%1'.").arg(path));
+}
+
+bool failShapefile(GisAction& action, const QString& reason)
+{
+    return action.failUnlessStopped(QString("Could not save shp file (%1)").arg(reason));
+}
+
+QString baseOf(const QString& path)
+{
+    const QString name = QDir::fromNativeSeparators(path);
+    const int dot = name.lastIndexOf('.');
+    return dot > name.lastIndexOf('/') ? name.left(dot) : name;
+}
+
+/// Writes the .shp, .shx and .prj files, and a .dbf file that is to be replaced.
+QString writeShapes(sqlite3* database, const QString& base)
+{
+    // SpatiaLite overruns a buffer while it words why it cannot create a file with a long path.
+    for (const char* suffix : {".shp", ".shx", ".dbf"})
+        if (QFile file(base + suffix); !file.open(QIODevice::WriteOnly))
+            return QString("cannot write to '%1': %2").arg(file.fileName(), file.errorString());
+
+    // The view hides the table, and so the attributes, which SpatiaLite would round, drop or crash on.
+    if (execSqlite(database, "CREATE TEMP VIEW tmp_poly AS SELECT geometry FROM main.tmp_poly"))
+        return sqlite3_errmsg(database);
+    SpatialiteMessage message{};
+    int rows = 0;
+    if (!spatialite.dump_shapefile(database, defaultWorkTable, "Geometry", base.toUtf8(), "UTF-8", "", 0,
+                                   &rows, message.data()))
+        return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
+
+    // It takes no notice of a full disk, or of a geometry that it leaves out.
+    qint64 written = 0;
+    if (const QString problem = problemWithShapes(base, written); !problem.isEmpty())
+        return problem;
+    const qint64 wanted = selectInteger(database, "SELECT count(*) FROM main.tmp_poly");
+    return written == wanted ? QString()
+                             : QString("only %1 of the %2 geometries were written").arg(written).arg(wanted);
+}
+
+void describeReferenceSystem(GisAction& action, sqlite3* file)
+{
+    if (execSqlite(
+            file,
+            "select gpkgInsertEpsgSRID(gg) from (select srs_id as gg from gpkg_geometry_columns limit 1)"
+            " where gg not in (select srs_id from gpkg_spatial_ref_sys)"))
+        action.warn("Warning: Could not insert EpsgSRID in Geopackage");
+}
+
+/// SpatiaLite's conversion pastes the table's name into its statements as it is.
+bool isPlainName(const QString& name)
+{
+    return QRegularExpression(R"(\A[A-Za-z_]\w*\z)").match(name).hasMatch() &&
+           !sqlite3_keyword_check(name.toLatin1(), name.size());
+}
+
+/// Gives the converted table its name. Its triggers know it by the old one, and no reader needs them.
+int renameConverted(sqlite3* file, const QString& name)
+{
+    // Unlike the legacy form, the other one trips over the triggers of the metadata tables.
+    QString sql = "PRAGMA legacy_alter_table = ON; BEGIN;"
+                  "DELETE FROM gpkg_extensions WHERE table_name = 'tmp_poly';";
+    for (const char* trigger : {"fgti", "fgtu", "fgsi", "fgsu"})
+        sql += QString("DROP TRIGGER IF EXISTS %1_tmp_poly_geometry;").arg(trigger);
+    for (const char* catalogue : {"gpkg_contents", "gpkg_geometry_columns"})
+        sql += QString("UPDATE %1 SET table_name = %2 WHERE table_name = 'tmp_poly';")
+                   .arg(catalogue, sqlLiteral(name));
+    return execSqlite(file, sql + "ALTER TABLE tmp_poly RENAME TO " + sqlIdentifier(name) + "; COMMIT");
+}
+
+} // namespace
+
+QString makeNamePlain(sqlite3* database, const QString& table)
+{
+    if (isPlainName(table))
+        return table;
+    execSqlite(database,
+               QString("ALTER TABLE %1 RENAME TO tmp_poly;"
+                       "UPDATE geometry_columns SET f_table_name = 'tmp_poly' WHERE f_table_name = lower(%2)")
+                   .arg(sqlIdentifier(table), sqlLiteral(table)));
+    return defaultWorkTable;
+}
+
+bool checkShapefileSettings(GisAction& action, const QString& path, const QString& charset)
+{
+    if (!spatialite.dump_shapefile)
+        return failShapefile(action, "this SpatiaLite library cannot write shapefiles");
+    for (const QString& problem : {problemWithCharset(charset), problemWithPath(baseOf(path))})
+        if (!problem.isEmpty())
+            return failShapefile(action, problem);
+    return false;
+}
+
+bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, const QString& charset)
+{
+    if (selectInteger(database,
+                      "SELECT count(*) FROM geometry_columns WHERE geometry_type % 1000 BETWEEN 1 AND 6") < 1)
+        return failShapefile(action, "it needs points, lines or polygons, all of one type and one SRID");
+    const QString base = baseOf(path);
+    for (const QString& old : {path, base + ".prj", base + ".dbf", base + ".shx", base + ".cpg"})
+        if (removeOld(action, old))
+            return true;
+
+    QString problem = writeShapes(database, base);
+    if (problem.isEmpty()) {
+        SqliteStatement rows;
+        problem = prepareSqlite(rows, database, "SELECT * FROM main.tmp_poly")
+                      ? sqlite3_errmsg(database)
+                      : writeDbf(action, rows.get(), base, charset);
+    }
+    return !problem.isEmpty() && failShapefile(action, problem);
+}
+
+bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table, const QString& path,
+                      const QString& shownName)
+{
+    const auto cannotWrite = [&](int number, const QString& reason = {}) {
+        return action.failUnlessStopped(
+            QString("Error(%1): cannot write to file '%2'.").arg(QString::number(number), shownName) +
+            reason);
+    };
+    if (!spatialite.gaiaSpatialite2GPKG)
+        return cannotWrite(2, " This SpatiaLite library cannot write GeoPackages.");
+    const QString plainName = isPlainName(table) ? table : defaultWorkTable;
+    if (selectInteger(database, "SELECT count(*) FROM geometry_columns WHERE f_table_name = lower(" +
+                                    sqlLiteral(plainName) + ')') < 1)
+        return cannotWrite(2, " It needs geometries, all of one type and one SRID.");
+    if (removeOld(action, path))
+        return true;
+
+    WorkDatabase file;
+    const QString name = QDir::fromNativeSeparators(path);
+    if (file.open(name) != SQLITE_OK)
+        return cannotWrite(1);
+    if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
+        (plainName != table && renameConverted(file.get(), table)))
+        return cannotWrite(2);
+    describeReferenceSystem(action, file.get());
+    return false;
+}

@@ -1,0 +1,158 @@
+#include "gis/files/ShapefileImport.h"
+
+#include "common/SqlText.h"
+#include "gis/Spatialite.h"
+#include "gis/files/Shapefile.h"
+#include "system/Encodings.h"
+
+#include <QFile>
+
+#include <climits>
+
+namespace {
+
+QByteArray fieldName(DBFHandle dbf, int field)
+{
+    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+    DBFGetFieldInfo(dbf, field, name, nullptr, nullptr);
+    return name;
+}
+
+QString problemWithFields(DBFHandle dbf, const QString& charset)
+{
+    if (const QString problem = problemWithCharset(charset); !problem.isEmpty())
+        return problem;
+    TextDecoder decoder = TextDecoder::open(charset).value();
+    // SpatiaLite takes both lengths for signed.
+    if (dbf->nRecordLength > SHRT_MAX || dbf->nHeaderLength > SHRT_MAX)
+        return "the records of the .dbf file are too long";
+    for (int field = 0; field < dbf->nFields; ++field) {
+        if (!QByteArray("CDFLMN").contains(DBFGetNativeFieldType(dbf, field)))
+            return QString("field %1 of the .dbf file has a type that is not supported").arg(field + 1);
+        if (!decoder.decode(fieldName(dbf, field).constData()))
+            return QString("the name of field %1 of the .dbf file is not in %2").arg(field + 1).arg(charset);
+    }
+    return {};
+}
+
+QString openAttributes(DbfFile& dbf, const QString& path, qint64 shapes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString("cannot open '%1': %2").arg(path, file.errorString());
+    SAHooks hooks = quietHooks();
+    if (const QByteArray version = file.read(1); version == "\x03" || version == "\x83")
+        dbf.reset(DBFOpenLL(path.toUtf8(), "rb", &hooks));
+    if (!dbf)
+        return QString("'%1' is not a dBase III file").arg(path);
+    if (dbf->nRecords > shapes)
+        return QString("'%1' has %2 records for %3 shapes")
+            .arg(path, QString::number(dbf->nRecords), QString::number(shapes));
+    if (file.size() < dbf->nHeaderLength + shapes * dbf->nRecordLength)
+        return QString("'%1' is truncated").arg(path);
+    return {};
+}
+
+/// Notes the row id of each record that gets loaded: a field named PK_UID would be used for it.
+class RowIdRecorder {
+public:
+    explicit RowIdRecorder(sqlite3* database) : database(database)
+    {
+        sqlite3_update_hook(database, note, this);
+    }
+    ~RowIdRecorder() { sqlite3_update_hook(database, nullptr, nullptr); }
+
+    std::vector<sqlite3_int64> rowIds;
+
+private:
+    static void note(void* self, int change, const char*, const char* table, sqlite3_int64 rowId)
+    {
+        if (change == SQLITE_INSERT && qstrcmp(table, shapeTable) == 0)
+            static_cast<RowIdRecorder*>(self)->rowIds.push_back(rowId);
+    }
+
+    sqlite3* database;
+};
+
+struct NumberField {
+    int field;
+    SqliteStatement clear;
+};
+
+std::vector<NumberField> numberFields(sqlite3* database, DBFHandle dbf)
+{
+    SqliteStatement table;
+    prepareSqlite(table, database, QString("SELECT * FROM %1").arg(shapeTable));
+    std::vector<NumberField> fields;
+    // The table has the key, every other field that is no memo, and the geometry.
+    for (int field = 0, column = 0; field < dbf->nFields; ++field) {
+        const char type = DBFGetNativeFieldType(dbf, field);
+        if (type == 'M' || fieldName(dbf, field).toUpper() == "PK_UID")
+            continue;
+        const QString name = sqlite3_column_name(table.get(), ++column);
+        if (type == 'N' || type == 'F' || type == 'L')
+            prepareSqlite(
+                fields.emplace_back(field).clear, database,
+                QString("UPDATE %1 SET %2 = NULL WHERE _rowid_ = ?").arg(shapeTable, sqlIdentifier(name)));
+    }
+    return fields;
+}
+
+/// SpatiaLite loads a number that is absent as 0. Returns true on a failure.
+bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const std::vector<sqlite3_int64>& rowIds)
+{
+    const std::vector<NumberField> fields = numberFields(database, dbf);
+    auto rowId = rowIds.begin();
+    for (int record = 0; record < dbf->nRecords && rowId != rowIds.end(); ++record) {
+        if (DBFIsRecordDeleted(dbf, record))
+            continue;
+        for (const auto& [field, clear] : fields) {
+            const char* text = DBFReadStringAttribute(dbf, record, field);
+            if (text && *text && *text != '*' && *text != '?')
+                continue;
+            sqlite3_bind_int64(clear.get(), 1, *rowId);
+            if (sqlite3_step(clear.get()) != SQLITE_DONE)
+                return true;
+            sqlite3_reset(clear.get());
+        }
+        ++rowId;
+    }
+    return false;
+}
+
+QString load(sqlite3* database, const QString& base, const QString& charset, int srid, DBFHandle dbf)
+{
+    RowIdRecorder recorder(database);
+    SpatialiteMessage message{};
+    int rows = 0;
+    const int flatten = 1, compress = 0, verbose = 0, spatialIndex = 0;
+    if (!spatialite.load_shapefile(database, base.toUtf8(), shapeTable, charset.toLatin1(), srid, "Geometry",
+                                   flatten, compress, verbose, spatialIndex, &rows, message.data()))
+        return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
+
+    const bool failed =
+        execSqlite(database,
+                   QString("BEGIN; SELECT DiscardGeometryColumn('%1', 'Geometry')").arg(shapeTable)) ||
+        restoreMissingNumbers(database, dbf, recorder.rowIds) || execSqlite(database, "COMMIT");
+    return failed ? sqlite3_errmsg(database) : "";
+}
+
+} // namespace
+
+QString importShapefile(sqlite3* database, const QString& base, const QString& charset, int srid)
+{
+    if (!spatialite.load_shapefile)
+        return "this SpatiaLite library cannot read shapefiles";
+
+    // SpatiaLite overruns its buffers on a damaged file, and while it words why it cannot open one.
+    qint64 shapes = 0;
+    DbfFile dbf;
+    QString problem = problemWithPath(base);
+    if (problem.isEmpty())
+        problem = problemWithShapes(base, shapes);
+    if (problem.isEmpty())
+        problem = openAttributes(dbf, base + ".dbf", shapes);
+    if (problem.isEmpty())
+        problem = problemWithFields(dbf.get(), charset);
+    return problem.isEmpty() ? load(database, base, charset, srid, dbf.get()) : problem;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "common/SqliteHandles.h"
+
+inline constexpr char shapeTable[] = "shapetable";
+
+/// Loads a shapefile, given without its suffix, into `shapeTable`. The geometries are flat, and free to be
+/// replaced by those of another SRID. Returns why that cannot be done.
+QString importShapefile(sqlite3* database, const QString& base, const QString& charset, int srid);

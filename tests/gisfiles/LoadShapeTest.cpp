@@ -1,0 +1,152 @@
+#include "GisFiles.h"
+
+namespace {
+
+using LoadShape = GisFiles;
+
+constexpr char towns[] = "WKT,name,people,share\n"
+                         "POINT(4.35 50.85),Liège,195000,0.25\n"
+                         "POINT(3.72 51.05),Gent,0,\n"
+                         ",Nowhere,,0\n";
+
+TEST_F(LoadShape, ReadsTheRecordsAndKeepsAbsentNumbersMissing)
+{
+    gdalWrite("towns.shp", towns);
+    const RunResult result = run("<loadShape fileName='towns.shp' outputFileNames='1' castModeInt='1'/>");
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    const QString file = path("towns");
+    EXPECT_EQ(result.table, (Table{{"pk_uid:K", "name", "people:K", "share:F", "Geometry", "_Filename"},
+                                   {{1, "Liège", 195000, 0.25, base64Of("POINT(4.35 50.85)"), file},
+                                    {2, "Gent", 0, missing, base64Of("POINT(3.72 51.05)"), file},
+                                    {3, "Nowhere", missing, 0, missing, file}}}));
+    EXPECT_EQ(result.all(), "");
+}
+
+TEST_F(LoadShape, FindsAbsentNumbersPastDeletedRecordsAndWithTheFilesOwnKey)
+{
+    gdalWrite("a.shp", "WKT,n,PK_UID,m\nPOINT(1 1),1,30,\nPOINT(2 2),,20,\nPOINT(3 3),,10,3\n");
+    QByteArray dbf = readFile("a.dbf");
+    dbf[uchar(dbf[8]) + dbf[10]] = '*';
+    writeFile("a.dbf", dbf);
+    const Table table = run("<loadShape fileName='a.shp'/>").table;
+    EXPECT_EQ(table.column("pk_uid"), (Row{10, 30}));
+    EXPECT_EQ(table.column("n"), (Row{missing, 1}));
+    EXPECT_EQ(table.column("m"), (Row{3, missing}));
+}
+
+TEST_F(LoadShape, ReadsAPatternInNameOrderAndSkipsWhatFails)
+{
+    gdalWrite("A empty.shp", "WKT,n\nPOINT(0 0),0\n", {"-where", "n = 1"});
+    gdalWrite("B.shp", "WKT,n\nPOINT(1 1),1\n");
+    gdalWrite("a.shp", "WKT,n\nPOINT(2 2),2\n");
+    writeFile("b broken.shp", "nothing");
+    gdalWrite("c.shp", "WKT,n,more\nPOINT(0 0),0,0\n");
+    gdalWrite("d.shp", "WKT,other\nPOINT(0 0),0\n");
+    gdalWrite("e.shp", "WKT,n\nPOINT(0 0),text\n");
+    gdalWrite("f.shp", "WKT,n\nPOINT(3 3),3\n");
+
+    RunResult result = run("<loadShape fileName='*.SHP' allowError='1'/>");
+    EXPECT_TRUE(result.succeeded() && result.hasWarning);
+    EXPECT_EQ(result.table.column("n"), (Row{1, 2, 3}));
+    EXPECT_THAT(
+        result.at(LogError),
+        testing::ElementsAre(
+            "loadShapeFile Error(3): could not load file '" + path("A empty") + "'",
+            Has("loadShapeFile Error(1): could not load file '" + path("b broken") + "': "),
+            Has("Error(9): The file '" + path("c") +
+                "' returned the wrong number of columns (valid=3/current=4)."),
+            Has("Error(11): The column 'other' does not match the name used in previous geometries(n)."),
+            Has("Error(12): The meta-type of the column 'n'")));
+
+    result = run("<loadShape fileName='*.shp' reprojection='0'/>");
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.table.column("n"), (Row{1, 2}));
+}
+
+TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
+{
+    gdalWrite("a.shp", "WKT,name\nPOINT(4 50),é\n");
+    gdalWrite("b.shp", "WKT,name\n,first\nPOINT Z(500000 0 9),Łódź\n",
+              {"-lco", "ENCODING=UTF-8", "-nlt", "POINTZ"});
+    const QString xml = "<loadShape mode='1' encodingMode='1' sridMode='1' allowError='1'/>";
+    const RunResult result = run(
+        xml, {Table{{"filePath", "charset", "srid:K"}, {{"a.shp", "CP1252", 4326}, {"b", "UTF-8", 32631}}}});
+    EXPECT_EQ(result.table.column("name"), (Row{"é", "first", "Łódź"})) << result.all();
+    EXPECT_EQ(asWkt(result.table.column("Geometry")), (Row{"POINT(4 50)", missing, "POINT(3 0)"}));
+    EXPECT_EQ(evaluate("Srid(g)", result.table.column("Geometry")), (Row{4326, missing, 4326}));
+
+    for (const auto& [columns, message] : std::vector<std::pair<QStringList, QString>>{
+             {{"a", "charset", "srid"}, "Could not find the filename column 'filePath'"},
+             {{"filePath", "a", "srid"}, "Could not find the character encoding column 'charset'"},
+             {{"filePath", "charset", "a"}, "Could not find the SRID column 'srid'"}}) {
+        const RunResult refused = run(xml, {Table{columns, {{"a", "b", "c"}}}});
+        EXPECT_TRUE(refused.failed());
+        EXPECT_EQ(refused.errors(), message);
+    }
+}
+
+TEST_F(LoadShape, AGeometryThatCannotBeReprojectedIsAnError)
+{
+    gdalWrite("a.shp", "WKT,n\nPOINT(500000 0),1\nPOINT(1e30 1e30),2\n");
+    for (const QString srid : {"32631", "99999", "none"}) {
+        const RunResult result = run("<loadShape fileName='a.shp' SRID='" + srid + "'/>");
+        EXPECT_TRUE(result.failed() && result.table.rows.empty()) << srid;
+        EXPECT_THAT(result.errors(),
+                    Has("loadShapeFile Error(6): could not load file '" + path("a") + "': "));
+    }
+}
+
+TEST_F(LoadShape, LongNamesGiveAMessage)
+{
+    const auto deep = [](int levels) { return (QString(199, 'd') + '/').repeated(levels); };
+    gdalWrite("a.shp", towns);
+    for (const QString suffix : {"shp", "shx", "dbf"})
+        for (int levels : {3, 6})
+            writeFile(deep(levels) + "a." + suffix, readFile("a." + suffix));
+    EXPECT_EQ(run("<loadShape fileName='" + deep(3) + "a.shp'/>").table.rows.size(), 3u);
+
+    writeFile(deep(3) + "a.dbf", readFile("a.dbf").replace(0, 1, "0"));
+    for (const QString& attributes :
+         {"fileName='" + deep(3) + "absent.shp'", "fileName='" + deep(3) + "a.shp'",
+          "fileName='" + deep(6) + "a.shp'", "fileName='a.shp' charset='" + QString(2000, 'c') + "'",
+          QString("fileName='none*.shp'"), QString()}) {
+        const RunResult result = run("<loadShape " + attributes + "/>");
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("loadShapeFile Error(1)"));
+    }
+}
+
+class DamagedShapefile : public GisFiles, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedShapefile, GivesAllItsRowsOrAMessage)
+{
+    const QByteArray geometry = GetParam();
+    gdalWrite("a.shp", "WKT,n\n\"" + geometry + "\",1\n\"" + geometry + "\",2\n");
+    ActionItem& load = add("<loadShape fileName='a.shp'/>");
+    for (const QString name : {"a.shp", "a.shx", "a.dbf"}) {
+        const QByteArray whole = readFile(name);
+        const auto check = [&](const QByteArray& content) {
+            writeFile(name, content);
+            const RunResult result = run(load);
+            EXPECT_TRUE(result.failed() ? result.errors().contains("Error(1)")
+                                        : result.table.rows.size() == 2)
+                << name << ' ' << content.toHex().toStdString() << result.all();
+            return result.failed();
+        };
+        EXPECT_TRUE(check(whole.chopped(8))) << name;
+        // The counts and lengths of the headers and of the first record.
+        for (int at :
+             name == "a.dbf" ? QList{0, 4, 8, 40, 48} : QList{24, 32, 100, 104, 108, 144, 148, 152, 156})
+            for (const char* bytes : {"\xff\xff\xff\x7f", "\x00\x00\x00\x05"})
+                if (at + 4 <= whole.size())
+                    check(QByteArray(whole).replace(at, 4, bytes, 4));
+        writeFile(name, whole);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DamagedShapefile,
+                         testing::Values("POINT Z(1 2 3)", "MULTIPOINT(1 2,3 4)",
+                                         "MULTILINESTRING Z((1 2 3,4 5 6),(0 0 0,1 1 1))",
+                                         "POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1))"));
+
+} // namespace

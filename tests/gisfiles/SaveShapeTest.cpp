@@ -1,0 +1,278 @@
+#include "GisFiles.h"
+
+#include "common/Settings.h"
+#include "support/Programs.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace {
+
+using SaveShape = GisFiles;
+
+const Table towns{
+    {"Name", "Pop:F", "Id:K", "Geometry"},
+    {{"Łódź", 0.5, 4294967293u, "51.76 19.46"}, {missing, missing, missing, "50;4"}, {"Lost", 1, 1, "50,4"}}};
+
+Table geometries(const Row& cells)
+{
+    Table table{{"Geometry"}, {}};
+    for (const Value& cell : cells)
+        table.rows.push_back({cell});
+    return table;
+}
+
+TEST_F(SaveShape, WritesAShapefileAndHandsEveryRowOn)
+{
+    const RunResult result =
+        run("<saveShapeGIS fileName='new/t.SHP' createDir='1' geometryFormat='0' debug='1'/>", {towns});
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(result.table, towns);
+    EXPECT_THAT(result.at(LogWarning),
+                testing::ElementsAre(Has("SaveShape BIND error on row 2 (Error format in GPS")));
+    EXPECT_THAT(result.all(),
+                Has(R"(create table tmp_poly("Name" TEXT,"Pop" FLOAT,"Id" INT,geometry blob))"));
+    EXPECT_THAT(
+        result.all(),
+        Has(R"(INSERT INTO tmp_poly("Name","Pop","Id",geometry) VALUES(?003,?002,?001,MakePoint(?004,?005,4326)))"));
+    EXPECT_EQ(gdalRead("new/t.shp"),
+              (QStringList{
+                  "Name (String) = Łódź; Pop (Real) = 0.5; Id (Integer64) = 4294967293; POINT (19.46 51.76)",
+                  "Name (String) = (null); Pop (Real) = (null); Id (Integer64) = (null); POINT (4 50)"}));
+    EXPECT_THAT(gdalSummary("new/t.shp"), Has("WGS 84"));
+    EXPECT_EQ(readFile("new/t.cpg"), "UTF-8");
+}
+
+TEST_F(SaveShape, NumbersComeBackExactly)
+{
+    const Row numbers = {
+        0.1 + 0.2,        1e15,   1e121, -1.7976931348623157e308, 5e-324, 1.2345678901234567e-9, -7,
+        double(INFINITY), missing};
+    Table table{{"x:F", "Geometry"}, {}};
+    for (const Value& number : numbers)
+        table.rows.push_back({number, "1 2"});
+    ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
+    EXPECT_EQ(run("<loadShape fileName='a.shp'/>").table.column("x"), numbers);
+
+    ASSERT_EQ(runProgram("ogr2ogr", {path("a.gpkg"), path("a.shp")}).exitCode, 0);
+    EXPECT_EQ(run("<loadGeoPkg fileName='a.gpkg' tableName='a'/>").table.column("x"), numbers);
+}
+
+TEST_F(SaveShape, TextsAreCutAtACharacterAndNoRowIsDropped)
+{
+    const Table table{{"description1", "Description2", "Geometry"},
+                      {{"x" + QString("😀").repeated(100), "Łódź", "1 2"}, {QString(256, 'a'), "é", "3 4"}}};
+    RunResult result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table});
+    EXPECT_EQ(result.warnings(),
+              "Warning in SaveShape: 2 text(s) of column 'description1' were cut to 254 bytes.");
+    EXPECT_EQ(gdalRead("a.shp"), (QStringList{"descriptio (String) = x" + QString("😀").repeated(63) +
+                                                  "; Descript_1 (String) = Łódź; POINT (2 1)",
+                                              "descriptio (String) = " + QString(254, 'a') +
+                                                  "; Descript_1 (String) = é; POINT (4 3)"}));
+
+    result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0' charset='CP1252' outputAllColumns='0'>"
+                 "<item>Geometry</item><item>Description2</item></saveShapeGIS>",
+                 {table});
+    EXPECT_THAT(result.warnings(), Has("a character that CP1252 lacks"));
+    EXPECT_EQ(gdalRead("a.shp"), (QStringList{"Descriptio (String) = ?ód?; POINT (2 1)",
+                                              "Descriptio (String) = é; POINT (4 3)"}));
+}
+
+TEST_F(SaveShape, WritesEachGeometryFormat)
+{
+    const struct {
+        int format;
+        Row cells;
+        QStringList features;
+    } cases[] = {
+        {1, {"1 2 3 4"}, {"FID (Integer64) = 0; POLYGON ((2 1,2 3,4 3,4 1,2 1))"}},
+        {2,
+         {"nonsense", "LINESTRING(0 0,1 1)", "MULTILINESTRING((0 0,1 1),(2 2,3 3))"},
+         {"FID (Integer64) = 0", "FID (Integer64) = 1; LINESTRING (0 0,1 1)",
+          "FID (Integer64) = 2; MULTILINESTRING ((0 0,1 1),(2 2,3 3))"}},
+        {4, {base64Of("LINESTRING(0 0,1 1)")}, {"FID (Integer64) = 0; LINESTRING (0 0,1 1)"}},
+    };
+    for (const auto& [format, cells, features] : cases) {
+        const RunResult result = run(
+            QString("<saveShapeGIS fileName='a.shp' geometryFormat='%1'/>").arg(format), {geometries(cells)});
+        EXPECT_EQ(gdalRead("a.shp"), features) << result.all();
+        EXPECT_EQ(result.hasWarning, format == 2);
+    }
+}
+
+TEST_F(SaveShape, ADotInAFolderIsNoSuffix)
+{
+    writeFile("v1.dbf", "someone else's");
+    ASSERT_TRUE(
+        run("<saveShapeGIS fileName='v1.0/out' createDir='1' geometryFormat='0'/>", {towns}).succeeded());
+    EXPECT_EQ(readFile("v1.dbf"), "someone else's");
+    EXPECT_EQ(gdalRead("v1.0/out.shp").size(), 2);
+}
+
+TEST_F(SaveShape, WritesAGeoPackage)
+{
+    const Table table{{"Name", "x:F", "Geometry"}, {{"", 1e121, "170000 150000"}}};
+    const struct {
+        QString tableName;
+        QString attributes;
+        QString system;
+    } cases[] = {
+        {"Towns", "", "WGS 84"},
+        {"Order", "SRID='31370'", "Lambert 72"},
+        {"l'\"été\"; --", "", "WGS 84"},
+        {"My towns",
+         "userMakeGeom='1' userMakeGeomSQL=\"SELECT RecoverGeometryColumn('My towns','geometry',4326,'POINT')\"",
+         "WGS 84"},
+    };
+    for (const auto& [tableName, attributes, system] : cases) {
+        parameters.variables["table"] = tableName;
+        const RunResult result =
+            run("<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='${table}' geometryFormat='0' " +
+                    attributes + "/>",
+                {table});
+        EXPECT_EQ(result.all(), "");
+        EXPECT_EQ(gdalRead("a.gpkg"),
+                  QStringList{"Name (String) = ; x (Real) = 1e+121; POINT (150000 170000)"});
+        EXPECT_THAT(gdalSummary("a.gpkg"), Has(system));
+        EXPECT_EQ(run("<loadGeoPkg fileName='a.gpkg' tableName='${table}'/>").table.column("x"), Row{1e121});
+    }
+}
+
+TEST_F(SaveShape, RunsTheUsersStatements)
+{
+    const RunResult result =
+        run(R"x(<saveShapeGIS fileName='a.shp' geometryFormat='0' userInsert='1' userMakeGeom='1'
+        userInsertSQL='INSERT INTO tmp_poly VALUES(length(?3), ?3, ?2, MakeLine(MakePoint(0,0,4326), MakePoint(?4,?5,4326)))'
+        userMakeGeomSQL="SELECT RecoverGeometryColumn('tmp_poly','geometry',4326,'LINESTRING')"/>)x",
+            {towns});
+    EXPECT_EQ(gdalRead("a.shp").value(0),
+              "Name (String) = 4; Pop (String) = Łódź; Id (Real) = 0.5; LINESTRING (0 0,19.46 51.76)")
+        << result.all();
+}
+
+TEST_F(SaveShape, AFailureLeavesTheOldFile)
+{
+    const Table mixed = geometries({base64Of("POINT(1 2)"), base64Of("LINESTRING(0 0,1 1)")});
+    const struct {
+        QString attributes;
+        Input input;
+        QString error;
+    } cases[] = {
+        {"geometryFormat='0'", {towns, Ending::Failure}, ""},
+        {"geometryFormat='0' outputMode='2'", {towns, Ending::Stop}, ""},
+        {"geometryFormat='0' SRID='1); --'", towns, "'SRID'"},
+        {"geometryFormat='0' charset='Klingon'", towns, "Could not save shp file (the character encoding"},
+        {"geometryFormat='0' outputMode='2'", geometries({missing}),
+         "Error(2): cannot write to file 'a.shp'."},
+        {"geometryFormat='0' userInsert='1' userInsertSQL=' '", towns,
+         "Invalid used-defined INSERT statement: ' '"},
+        {"geometryFormat='0' userInsert='1' userInsertSQL='SELECT 1'", towns,
+         "SaveShape: error inserting geometry on row 0"},
+        {"geometryFormat='9'", towns, "GIS error: geometry not yet supported"},
+        {"geometryFormat='2' outputMode='1'", towns, "Unsupported geometry format"},
+        {"geometryCol='Pop'", towns, "does not have the String/Unknown meta-type"},
+        {"", mixed, "Cannot RecoverGeometryColumn"},
+        {"", geometries({missing}), "Could not save shp file"},
+    };
+    writeFile("a.shp", "old");
+    for (const auto& [attributes, input, error] : cases) {
+        const RunResult result = run("<saveShapeGIS fileName='a.shp' " + attributes + "/>", {input});
+        EXPECT_FALSE(result.succeeded()) << attributes;
+        EXPECT_THAT(result.errors(), Has(error));
+        EXPECT_EQ(readFile("a.shp"), "old") << attributes;
+    }
+    EXPECT_TRUE(run("<saveShapeGIS fileName='a.shp'/>", {geometries({})}).succeeded());
+    EXPECT_EQ(readFile("a.shp"), "old");
+}
+
+TEST_F(SaveShape, AFileThatCannotBeWrittenFailsTheRun)
+{
+    QDir().mkpath(path("taken.dbf/x"));
+    QFile::link("/dev/full", path("full.html"));
+    const QString deep = (QString(199, 'd') + '/').repeated(3);
+    for (const auto& [attributes, error] : std::vector<std::pair<QString, QString>>{
+             {"fileName='taken.shp'", "Error: cannot delete old '" + path("taken.dbf") + "'."},
+             {"fileName='" + deep + "a.shp'", "Could not save shp file (cannot write to"},
+             {"fileName='" + deep + deep + "a.shp' createDir='1'",
+              "Could not save shp file (the path is longer"},
+             {"fileName='no/a.gpkg' outputMode='2'", "Error(1): cannot write to file 'no/a.gpkg'."},
+             {"outputMode='2'", "names no file"},
+             {"fileName='no/a.html' outputMode='1'", "ERROR: cannot open HTML file"},
+             {"fileName='full.html' outputMode='1'", "ERROR: cannot write to HTML file"}}) {
+        const RunResult result =
+            run("<saveShapeGIS geometryFormat='0' " + attributes + "/>", {geometries({"1 2"})});
+        EXPECT_TRUE(result.failed()) << attributes;
+        EXPECT_THAT(result.errors(), Has(error));
+    }
+}
+
+TEST_F(SaveShape, SavesItsColumns)
+{
+    EXPECT_THAT(savedXml(add("<saveShapeGIS outputMode='2'><item>a&lt;</item></saveShapeGIS>")).simplified(),
+                Has("minVersion='3.41' outputMode='2'> <item>a&lt;</item> </saveShapeGIS>"));
+}
+
+class WebMapPage : public GisFiles {
+protected:
+    RunResult write(int format, const Row& cells)
+    {
+        return run(
+            QString("<saveShapeGIS fileName='a.html' outputMode='1' geometryFormat='%1'/>").arg(format),
+            {geometries(cells)});
+    }
+};
+
+TEST_F(WebMapPage, HoldsOneWellFormedGeometry)
+{
+    const Value line = base64Of("LINESTRING(0 0,1 1)");
+    const struct {
+        int format;
+        Row cells;
+        QString wkt;
+    } cases[] = {
+        {0, {"50.8 4.3", " 51.2;4.4 ", ""}, "MULTIPOINT((4.3 50.8),(4.4 51.2))"},
+        {0, {"1e+3 \"'<_é"}, R"(MULTIPOINT((\x22\x27\x3C\x5F\xE9 1e+3)))"},
+        {1, {"50 4 51 5", "0;1;2;3"}, "MULTIPOLYGON(((4 50,5 50,5 51,4 51,4 50)),((1 0,3 0,3 2,1 2,1 0)))"},
+        {4,
+         {missing, base64Of("POINT Z(500000 0 9)", 32631), base64Of("MULTIPOINT(1 2,3 4)")},
+         "MULTIPOINT(3 0,1 2, 3 4)"},
+        {4, {line, line}, "MULTILINESTRING((0 0, 1 1),(0 0, 1 1))"},
+        {4,
+         {line, base64Of("POINT(1 2)"), line},
+         "GEOMETRYCOLLECTION(MULTILINESTRING((0 0, 1 1)),MULTIPOINT(1 2),MULTILINESTRING((0 0, 1 1)))"},
+    };
+    for (const auto& [format, cells, wkt] : cases) {
+        const RunResult result = write(format, cells);
+        EXPECT_TRUE(result.succeeded() && result.table == geometries(cells)) << result.all();
+        EXPECT_THAT(readFile("a.html"), Has("<body onload='app.gmap=app.init(\"" + wkt + "\");'>"));
+    }
+}
+
+TEST_F(WebMapPage, AMalformedCellFailsTheRun)
+{
+    for (const auto& [format, cell, error] : std::vector<std::tuple<int, QString, QString>>{
+             {0, "50,8 4,3", "Error format in GPS coordinate"},
+             {1, "1 2 3", "Error format in GIS rectangle"},
+             {4, "QQ", "SaveShape BIND error on row 0 (Wrong Base64 geometry)"}}) {
+        const RunResult result = write(format, {cell});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has(error));
+        EXPECT_THAT(readFile("a.html"), testing::Not(Has("</html>")));
+    }
+}
+
+TEST_F(WebMapPage, TakesItsAddressesFromTheSettings)
+{
+    write(0, {"1 2"});
+    EXPECT_THAT(readFile("a.html"), testing::Not(Has("://")));
+
+    pluginSettings().setValue("WebMap/mapScriptUrl", "https://maps.example/maps/api/js");
+    pluginSettings().setValue("WebMap/key", "k\"y");
+    write(0, {"1 2"});
+    pluginSettings().remove("WebMap");
+    EXPECT_THAT(readFile("a.html"),
+                Has("src=\"https://maps.example/maps/api/js?libraries=drawing&amp;key=k%22y\""));
+}
+
+} // namespace
