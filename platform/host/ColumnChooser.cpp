@@ -5,6 +5,7 @@
 #include "host/MainUI.h"
 #include "ui_ColumnChooser.h"
 
+#include <QApplication>
 #include <QEventLoop>
 
 namespace {
@@ -20,7 +21,8 @@ public:
     PinProbe(ActionItem& action, int pin)
     {
         run(pin, &action, InputPin, true);
-        loop.exec();
+        // Without the run's dialog in front, a click could take the calling panel away.
+        loop.exec(QApplication::activeModalWidget() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
