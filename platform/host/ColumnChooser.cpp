@@ -22,7 +22,8 @@ public:
     {
         run(pin, &action, InputPin, true);
         // Without the run's dialog in front, a click could take the calling panel away.
-        loop.exec(QApplication::activeModalWidget() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        loop.exec(QApplication::activeModalWidget() ? QEventLoop::AllEvents
+                                                    : QEventLoop::ExcludeUserInputEvents);
     }
 
 private:

@@ -24,8 +24,7 @@ QString pageOf(const QString& pageId)
     return "host.md";
 }
 
-} // namespace
-
+/// Empty when the page is not installed.
 QString helpFile(const QString& pageId)
 {
     // Beside the program, beside its directory, or in the source tree that holds the build directory.
@@ -35,6 +34,8 @@ QString helpFile(const QString& pageId)
             return file.canonicalFilePath();
     return {};
 }
+
+} // namespace
 
 void openHelp(const QString& pageId, const QString& anchor)
 {

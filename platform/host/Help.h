@@ -2,8 +2,5 @@
 
 #include <QString>
 
-/// The page of the documentation that covers a help page; empty when it is not installed.
-QString helpFile(const QString& pageId);
-
-/// Shows that page in a window of its own.
+/// Shows, in a window of its own, the page of the documentation that covers a help page.
 void openHelp(const QString& pageId, const QString& anchor);

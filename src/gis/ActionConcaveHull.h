@@ -12,6 +12,7 @@ public:
 
     void setRunFunction() override;
     int closeRun() override;
+    bool hasSideEffects() const override { return userInsert || userMakeGeom; }
 
     int mode = ConvexHull;
     QString partition;

@@ -13,6 +13,7 @@ public:
 
     void setRunFunction() override;
     int closeRun() override;
+    bool hasSideEffects() const override { return userInsert || userMakeGeom || userQuery; }
 
     int mode = 0; ///< the relation
     int joinType = InnerJoin;

@@ -100,7 +100,7 @@ void ActionCreateTable::saveContent(QTextStream& out)
     saveList(out << "  <ManualDeclarations>\n    ", "Vars", manualVars);
     saveList(out << "    ", "Declarations", manualDeclarations);
     out << "  </ManualDeclarations>\n";
-    if (generationScript.simplified() != defaultCreateTableScript().simplified())
+    if (hasOwnScript())
         out << "  <JavaScript>\n" << xmlEscaped(generationScript) << "  </JavaScript>\n";
     out << "</CreateTable>\n";
 }
@@ -116,6 +116,17 @@ void ActionCreateTable::clearHDFile()
     ActionItem::clearHDFile();
     inputMeta.clear();
     metaGathered = false;
+}
+
+bool ActionCreateTable::hasSideEffects() const
+{
+    // One mode spools to a file, and a script of the user's own can open SQLite databases.
+    return opMode == FromAllRows || (opMode >= FromFirstRow && !lockSQL && hasOwnScript());
+}
+
+bool ActionCreateTable::hasOwnScript() const
+{
+    return generationScript.simplified() != defaultCreateTableScript().simplified();
 }
 
 double ActionCreateTable::computeCompletion()

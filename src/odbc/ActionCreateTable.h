@@ -22,6 +22,7 @@ public:
     double computeCompletion() override;
     int fullTableRequiredToComputeMetas(int pin, bool* required) override;
     void clearHDFile() override;
+    bool hasSideEffects() const override;
 
     QString odbcName; ///< an ODBC link, or "OleDB:" and an OLE DB link
     QString tableName;
@@ -60,6 +61,7 @@ private:
     double oldestHostVersion() const override;
     void saveContent(QTextStream& out) override;
     bool prepareRun() override;
+    bool hasOwnScript() const;
     QString createTableTempFilePath() const;
 
     bool createTableRun();

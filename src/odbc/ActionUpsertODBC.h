@@ -15,6 +15,7 @@ public:
 
     void setRunFunction() override;
     int closeRun() override;
+    bool hasSideEffects() const override { return false; }
 
     /// Whether the statement has a WHERE clause. The other operations ignore `keyCols`.
     bool usesKeys() const { return operation == Update || operation == Delete; }

@@ -1,5 +1,6 @@
 #include "sqlite/ActionReadSQLite.h"
 
+#include "common/SqlText.h"
 #include "sqlite/SqliteReader.h"
 
 #include <QTextStream>
@@ -76,6 +77,12 @@ void ActionReadSQLite::saveContent(QTextStream& out)
         out << "</attach>\n";
     }
     out << "</readSQLite>\n";
+}
+
+bool ActionReadSQLite::hasSideEffects() const
+{
+    // Even on a read-only connection, VACUUM INTO and some functions write files.
+    return openMode != ReadOnly || mode != FixedSql || !isPlainQuery(sql);
 }
 
 bool ActionReadSQLite::prepareRun()

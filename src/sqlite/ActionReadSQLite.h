@@ -20,6 +20,7 @@ public:
     void setRunFunction() override;
     int closeRun() override;
     double computeCompletion() override { return allowNullOutput ? 0.1 : -1.0; }
+    bool hasSideEffects() const override;
 
     bool readsInput() const { return mode == FromColumn || mode == FromColumnWithInput; }
 

@@ -23,6 +23,7 @@ public:
 
     void setRunFunction() override;
     int closeRun() override;
+    bool hasSideEffects() const override { return false; }
 
     virtual QString outputDatabasePath() const { return expandFile(fileName); }
 

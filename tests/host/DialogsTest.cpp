@@ -1,5 +1,4 @@
 #include "host/EngineRunner.h"
-#include "host/Help.h"
 #include "support/Answers.h"
 #include "support/Workbench.h"
 

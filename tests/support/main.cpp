@@ -17,6 +17,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     testing::InitGoogleMock(&argc, argv);
+    // CTest lists the tests without the suppressions that Qt's own leaks need.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     const QApplication application(argc, argv);
     fixLocale();
     return RUN_ALL_TESTS();
