@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     // A closed pipe and a file-size limit are write errors to report, not reasons to die.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    QCoreApplication::setOrganizationName("Vexo");
 
     QStringList words;
     for (int i = 1; i < argc; ++i)
