@@ -10,6 +10,9 @@ struct OdbcDriver {
     static OdbcDriver of(SQLHDBC connection);
 
     Kind kind = Kind::Other;
+    /// Whether text is to be asked for as UTF-8 in the place of UTF-16. MariaDB's own conversion ends at
+    /// U+0000, and misreports a value that overflows its slot.
+    bool prefersUtf8Values = false;
 
     /// Whether the size of a described column bounds its values. SQLite stores anything anywhere.
     bool describesSizes() const { return kind != Kind::SQLite; }

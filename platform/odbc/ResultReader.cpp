@@ -1,5 +1,7 @@
 #include "odbcapi/ResultReader.h"
 
+#include <QTextCodec>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -41,6 +43,18 @@ void repairBit(OdbcValue& value, std::size_t unitSize)
     else
         std::memcpy(value.data, &digit, sizeof digit);
     value.size = unitSize;
+}
+
+/// A UTF-8 text as UTF-16, in `storage`.
+OdbcValue widened(const OdbcValue& text, std::u16string& storage)
+{
+    static const QTextCodec* const utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState keepingByteOrderMark(QTextCodec::IgnoreHeader);
+    const QString units = utf8->toUnicode(text.bytes().data(), int(text.size), &keepingByteOrderMark);
+    storage.resize(OdbcValue::headroom / 2);
+    storage.append(reinterpret_cast<const char16_t*>(units.constData()), units.size());
+    return {text.state, reinterpret_cast<unsigned char*>(storage.data()) + OdbcValue::headroom,
+            2 * std::size_t(units.size())};
 }
 
 /// Replaces a text by its number, in place.
@@ -101,10 +115,11 @@ void OdbcResultReader::chooseSources(const Options& options)
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const OdbcColumn& column = described[i];
         Source& source = sources[i];
+        source.isWidened = column.kind == Kind::Text && options.utf16 && statement.driver().prefersUtf8Values;
         if (column.kind == Kind::Binary)
             source.cType = SQL_C_BINARY;
         else if (column.kind == Kind::Text)
-            source.cType = options.utf16 ? SQL_C_WCHAR : SQL_C_CHAR;
+            source.cType = options.utf16 && !source.isWidened ? SQL_C_WCHAR : SQL_C_CHAR;
         else if (statement.driver().mixesTypesInColumn())
             source.cType = SQL_C_CHAR;
         source.terminator = source.cType == SQL_C_WCHAR ? 2 : source.cType == SQL_C_CHAR ? 1 : 0;
@@ -153,7 +168,7 @@ void OdbcResultReader::bindBlock()
         source.lengths = reinterpret_cast<SQLLEN*>(area);
         source.firstSlot = area + blockRows * sizeof(SQLLEN) + OdbcValue::headroom;
         area += areaBytes(source);
-        source.isPlain = !isRawBit(i);
+        source.isPlain = !isRawBit(i) && !source.isWidened;
         if (!SQL_SUCCEEDED(
                 SQLBindCol(statement, i + 1, source.cType, source.firstSlot, source.width, source.lengths))) {
             bindFailure = statement.diagnostics();
@@ -193,10 +208,11 @@ bool OdbcResultReader::hasFailedRow() const
 
 OdbcValue OdbcResultReader::unusualValue(int column)
 {
-    OdbcValue value = sources[column].width > 0 ? boundValue(column) : singleValue(column);
+    Source& source = sources[column];
+    OdbcValue value = source.width > 0 ? boundValue(column) : singleValue(column);
     if (value.state == State::Whole && isRawBit(column))
-        repairBit(value, sources[column].terminator);
-    return value;
+        repairBit(value, source.terminator);
+    return value.data && source.isWidened ? widened(value, source.widened) : value;
 }
 
 OdbcValue OdbcResultReader::boundValue(int column)

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
-#include <string_view>
+#include <string>
 
 /// A value of the current row, in the reader's memory until it moves on: a double, text or bytes, by the
 /// kind of its column. The caller may write over it, and over the `headroom` bytes before it.
@@ -87,6 +87,7 @@ private:
         SQLSMALLINT cType = SQL_C_DOUBLE;
         std::size_t terminator = 0; ///< the bytes that the driver adds to a text
         bool isPlain = false;       ///< bound, and in no need of repair
+        bool isWidened = false;     ///< read as UTF-8, and handed out as UTF-16
 
         std::size_t width = 0; ///< of a slot; 0 when it is not bound
         std::size_t room = 0;  ///< the longest value that a slot holds
@@ -94,6 +95,7 @@ private:
         SQLLEN* lengths = nullptr;
 
         std::vector<unsigned char> buffer; ///< of single reads; it grows to the longest value
+        std::u16string widened;
 
         unsigned char* slot(SQLULEN row) const { return firstSlot + row * width; }
     };

@@ -1,4 +1,5 @@
 #include "Reading.h"
+#include "support/Programs.h"
 
 using testing::ElementsAre;
 
@@ -212,6 +213,13 @@ TEST(ReadODBCElement, RefusesARunThatCannotWork)
         EXPECT_TRUE(result.failed() && result.hasError) << xml;
         EXPECT_THAT(result.errors(), Has(error));
     }
+}
+
+TEST(ReadODBCExample, RunsWithoutAServer)
+{
+    const ProgramResult result = runHost({"run", EXAMPLES "/odbc-read.xml", "--print", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, Has("\"Łódź\",293.25,\"Poland\""));
 }
 
 } // namespace

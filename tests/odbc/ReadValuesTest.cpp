@@ -200,6 +200,23 @@ TEST_P(ReadMariaDB, BitsAreDigits)
                 << way;
 }
 
+TEST_P(ReadMariaDB, TextGoesOnAfterANulCharacter)
+{
+    db.execute("create table t (name varchar(9), note text)");
+    db.execute("insert into t values ('\uFEFFa\\0é', 'b\\0😀')");
+    const QString name = QString(QChar::ByteOrderMark) + 'a' + QChar(0) + "é";
+    for (const QString& way : ways)
+        EXPECT_EQ(readWhole("select name, note from t", way).rows,
+                  (Rows{{name, QString("b") + QChar(0) + "😀"}}))
+            << way;
+}
+
+TEST_P(ReadMariaDB, ConnectionMayHaveAnotherCharacterSet)
+{
+    bench.parameters.odbcLinks.links[0].connectionString.replace("utf8mb4", "latin1");
+    EXPECT_EQ(readWhole("select 'café', @@character_set_results").rows, (Rows{{"café", "latin1"}}));
+}
+
 ON_ENGINES(ReadMariaDB, Engine::MariaDB);
 
 using ReadSQLiteDriver = ReadingTest;
