@@ -21,6 +21,8 @@ struct OdbcDriver {
     /// Whether SQLSetPos and SQLGetData read a value of a fetched block again. MariaDB's and SQLite's
     /// drivers claim so too, and then give the value of another row.
     bool rereadsInBlock() const { return kind == Kind::PostgreSQL; }
+    /// Whether the catalogue calls refuse a schema, and want its name as the catalog.
+    bool callsSchemasCatalogs() const { return kind == Kind::MariaDB; }
     /// Whether one text may hold several statements.
     bool takesScripts() const { return kind != Kind::MariaDB; }
     /// Whether a text parameter arrives whole when it holds U+0000. PostgreSQL's driver cuts it there.

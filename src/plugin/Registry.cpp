@@ -16,13 +16,16 @@
 #include "odbc/ActionCreateTable.h"
 #include "odbc/ActionReadODBC.h"
 #include "odbc/ActionUpsertODBC.h"
+#include "oledb/ActionOleDB.h"
+#include "oledb/ActionReadSAS.h"
 #include "sqlite/ActionReadSQLite.h"
 #include "sqlite/ActionWriteSQLite.h"
 
 namespace {
 
 const std::vector<ActionFactory> registry = {
-    makeAction<ActionReadODBC>,     makeAction<ActionCreateTable>,  makeAction<ActionUpsertODBC>,
+    makeAction<ActionReadODBC>,     makeAction<ActionOleDB2>,       makeAction<ActionOleDB>,
+    makeAction<ActionReadSAS>,      makeAction<ActionCreateTable>,  makeAction<ActionUpsertODBC>,
     makeAction<ActionReadSQLite>,   makeAction<ActionWriteSQLite>,  makeAction<ActionJoinGIS>,
     makeAction<ActionLoadShape>,    makeAction<ActionSaveShape>,    makeAction<ActionConcaveHull>,
     makeAction<ActionSimplifyGIS>,  makeAction<ActionShapeInfo>,    makeAction<ActionExpandGIS>,

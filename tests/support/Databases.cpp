@@ -74,6 +74,14 @@ Value readValue(const OdbcStatement& statement, int column, bool isNumber)
     return isNumber ? Value(number) : Value(QString(reinterpret_cast<QChar*>(text.data()), int(length / 2)));
 }
 
+void putLink(ConnectionList& list, const ConnectionLink& link)
+{
+    if (const int index = list.indexOf(link.name); index >= 0)
+        list.links[index] = link;
+    else
+        list.links.append(link);
+}
+
 } // namespace
 
 void PrintTo(Engine engine, std::ostream* out)
@@ -146,11 +154,9 @@ void TestDatabase::addLink(Workbench& bench, const QString& linkName, const QStr
     link.name = linkName;
     link.connectionString = connectionString(options);
     link.useConnectionString = true;
-    ConnectionList& list = bench.parameters.odbcLinks;
-    if (const int index = list.indexOf(linkName); index >= 0)
-        list.links[index] = link;
-    else
-        list.links.append(link);
+    putLink(bench.parameters.odbcLinks, link);
+    link.connectionString.prepend("Provider=MSDASQL;");
+    putLink(bench.parameters.oleDBLinks, link);
 }
 
 void TestDatabase::execute(const QString& sql)

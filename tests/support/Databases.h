@@ -37,7 +37,7 @@ public:
 
     /// `options` are further keys, such as "UseDeclareFetch=1".
     QString connectionString(const QString& options = {}) const;
-    /// Makes it an ODBC link of the bench's graph, in the place of any link of that name.
+    /// Makes it an ODBC link and an OLE DB link of the bench's graph, in the place of any of that name.
     void addLink(Workbench& bench, const QString& linkName = "db", const QString& options = {}) const;
 
     /// One statement, on a connection of its own in auto-commit mode.

@@ -42,6 +42,7 @@ enum IID {
     IID_IOpenRowset,
     IID_IDBCreateCommand,
     IID_IDBSchemaRowset,
+    IID_IInterruptible,
     IID_ITransaction,
     IID_ITransactionLocal,
     IID_ICommand,

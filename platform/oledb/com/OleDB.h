@@ -6,6 +6,8 @@
 #include "com/ComPtr.h"
 #include "com/OleDBTypes.h"
 
+#include <functional>
+
 // Error objects
 
 struct IErrorRecords : IUnknown {
@@ -68,6 +70,13 @@ struct IDBSchemaRowset : IUnknown {
     virtual HRESULT GetRowset(IUnknown* outer, GUID schema, unsigned restrictionCount,
                               const VARIANT* restrictions, IID wanted, unsigned setCount, DBPROPSET* sets,
                               IUnknown** rowset) = 0;
+};
+
+/// This platform's own, for a consumer without a second thread to cancel from. A session need not offer it.
+struct IInterruptible : IUnknown {
+    static constexpr IID iid = IID_IInterruptible;
+    /// From now on a call that waits for the server fails once the condition holds. Any thread may ask it.
+    virtual void InterruptWhen(std::function<bool()> condition) = 0;
 };
 
 struct ITransaction : IUnknown {

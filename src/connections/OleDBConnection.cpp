@@ -1,0 +1,143 @@
+#include "connections/OleDBConnection.h"
+
+#include "common/Pause.h"
+#include "connections/OleDBErrors.h"
+#include "datalinks/Classes.h"
+#include "host/GlobalParameters.h"
+#include "host/MainUI.h"
+
+#include <QComboBox>
+
+namespace {
+
+bool createSasDataSource(QString location, ComPtr<IUnknown>& dataSource, const char* label)
+{
+    const TextVariant value(location.replace('/', '\\'));
+    DBPROP property{.dwPropertyID = DBPROP_INIT_DATASOURCE, .vValue = value};
+    DBPROPSET set{&property, 1, DBPROPSET_DBINIT};
+    CLSID id;
+    ComPtr<IDBProperties> properties;
+    return oleDBFailed(CLSIDFromString(u"{0221264D-F909-4872-B7E6-B108D3FC8E8B}", &id), label) ||
+           oleDBFailed(
+               CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IDBInitialize, dataSource.put()),
+               label) ||
+           oleDBFailed(dataSource.query(properties), label) ||
+           oleDBFailed(properties->SetProperties(1, &set), label);
+}
+
+bool createDataSource(const QString& connectionString, ComPtr<IUnknown>& dataSource, const char* label)
+{
+    ComPtr<IDataInitialize> service;
+    return oleDBFailed(CoCreateInstance(CLSID_MSDAINITIALIZE, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IDataInitialize, service.put()),
+                       label) ||
+           oleDBFailed(service->GetDataSource(nullptr, CLSCTX_INPROC_SERVER, oleText(connectionString),
+                                              IID_IDBInitialize, dataSource.put()),
+                       label);
+}
+
+bool createSession(const ComPtr<IUnknown>& dataSource, ComPtr<IOpenRowset>& session, const char* label,
+                   ComPtr<IDBInitialize>* initialized = nullptr)
+{
+    ComPtr<IDBInitialize> initializer;
+    ComPtr<IDBCreateSession> factory;
+    if (oleDBFailed(dataSource.query(initializer), label) || oleDBFailed(initializer->Initialize(), label) ||
+        oleDBFailed(dataSource.query(factory), label) ||
+        oleDBFailed(factory->CreateSession(nullptr, IID_IOpenRowset, session.put()), label))
+        return true;
+    if (initialized)
+        *initialized = initializer;
+    return false;
+}
+
+/// In quotes where it would otherwise end early, lose its blanks or pass for a quoted one.
+QString settingValue(QString value)
+{
+    const bool isPlain = value == value.trimmed() && !value.startsWith('{') && !value.contains(';') &&
+                         !value.contains('"') && !value.contains('\'');
+    return isPlain ? value : '"' + value.replace('"', "\"\"") + '"';
+}
+
+QString connectionStringOf(const ConnectionLink& link, const GlobalParameters& parameters)
+{
+    const QString given = parameters.expandString2(link.connectionString);
+    QString text = given;
+    const auto addUnlessGiven = [&](const QString& key, const QString& value) {
+        if (!given.contains(';' + key, Qt::CaseInsensitive))
+            text += (text.endsWith(';') ? "" : ";") + key + settingValue(parameters.expandString2(value));
+    };
+    if (!link.user.isEmpty())
+        addUnlessGiven("User ID=", link.user);
+    if (link.sendPassword)
+        addUnlessGiven("Password=", link.password);
+    return text;
+}
+
+} // namespace
+
+bool openOleDBConnectionString(const QString& connectionString, const GlobalParameters* parameters,
+                               ComPtr<IOpenRowset>& session, const char* label)
+{
+    session.reset();
+    if (oleDBFailed(CoInitialize(nullptr), label))
+        return true;
+    ComPtr<IUnknown> dataSource;
+    const bool failed =
+        connectionString.startsWith("Provider=sas.LocalProvider;")
+            ? createSasDataSource(connectionString.mid(sizeof sasConnectionPrefix - 1), dataSource, label)
+            : createDataSource(parameters->expandString2(connectionString), dataSource, label);
+    return failed || createSession(dataSource, session, label);
+}
+
+bool openOleDBConnection(const QString& linkName, const GlobalParameters* parameters,
+                         ComPtr<IOpenRowset>& session, const char* label, ComPtr<IDBInitialize>* dataSource)
+{
+    session.reset();
+    const int index = parameters->getIdxOleDBConnection(linkName);
+    if (index < 0) {
+        MainUI::addLog(LogError, QString("ERROR OleDB: Connection named '%1' is undefined.").arg(linkName));
+        return true;
+    }
+    if (oleDBFailed(CoInitialize(nullptr), label))
+        return true;
+
+    const QString connectionString = connectionStringOf(parameters->oleDBLinks.links[index], *parameters);
+    const auto attemptFails = [&] {
+        ComPtr<IUnknown> created;
+        return createDataSource(connectionString, created, label) ||
+               createSession(created, session, label, dataSource);
+    };
+    const int seconds = parameters->oleDBLinks.secondsBetweenAttempts;
+    for (unsigned left = parameters->oleDBLinks.attempts; attemptFails();) {
+        if (left-- == 0)
+            return true;
+        MainUI::addLog(LogWarning,
+                       QString("OleDB Connection Failed: Sleeping for %1 seconds...").arg(seconds));
+        if (pauseUnlessStopped(*parameters, std::chrono::seconds(seconds)))
+            return true;
+        MainUI::addLog(LogWarning, QString("OleDB: Retrying connection (#attempts left:%1)...").arg(left));
+    }
+    return false;
+}
+
+void interruptWhenStopped(const ComPtr<IOpenRowset>& session, const GlobalParameters& parameters)
+{
+    ComPtr<IInterruptible> interruptible;
+    if (!FAILED(session.query(interruptible)))
+        interruptible->InterruptWhen(
+            [&parameters] { return parameters.runningState == RunningState::Stopped; });
+}
+
+bool fillOleDBLinkCombo(QComboBox* combo, const QString& linkName, const GlobalParameters* parameters)
+{
+    if (parameters->oleDBLinks.links.isEmpty())
+        return true;
+    // Asked first: filling the combo sends signals, whose slots may change the caller's name.
+    const int index = parameters->getIdxOleDBConnection(linkName);
+    combo->setEnabled(true);
+    combo->clear();
+    for (const ConnectionLink& link : parameters->oleDBLinks.links)
+        combo->addItem(link.name);
+    combo->setCurrentIndex(index);
+    return index < 0;
+}

@@ -1,0 +1,79 @@
+#include "oledb/ActionReadSAS.h"
+
+#include "connections/OleDBConnection.h"
+
+#include <QDir>
+
+namespace {
+
+const CatalogueEntry readSAS{
+    .name = "readSAS",
+    .create = makeAction<ActionReadSAS>,
+    .toolTip = "Read a .sas7bdat file using the official OleDB driver",
+    .helpPage = "5_2_16__old_sas_file_reader",
+    .icon = "readDBSAS.png",
+    .tags = {"Uncommon"},
+    .keywords = {"in", "sas", "sas7bdat", ".sas7bdat", "oledb", "import", "load", "input", "file"}};
+
+/// The files that match the pattern, by name. Without a match it is the pattern itself that is tried.
+QStringList filesMatching(const QString& pattern)
+{
+    const QFileInfo info(pattern);
+    const QDir directory = info.absoluteDir();
+    QStringList paths;
+    for (const QString& name : directory.entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name))
+        paths.append(directory.filePath(name));
+    return paths.isEmpty() ? QStringList(pattern) : paths;
+}
+
+QString tableNameOf(const QString& fileName)
+{
+    const QLatin1String extension(".sas7bdat");
+    return (fileName.endsWith(extension) ? fileName.chopped(extension.size()) : fileName).toUpper();
+}
+
+} // namespace
+
+ActionReadSAS::ActionReadSAS(XMLNode node, GlobalParameters* parameters)
+    : ActionOleDB(readSAS, node, parameters)
+{
+    job = ReadTable;
+    attributes.add("maxColSizeInByte", maxColSizeInByte, 1500).atLeast(1).always();
+    attributes.add("rowSetBufferSize", rowSetBufferSize, 5000).atLeast(1).always();
+    attributes.add("fileName", fileName).file().always();
+    // Older graphs have the other readers' default, and the file's name as the element's text.
+    if (rowSetBufferSize == 500)
+        rowSetBufferSize = 5000;
+    if (const QString text = node.getText().trimmed(); !text.isEmpty())
+        fileName = text;
+}
+
+bool ActionReadSAS::prepareRun()
+{
+    if (fileName.isEmpty()) {
+        fail("ERROR: SAS reader: no SAS file?");
+        query.clear();
+        return ActionOleDB::prepareRun();
+    }
+    sasFiles = filesMatching(expandFile(fileName));
+    sasFileIndex = 0;
+    return openSASFile();
+}
+
+/// Makes the reader ready for the current file. Returns true when it refuses that.
+bool ActionReadSAS::openSASFile()
+{
+    const QFileInfo file(sasFiles[sasFileIndex]);
+    connection = sasConnectionPrefix + file.absolutePath();
+    query = tableNameOf(file.fileName());
+    return ActionOleDB::prepareRun();
+}
+
+/// A file that fails has failed the run, after which no row moves on: the later files stay unread.
+int ActionReadSAS::readSASRun()
+{
+    while (readOleDBRun() != 0)
+        if (!isRunning() || ++sasFileIndex == sasFiles.size() || openSASFile())
+            return 1;
+    return 0;
+}
