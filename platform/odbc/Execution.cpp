@@ -52,3 +52,23 @@ bool isTransactionLost(const OdbcConnection& connection, const OdbcDiagnostics& 
         return hasState(probe.diagnostics(), "25P02");
     return SQLFetch(probe) == SQL_NO_DATA;
 }
+
+OdbcDiagnostics unreportedErrors(const OdbcConnection& connection)
+{
+    OdbcDiagnostics errors;
+    if (connection.driver().kind != OdbcDriver::Kind::MariaDB)
+        return errors;
+    OdbcStatement probe;
+    probe.allocate(connection);
+    if (!SQL_SUCCEEDED(probe.execute("SHOW ERRORS")))
+        return probe.diagnostics();
+    while (SQL_SUCCEEDED(SQLFetch(probe))) {
+        SQLINTEGER code = 0;
+        SQLWCHAR text[512] = {};
+        SQLLEN length = 0;
+        SQLGetData(probe, 2, SQL_C_SLONG, &code, sizeof code, &length);
+        SQLGetData(probe, 3, SQL_C_WCHAR, text, sizeof text - sizeof *text, &length);
+        errors.push_back({"HY000", code, fromOdbcText(text)});
+    }
+    return errors;
+}

@@ -23,3 +23,7 @@ bool isConnectionLost(const OdbcConnection& connection, const OdbcDiagnostics& d
 /// After a failure in a transaction that had changed rows: whether those changes are gone too, as after
 /// a deadlock.
 bool isTransactionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics);
+
+/// After a prepared statement that answered success and changed no row: the errors that the driver kept to
+/// itself. MariaDB's does so with "Data truncated", whose state looks like that of a warning.
+OdbcDiagnostics unreportedErrors(const OdbcConnection& connection);

@@ -20,10 +20,17 @@ std::size_t widthFor(std::size_t bytes)
     return width + width % 2;
 }
 
+/// Left unwritten, so that the rows that a block never gets cost no memory.
+template<class T>
+std::unique_ptr<T[]> reserve(std::size_t count)
+{
+    return std::make_unique_for_overwrite<T[]>(count);
+}
+
 } // namespace
 
 ParameterBlock::ParameterBlock(OdbcStatement& statement, const OdbcDriver& driver, int capacity)
-    : statement(statement), driver(driver), capacity(capacity), statuses(capacity)
+    : statement(statement), driver(driver), capacity(capacity), statuses(reserve<SQLUSMALLINT>(capacity))
 {
 }
 
@@ -38,8 +45,7 @@ ParameterBlock::~ParameterBlock()
 void ParameterBlock::addColumn(const ParamDescription& binding, std::size_t textBytes)
 {
     const std::size_t width = isText(binding) ? widthFor(textBytes) : 8;
-    columns.push_back({binding, width, std::make_unique_for_overwrite<unsigned char[]>(capacity * width),
-                       std::vector<SQLLEN>(capacity)});
+    columns.push_back({binding, width, reserve<unsigned char>(capacity * width), reserve<SQLLEN>(capacity)});
 }
 
 unsigned char* ParameterBlock::textSlot(int k, std::size_t bytes)
@@ -54,7 +60,7 @@ unsigned char* ParameterBlock::textSlot(int k, std::size_t bytes)
 void ParameterBlock::widen(Column& column, std::size_t bytes)
 {
     const std::size_t width = widthFor(bytes);
-    auto values = std::make_unique_for_overwrite<unsigned char[]>(capacity * width);
+    auto values = reserve<unsigned char>(capacity * width);
     for (int row = 0; row < rows; ++row)
         if (const SQLLEN length = column.indicators[row]; length >= 0)
             std::memcpy(&values[row * width], &column.values[row * column.width], length + terminatorBytes);
@@ -67,14 +73,14 @@ void ParameterBlock::widen(Column& column, std::size_t bytes)
 BlockResult ParameterBlock::execute()
 {
     BlockResult result;
-    std::fill_n(statuses.begin(), rows, SQL_PARAM_UNUSED);
+    std::fill_n(statuses.get(), rows, SQL_PARAM_UNUSED);
     rowsProcessed = 0;
     if (fails(announceRows(), Call::ParamOptions, result) || bind(result))
         return result;
 
     SQLRETURN code = SQLExecute(statement);
     // Some drivers go on after a bad row, and only mention it.
-    if (code == SQL_SUCCESS_WITH_INFO && std::count(statuses.data(), statuses.data() + rows, SQL_PARAM_ERROR))
+    if (code == SQL_SUCCESS_WITH_INFO && std::count(statuses.get(), statuses.get() + rows, SQL_PARAM_ERROR))
         code = SQL_ERROR;
     if (!fails(code, Call::Execute, result)) {
         result.code = code;
@@ -90,7 +96,7 @@ SQLRETURN ParameterBlock::announceRows()
 {
     if (std::exchange(announcedRows, rows) == rows)
         return SQL_SUCCESS;
-    statement.setAttribute(SQL_ATTR_PARAM_STATUS_PTR, statuses.data());
+    statement.setAttribute(SQL_ATTR_PARAM_STATUS_PTR, statuses.get());
     statement.setAttribute(SQL_ATTR_PARAMS_PROCESSED_PTR, &rowsProcessed);
     const SQLRETURN code = statement.setAttribute(SQL_ATTR_PARAMSET_SIZE, odbcValue(rows));
     if (!SQL_SUCCEEDED(code))
@@ -109,7 +115,7 @@ bool ParameterBlock::bind(BlockResult& result)
         const SQLULEN size = binding.columnSize == 0 && isText(binding) ? column.width : binding.columnSize;
         if (fails(SQLBindParameter(statement, number, SQL_PARAM_INPUT, binding.cType, binding.sqlType, size,
                                    binding.decimalDigits, column.values.get(), SQLLEN(column.width),
-                                   column.indicators.data()),
+                                   column.indicators.get()),
                   column.state == Column::New ? Call::BindParameter : Call::RebindParameter, result))
             return true;
         column.state = Column::Bound;

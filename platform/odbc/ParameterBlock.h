@@ -61,7 +61,7 @@ private:
         ParamDescription binding;
         std::size_t width = 0;
         std::unique_ptr<unsigned char[]> values;
-        std::vector<SQLLEN> indicators;
+        std::unique_ptr<SQLLEN[]> indicators;
         enum { New, Bound, Moved } state = New;
     };
 
@@ -85,6 +85,6 @@ private:
     int capacity;
     int rows = 0;
     int announcedRows = 1;
-    std::vector<SQLUSMALLINT> statuses;
+    std::unique_ptr<SQLUSMALLINT[]> statuses;
     SQLULEN rowsProcessed = 0;
 };

@@ -5,11 +5,13 @@
 /// Lets 50 reports of one kind through. The next one becomes a closing warning, and the rest nothing.
 class ReportLimit {
 public:
-    bool admits(ConnectorAction& action, const QString& closingLine)
+    bool admits(ConnectorAction& action, const QString& closingLine, LogLevel level = LogWarning)
     {
         constexpr int limit = 50;
-        if (count == limit)
-            action.warn(closingLine);
+        if (count == limit) {
+            MainUI::addLog(level, closingLine);
+            action.hasWarning = true;
+        }
         count += count <= limit;
         return count <= limit;
     }

@@ -7,8 +7,6 @@ namespace {
 
 using Call = BlockResult::Call;
 
-constexpr int reportsOfOneKind = 50;
-
 const char* labelOf(Call call)
 {
     switch (call) {
@@ -35,6 +33,17 @@ bool isComplete(const BlockResult& result, int rows, bool isReplace)
     };
     return fits(result.rowCount, rows) &&
            std::ranges::all_of(result.rowCounts, [&](SQLLEN count) { return fits(count, 1); });
+}
+
+QString wrongCountText(int rows, SQLLEN rowCount, const OdbcDiagnostics& errors)
+{
+    QString text = QString("WARNING upsertODBC: a block of %1 row(s) has changed %2 row(s) of the table, not "
+                           "one each: its status is ERROR.\n")
+                       .arg(rows)
+                       .arg(rowCount < 0 ? "an unknown number of" : QString::number(rowCount));
+    for (const OdbcDiagnostic& error : errors)
+        text += error.text + '\n';
+    return text;
 }
 
 } // namespace
@@ -130,7 +139,10 @@ bool UpsertTarget::endsRun(const BlockResult& failure)
         displayODBCError(labelOf(failure.failedCall), failure.diagnostics);
         return loss ? action.fail(loss) : action.fail();
     }
-    reportCapped(failure);
+    const QString lastLine =
+        QString("WARNING: some more errors of type %1 are not reported\n").arg(failure.code);
+    if (errorCounts[failure.code].admits(action, lastLine, LogError))
+        displayODBCError(labelOf(failure.failedCall), failure.diagnostics);
     return action.rowSetBufferSize > 1 &&
            action.fail("ERROR: ODBC insert failed on one row inside a BULK operation. Failure of 'SQL "
                        "statements' is only supported for non-BULK single statement (set BULK size=1)\n");
@@ -146,32 +158,16 @@ const char* UpsertTarget::lossThrough(const OdbcDiagnostics& diagnostics) const
     return nullptr;
 }
 
-void UpsertTarget::reportCapped(const BlockResult& failure)
-{
-    int& count = errorCounts[failure.code];
-    if (count < reportsOfOneKind) {
-        displayODBCError(labelOf(failure.failedCall), failure.diagnostics);
-    } else if (count == reportsOfOneKind) {
-        MainUI::addLog(LogError,
-                       QString("WARNING: some more errors of type %1 are not reported\n").arg(failure.code));
-        action.hasWarning = true;
-    }
-    count = std::min(count, reportsOfOneKind) + 1;
-}
-
 Cell UpsertTarget::statusOf(const BlockResult& result, int rows)
 {
     if (isComplete(result, rows, action.operation == ActionUpsertODBC::Replace))
         return statusCells::ok;
-    if (result.rowCount == 0 && action.usesKeys())
+    const OdbcDiagnostics errors =
+        result.rowCount == 0 ? unreportedErrors(session.connection) : OdbcDiagnostics();
+    if (result.rowCount == 0 && action.usesKeys() && errors.empty())
         return statusCells::notFound;
     action.hasWarning = true;
-    wrongCounts.report([&] {
-        return QString("WARNING upsertODBC: a block of %1 row(s) has changed %2 row(s) of the table, not one "
-                       "each: its status is ERROR.\n")
-            .arg(rows)
-            .arg(result.rowCount < 0 ? "an unknown number of" : QString::number(result.rowCount));
-    });
+    wrongCounts.report([&] { return wrongCountText(rows, result.rowCount, errors); });
     return statusCells::error;
 }
 

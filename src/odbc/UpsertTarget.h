@@ -3,6 +3,7 @@
 #include "common/CappedWarning.h"
 #include "connections/ODBCConnection.h"
 #include "odbc/ParameterFiller.h"
+#include "odbc/ReportLimit.h"
 #include "odbc/UpsertColumns.h"
 
 #include <QHash>
@@ -34,7 +35,6 @@ private:
 
     bool endsRun(const BlockResult& failure);
     const char* lossThrough(const OdbcDiagnostics& diagnostics) const;
-    void reportCapped(const BlockResult& failure);
     Cell statusOf(const BlockResult& result, int rows);
 
     ActionUpsertODBC& action;
@@ -46,6 +46,6 @@ private:
 
     qint64 rowsPendingCommit = 0;
     bool hasUncommittedChanges = false;
-    QHash<SQLRETURN, int> errorCounts;
+    QHash<SQLRETURN, ReportLimit> errorCounts;
     CappedWarning wrongCounts{"WARNING: some more errors are not reported\n"};
 };

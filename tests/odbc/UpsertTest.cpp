@@ -1,5 +1,6 @@
 #include "Upserting.h"
 #include "odbc/ActionUpsertODBC.h"
+#include "support/Programs.h"
 
 namespace {
 
@@ -153,17 +154,6 @@ TEST_P(UpsertReplace, AReplacedRowIsOk)
     }
 }
 
-TEST_P(UpsertReplace, ASuccessThatStoresNothingIsAnError)
-{
-    ASSERT_TRUE(bench.run(upsert(""), {numbered(2)}).succeeded());
-    const QString sql = db.pick("", "insert ignore", "insert or ignore") + " into t (id,v) values (?,?)";
-    const RunResult result =
-        bench.run(upsert("autoSQL='0' rowSetBufferSize='2'", "<SQL>" + sql + "</SQL>"), {numbered(4)});
-    EXPECT_EQ(statusesOf(result), (Row{"ERROR", "ERROR", "OK", "OK"}));
-    EXPECT_TRUE(result.succeeded() && result.hasWarning);
-    EXPECT_THAT(result.warnings(), Has("a block of 2 row(s) has changed 0 row(s)"));
-}
-
 ON_ENGINES(UpsertReplace, Engine::MariaDB, Engine::SQLite);
 
 class UpsertOn : public testing::Test {
@@ -221,6 +211,30 @@ TEST_F(UpsertOn, ADriverThatDescribesNoParameterIsAskedForTheColumns)
         EXPECT_THAT(result.all(), Has("Success\n" + select));
     }
     EXPECT_EQ(countRows(*db, "t where x=0.5"), 2);
+}
+
+TEST_F(UpsertOn, MariaDBAnswersSuccessAndStoresNothing)
+{
+    open(Engine::MariaDB, "id int, v int").execute("insert into t values (1,0), (2,0)");
+    const Table input{{"id:K", "v"}, {{1, "1x"}, {2, "2x"}}};
+    for (const char* attributes :
+         {"", "rowSetBufferSize='2'", "operation='1'", "operation='1' rowSetBufferSize='2'"}) {
+        const RunResult result = bench.run(upsert(attributes, keyedById), {input});
+        EXPECT_EQ(statusesOf(result), Row(2, "ERROR")) << attributes;
+        EXPECT_TRUE(result.succeeded() && result.hasWarning);
+        EXPECT_THAT(result.warnings(), Has("Data truncated for column 'v'"));
+    }
+    EXPECT_EQ(db->query("select v from t").rows, (Rows{{"0"}, {"0"}}));
+}
+
+TEST_F(UpsertOn, AStatementOfTheUsersOwnIsJudgedByItsRowCount)
+{
+    open(Engine::PostgreSQL, "id int primary key, v text").execute("insert into t values (1,'')");
+    bench.parameters.variables["target"] = "t";
+    const QString sql = "<SQL>insert into ${target} values (?,?) on conflict do nothing returning id</SQL>";
+    const RunResult result = bench.run(upsert("autoSQL='0'", sql), {numbered(3)});
+    EXPECT_EQ(statusesOf(result), (Row{"ERROR", "OK", "OK"}));
+    EXPECT_THAT(result.warnings(), Has("a block of 1 row(s) has changed 0 row(s)"));
 }
 
 TEST_F(UpsertOn, MariaDBFindsAnUnchangedRowOnlyWithItsOption)
@@ -281,6 +295,16 @@ TEST(UpsertOffline, NeedsNoDatabaseWithoutRowsOrWithoutWrites)
     const RunResult result = bench.run(upsert("rowSetBufferSize='5'"), {numbered(2)});
     EXPECT_TRUE(result.succeeded());
     EXPECT_EQ(result.table.rows, (Rows{{1, "v1", "SKIPPED"}, {2, "v2", "SKIPPED"}}));
+}
+
+TEST(UpsertOffline, TheExampleRuns)
+{
+    Workbench bench;
+    const ProgramResult result = runHost({"run", EXAMPLES "/odbc-write.xml", "--print", "5", "--set",
+                                          "database=" + bench.path("shop.sqlite")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, Has("\"A-100\",\"OK\"\n"));
+    EXPECT_THAT(result.out, Has("\"Z-999\",\"NOT_FOUND\"\n"));
 }
 
 TEST(UpsertOffline, BuildsItsStatements)
