@@ -23,6 +23,9 @@ struct OdbcDriver {
     bool rereadsInBlock() const { return kind == Kind::PostgreSQL; }
     /// Whether the catalogue calls refuse a schema, and want its name as the catalog.
     bool callsSchemasCatalogs() const { return kind == Kind::MariaDB; }
+    /// Whether a statement whose parameters were described sends a block row by row, several times slower,
+    /// until it is prepared again.
+    bool describingEndsBatches() const { return kind == Kind::PostgreSQL; }
     /// Whether one text may hold several statements.
     bool takesScripts() const { return kind != Kind::MariaDB; }
     /// Whether a text parameter arrives whole when it holds U+0000. PostgreSQL's driver cuts it there.

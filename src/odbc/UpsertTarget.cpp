@@ -96,6 +96,9 @@ bool UpsertTarget::prepareUpsertStatement(const OneRow& row)
     if (MainUI::LoggingInsert(LogInfo, &action, "Success\n" + sql) || describer.describe(row))
         return true;
     const OdbcDriver& driver = session.connection.driver();
+    if (action.rowSetBufferSize > 1 && driver.describingEndsBatches() &&
+        !SQL_SUCCEEDED(session.statement.prepare(sql)))
+        return failStatement(action, "Prepare", session.statement.diagnostics(), sql);
     parameters.emplace(session.statement, driver, action.rowSetBufferSize);
     return filler.emplace(action, columns, *parameters, driver).setUp(row, describer.paramDescriptions);
 }

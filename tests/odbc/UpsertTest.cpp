@@ -2,6 +2,8 @@
 #include "odbc/ActionUpsertODBC.h"
 #include "support/Programs.h"
 
+#include <cmath>
+
 namespace {
 
 class Upsert : public DatabaseTest {
@@ -180,6 +182,23 @@ TEST_F(UpsertOn, PostgreSQLReadsTextsItselfExceptBytea)
     EXPECT_EQ(countRows(*db, "t where at='2020-01-02 01:04:05.123456Z' and n=12345678901234567890.123456789 "
                              "and b=decode('00ff41','hex') and j->>'a'='1'"),
               2);
+}
+
+// The driver sends a single row as parameters, but writes a block's values into the statement's text.
+TEST_F(UpsertOn, PostgreSQLStoresTheSameAloneAndInABlock)
+{
+    open(Engine::PostgreSQL,
+         "k text, b bool, i int, r real, n numeric, m money, nan float8, inf float8, v text");
+    const Row row{7, 1, -2, 0.1, 1234567890.123456, 1.5, std::nan(""), -HUGE_VAL, "\\'); drop table t; --?"};
+    const Table input{{"k:K", "b:K", "i:F", "r:F", "n:F", "m:F", "nan:F", "inf:F", "v"}, {row, row}};
+    for (const char* size : {"rowSetBufferSize='1'", "rowSetBufferSize='2'"}) {
+        const RunResult result = bench.run(upsert(size), {input});
+        EXPECT_EQ(statusesOf(result), Row(2, "OK")) << result.all();
+    }
+    EXPECT_EQ(db->query("select distinct t::text from t").rows.size(), 1u);
+    const QString keys = "<keyCols><item>k</item><item>r</item><item>n</item><item>v</item></keyCols>";
+    EXPECT_TRUE(bench.run(upsert("operation='3' rowSetBufferSize='2'", keys), {input}).succeeded());
+    EXPECT_EQ(countRows(*db), 0);
 }
 
 TEST_F(UpsertOn, PostgreSQLWarnsOfATextThatItCuts)
