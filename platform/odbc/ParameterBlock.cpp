@@ -8,11 +8,6 @@ using Call = BlockResult::Call;
 
 constexpr std::size_t terminatorBytes = 2;
 
-bool isText(const ParamDescription& binding)
-{
-    return binding.cType == SQL_C_WCHAR || binding.cType == SQL_C_CHAR;
-}
-
 /// Half as much again, so that widening is rare; even, so that UTF-16 stays aligned.
 std::size_t widthFor(std::size_t bytes)
 {
@@ -44,7 +39,7 @@ ParameterBlock::~ParameterBlock()
 
 void ParameterBlock::addColumn(const ParamDescription& binding, std::size_t textBytes)
 {
-    const std::size_t width = isText(binding) ? widthFor(textBytes) : 8;
+    const std::size_t width = isTextCType(binding.cType) ? widthFor(textBytes) : 8;
     columns.push_back({binding, width, reserve<unsigned char>(capacity * width), reserve<SQLLEN>(capacity)});
 }
 
@@ -112,7 +107,8 @@ bool ParameterBlock::bind(BlockResult& result)
         if (column.state == Column::Bound)
             continue;
         const ParamDescription& binding = column.binding;
-        const SQLULEN size = binding.columnSize == 0 && isText(binding) ? column.width : binding.columnSize;
+        const SQLULEN size =
+            binding.columnSize == 0 && isTextCType(binding.cType) ? column.width : binding.columnSize;
         if (fails(SQLBindParameter(statement, number, SQL_PARAM_INPUT, binding.cType, binding.sqlType, size,
                                    binding.decimalDigits, column.values.get(), SQLLEN(column.width),
                                    column.indicators.get()),

@@ -27,8 +27,7 @@ bool keepsDescribedType(const OdbcDriver& driver, SQLSMALLINT cType, SQLSMALLINT
     // PostgreSQL's driver would parse a timestamp itself, and drop its zone; the server does it right.
     // Only for bytea is the driver needed, to decode hexadecimal digits. A double that is sent as
     // SQL_DOUBLE would reach a NUMERIC with 15 digits.
-    const bool isText = cType == SQL_C_WCHAR || cType == SQL_C_CHAR;
-    return driver.kind != Kind::PostgreSQL || !isText || isBinary(sqlType);
+    return driver.kind != Kind::PostgreSQL || !isTextCType(cType) || isBinary(sqlType);
 }
 
 } // namespace
@@ -59,5 +58,9 @@ SQLRETURN describeResultColumn(SQLHSTMT statement, const OdbcDriver& driver, int
 ParamDescription bindingFor(const OdbcDriver& driver, SQLSMALLINT cType, ParamDescription described)
 {
     described.cType = cType;
+    // PostgreSQL's driver calls money SQL_FLOAT too, and in a block would cast to float8, which money
+    // refuses.
+    if (driver.kind == Kind::PostgreSQL && described.sqlType == SQL_FLOAT && !isTextCType(cType))
+        return {.sqlType = SQL_VARCHAR, .cType = cType, .columnSize = 32};
     return keepsDescribedType(driver, cType, described.sqlType) ? described : naturalBinding(cType);
 }

@@ -12,6 +12,11 @@ struct ParamDescription {
     SQLULEN columnSize = 0; ///< 0: as much as the buffer holds
 };
 
+inline bool isTextCType(SQLSMALLINT cType)
+{
+    return cType == SQL_C_WCHAR || cType == SQL_C_CHAR;
+}
+
 /// Parameter i, from 0, of a prepared statement. MariaDB's and SQLite's drivers call every one a text.
 SQLRETURN describeParameter(SQLHSTMT statement, int i, ParamDescription& description);
 
