@@ -1,0 +1,312 @@
+#include "Geometries.h"
+
+using testing::DoubleNear;
+using testing::ElementsAre;
+
+namespace {
+
+RunResult run(const QString& xml, const Input& input)
+{
+    return Workbench().run(xml, {input});
+}
+
+/// The "Geometry" cells that a run gives for these.
+Row converted(const QString& xml, const Row& cells)
+{
+    const RunResult result = run(xml, geometryTable(cells));
+    EXPECT_TRUE(result.succeeded()) << xml << result.all();
+    return result.table.rows.empty() ? Row() : result.table.column("Geometry");
+}
+
+const QString line = "LINESTRING(0 0, 10 0)";
+
+TEST(GisRowOperator, RefusesWhatItCannotRun)
+{
+    const QString unsupported = "Error: unsupported geometry type";
+    const QString notText = " column 'n' on pin 0 does not have the String/Unknown meta-type.";
+    const std::pair<QString, QString> cases[] = {
+        {"ExpandGIS geometryCol='x'", "Error: Cannot find column 'x' on pin 0."},
+        {"ExpandGIS geometryCol='n'", "Error: the geometry" + notText},
+        {"ExpandGIS geometryFormat='7'", unsupported},
+        {"ExpandGIS distance='1)) --'",
+         "ERROR: ExpandGIS: the setting 'distance' is '1)) --'; it must be a number."},
+        {"ExpandGIS quadrantsegments='2.5'",
+         "ERROR: ExpandGIS: the setting 'quadrantsegments' is '2.5'; it must be an integer."},
+        {"SimplifyGIS geometryFormat='1'", unsupported},
+        {"SimplifyGIS tolerance=''",
+         "ERROR: SimplifyGIS: the setting 'tolerance' is ''; it must be a number."},
+        {"ConvertGIS geometryFormat='0' geometryFormatDest='1'",
+         "Unsupported conversion: cannot convert from a Point-Geometry to a Rectangle-Geometry"},
+        {"ConvertGIS geometryFormatDest='5'", "Unsupported GIS conversion"},
+        {"ConvertGIS geometryFormat='7'", unsupported},
+        {"ConvertGIS geometryFormat='0' geometryFormatDest='4' SRID='x'",
+         "ERROR: ConvertGIS: the setting 'SRID' is 'x'; it must be an integer."},
+        {"reprojectGIS geometryFormat='7'", "Error SQLite: SQL error or missing database"},
+        {"reprojectGIS setOrigin='1' SRIDOriginal='1,2'",
+         "ERROR: reprojectGIS: the setting 'SRIDOriginal' is '1,2'; it must be an integer."},
+        {"ClosestPoint pointCol='n'", "Error: the point" + notText},
+        {"ClosestPoint flagCol='x'", "Error: Cannot find column 'x' on pin 0."},
+        {"ClosestPoint geometryFormat='0'", unsupported},
+        {"ClosestPoint SRID='x'", "ERROR: ClosestPoint: the setting 'SRID' is 'x'; it must be an integer."},
+        {"GeometryInfo col='x'", "Cannot find column 'x' on pin 0."},
+        {"GeometryInfo geometryFormat='7'", "GIS error: geometry not yet supported"},
+    };
+    const Table input{{"Geometry", "Point", "n:F"}, {{base64Of(line), "1 2", 3}}};
+    for (const auto& [element, message] : cases) {
+        const RunResult result = run('<' + element + "/>", input);
+        EXPECT_TRUE(result.failed() && result.hasError && result.table.rows.empty()) << element;
+        EXPECT_EQ(result.errors(), message);
+    }
+}
+
+TEST(GisRowOperator, WarnsOfFiftyMalformedCellsARunAndHandsEveryRowOn)
+{
+    Table input{{"id:K", "Geometry"}, {}};
+    for (int i = 0; i <= 60; ++i)
+        input.rows.push_back({i, i == 0 ? base64Of(line) : "?"});
+    Workbench bench;
+    ActionItem& action = bench.add("<SimplifyGIS/>", {input});
+    for (int round = 0; round < 2; ++round) {
+        const RunResult result = bench.run(action);
+        ASSERT_TRUE(result.succeeded() && result.hasWarning) << result.all();
+        EXPECT_EQ(result.table.column("id"), input.column("id"));
+        EXPECT_EQ(std::ranges::count(result.table.column("Geometry"), Value(missing)), 60);
+        const QStringList warnings = result.at(LogWarning);
+        ASSERT_EQ(warnings.size(), 51);
+        EXPECT_EQ(warnings[49], "SimplifyGIS BIND error on row 50 (Wrong Base64 geometry)");
+        EXPECT_EQ(warnings[50], "SimplifyGIS: Some more BIND errors won't be reported");
+    }
+}
+
+TEST(GisRowOperator, AnEmptyInputGivesNothing)
+{
+    const RunResult result = run("<ExpandGIS debug='1'/>", geometryTable({}));
+    EXPECT_TRUE(result.succeeded() && result.table.rows.empty());
+    EXPECT_EQ(result.all(), "");
+}
+
+TEST(GisRowOperator, DebugShowsTheStatement)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"ExpandGIS distance=' ${d} '", "select CastToMulti(ST_Buffer(?001,-2.5e1,5))"},
+        {"ExpandGIS geometryFormat='0' quadrantsegments='30'",
+         "select CastToMulti(ST_Buffer(MakePoint(?001,?002,4326),1))"},
+        {"SimplifyGIS geometryFormat='2' preserveTopology='1' tolerance='${d}'",
+         "select CastToMulti(ST_SimplifyPreserveTopology(ST_GeomFromText(?001,4326),-2.5e1))"},
+        {"reprojectGIS SRIDOriginal='unused'", "select transform(gg,4326) as pp from (select (?001) as gg)"},
+    };
+    for (const auto& [element, sql] : cases) {
+        Workbench bench;
+        bench.parameters.variables["d"] = "-2.5e1";
+        const RunResult result = bench.run('<' + element + " debug='1'/>", {geometryTable({missing})});
+        const QString label = element[0].toUpper() + element.section(' ', 0, 0).mid(1);
+        EXPECT_THAT(result.at(LogInfo), ElementsAre(label + ": About to execute Command (2):\n" + sql));
+        EXPECT_EQ(result.at(LogDetail).value(0), label + ":InitSpatialMetadata:1");
+    }
+}
+
+TEST(ExpandGIS, ExpandsAndContractsEveryFormat)
+{
+    const Row cells = {"", "1 2 5 6", square(2, 1, 4), hexOf(square(2, 1, 4)), base64Of(square(2, 1, 4))};
+    const QString box = "GeometryType(g)||SRID(g)||AsText(Envelope(g))";
+    for (int format = 1; format <= 4; ++format) {
+        const QString xml = QString("<ExpandGIS geometryFormat='%1' distance='-1'/>").arg(format);
+        EXPECT_EQ(evaluate(converted(xml, {cells[format]}), box), Row{"MULTIPOLYGON4326" + square(3, 2, 2)});
+    }
+    EXPECT_EQ(evaluate(converted("<ExpandGIS geometryFormat='0'/>", {"50 4"}), box + "||ST_NPoints(g)"),
+              Row{"MULTIPOLYGON4326" + square(3, 49, 2) + "21"});
+}
+
+TEST(SimplifyGIS, DropsSmallBendsAndLeavesWhatIsNoGeometryMissing)
+{
+    const Row cells = {"LINESTRING(0 0, 5 0.01, 10 0, 10 1)", "nonsense"};
+    EXPECT_EQ(evaluate(converted("<SimplifyGIS geometryFormat='2'/>", cells)),
+              Row({"MULTILINESTRING((0 0, 10 0, 10 1))", missing}));
+}
+
+TEST(ConvertGIS, ConvertsBetweenTheFormats)
+{
+    const QString raised = "POINT Z(1 2 3)";
+    const struct {
+        int from, to;
+        Value cell, expected;
+        QString attributes = {};
+    } cases[] = {
+        {2, 2, "anything", "anything"},
+        {0, 2, "50.85 4.35", "POINT(4.35 50.85)"},
+        {1, 2, "1 2 2 3", square(2, 1)},
+        {4, 2, base64Of(raised), "POINT(1 2)"},
+        {3, 2, hexOf(raised), raised, "force2D='0'"},
+        {4, 2, "QUJD", missing},
+        {2, 1, "LINESTRING(0 0, 2 2)", square(0, 0, 2)},
+        {4, 1, base64Of("LINESTRING(0 0, 2 2)"), square(0, 0, 2)},
+        {0, 3, "50.85 4.35", hexOf("POINT(4.35 50.85)", 31370), "SRID='31370'"},
+        {1, 4, "1 2 2 3", base64Of(square(2, 1))},
+        {2, 4, line, base64Of("MULTILINESTRING((0 0, 10 0))")},
+        {3, 4, hexOf(line, 3857), base64Of(line, 3857), "SRID='unused'"},
+        {4, 3, base64Of(line), hexOf(line)},
+    };
+    for (const auto& [from, to, cell, expected, attributes] : cases) {
+        const QString xml = QString("<ConvertGIS geometryFormat='%1' geometryFormatDest='%2' %3/>")
+                                .arg(from)
+                                .arg(to)
+                                .arg(attributes);
+        EXPECT_EQ(converted(xml, {cell, missing}), Row({expected, missing})) << xml;
+    }
+}
+
+TEST(ConvertGIS, GivesARowForEachPoint)
+{
+    const Table input{{"Geometry", "id:K"},
+                      {{"POLYGON((0 0, 4 0, 4 3, 0 0))", 1},
+                       {"unparsable", 2},
+                       {missing, 3},
+                       {"LINESTRING Z(1 2 3, 4 5 6)", 4},
+                       {"MULTIPOINT ZM(7 8 1 1, 0.1234567890123456 9 1 1)", 5},
+                       {"POINT(4.35 50.85)", 6}}};
+    const RunResult result = run("<ConvertGIS geometryFormat='2'/>", input);
+    const Rows expected = {{"0 0", 1},       {"0 4", 1},   {"3 4", 1},
+                           {"0 0", 1},       {missing, 3}, {"2 1", 4},
+                           {"5 4", 4},       {"8 7", 5},   {"9 0.1234567890123456", 5},
+                           {"50.85 4.35", 6}};
+    EXPECT_EQ(result.table, (Table{input.columns, expected}));
+    EXPECT_EQ(result.warnings(), "ConvertGIS BIND error on row 2 (Wrong WKT geometry)");
+    EXPECT_EQ(converted("<ConvertGIS/>", {base64Of(line), "QUJD", base64Of("POINT(1 2)")}),
+              Row({"0 0", "0 10", "2 1"}));
+}
+
+TEST(ReprojectGIS, APointStaysAPointText)
+{
+    const RunResult result = run("<reprojectGIS geometryFormat='0' SRIDDestination='3857' newCol='1'/>",
+                                 geometryTable({"50.85 4.35", "x"}));
+    ASSERT_EQ(result.table.columns, QStringList({"Geometry", "ReprojectedGeometry"}));
+    EXPECT_EQ(result.table.column("Geometry"), Row({"50.85 4.35", "x"}));
+    const QStringList numbers = result.table.rows[0][1].text().split(' ');
+    constexpr double radius = 6378137, degree = M_PI / 180;
+    EXPECT_NEAR(numbers[0].toDouble(), radius * std::asinh(std::tan(50.85 * degree)), 1e-6);
+    EXPECT_NEAR(numbers[1].toDouble(), radius * 4.35 * degree, 1e-6);
+    EXPECT_EQ(result.table.rows[1][1], missing);
+    EXPECT_THAT(result.warnings(), Has("ReprojectGIS BIND error on row 1 ("));
+}
+
+TEST(ReprojectGIS, ABlobKeepsItsOwnOriginUnlessOneIsSet)
+{
+    const auto xOf = [](const QString& attributes, const Value& cell) {
+        return evaluate(converted("<reprojectGIS SRIDOriginal='3857' " + attributes + "/>", {cell})[0],
+                        "SRID(g)||' '||round(MbrMinX(g),4)");
+    };
+    const QString point = "POINT(111319.49 0)";
+    EXPECT_EQ(xOf("", base64Of(point, 3857)), "4326 1.0");
+    EXPECT_EQ(xOf("", base64Of("POINT(5 0)")), "4326 5.0");
+    EXPECT_EQ(xOf("geometryFormat='3' setOrigin='1'", hexOf(point)), "4326 1.0");
+    EXPECT_EQ(xOf("geometryFormat='2'", point), "4326 1.0");
+    EXPECT_EQ(xOf("geometryFormat='0' SRIDDestination='99999'", "1 2"), missing);
+}
+
+TEST(ClosestPoint, ProjectsPointsBesideAndOnTheLine)
+{
+    const Table input{{"Point", "Geometry"},
+                      {{"4 3", line},
+                       {"0 2", line},
+                       {"0 10", line},
+                       {"0.2 0.6", "LINESTRING(0 0, 3 1)"},
+                       {"4 3", "unparsable"},
+                       {"4,3", line}}};
+    const RunResult result =
+        run("<ClosestPoint geometryFormat='2' computePos='1' prefix='p' SRID=''/>", input);
+    ASSERT_EQ(result.table.columns,
+              QStringList({"Point", "Geometry", "pProjectedPoint", "pProjectionDistance:F",
+                           "pPosOnLineFraction:F", "pLineLength:F"}));
+    const auto results = [&](int i) {
+        return Row(result.table.rows[i].begin() + 2, result.table.rows[i].end());
+    };
+    EXPECT_EQ(results(0), Row({"0 3", 4, 0.3, 10}));
+    EXPECT_EQ(results(1), Row({"0 2", 0, 0.2, 10}));
+    EXPECT_EQ(results(2), Row({"0 10", 0, 1, 10}));
+    EXPECT_NEAR(results(3)[2].number(), 0.2, 1e-12);
+    EXPECT_EQ(results(4), Row(4, missing));
+    EXPECT_EQ(results(5), Row(4, missing));
+    EXPECT_THAT(result.at(LogWarning), ElementsAre(Has("closestPoint BIND error on row 5 (")));
+}
+
+TEST(ClosestPoint, MeasuresInMetresWhenPrecise)
+{
+    const Table input{{"Point", "Geometry"}, {{"1 3", base64Of(line)}}};
+    EXPECT_EQ(run("<ClosestPoint/>", input).table.columns.last(), "ProjectedPoint");
+    EXPECT_EQ(run("<ClosestPoint computeDist='1'/>", input).table.rows[0].back(), 1);
+    const Table metres = run("<ClosestPoint computePos='1' precise='1'/>", input).table;
+    EXPECT_THAT(metres.column("ProjectionDistance")[0].number(), DoubleNear(110574, 1));
+    EXPECT_THAT(metres.column("LineLength")[0].number(), DoubleNear(1113195, 1));
+}
+
+TEST(ClosestPoint, RowsWithTheSameKeyShareALineButNeverAnOlderOne)
+{
+    const Value other = base64Of("LINESTRING(0 1, 20 1)");
+    const Table input{{"Point", "Geometry", "road:K"},
+                      {{"4 3", base64Of(line), missing},
+                       {"bad", other, missing},
+                       {"4 5", missing, missing},
+                       {"4 3", missing, 2},
+                       {"4 3", missing, 2},
+                       {"4 3", other, 2}}};
+    const Table output = run("<ClosestPoint flagCol='road' computePos='1'/>", input).table;
+    EXPECT_EQ(output.column("ProjectedPoint"), Row({"0 3", missing, "0 5", missing, missing, "1 3"}));
+    EXPECT_EQ(output.column("LineLength"), Row({10, missing, 10, missing, missing, 20}));
+}
+
+TEST(GeometryInfo, DescribesEachGeometry)
+{
+    const RunResult result = run("<GeometryInfo geometryFormat='2'/>",
+                                 geometryTable({square(0, 0), "POINT Z(1 2 3)", "unparsable", missing}));
+    const Table expected{{"Geometry", "GeometryType", "NPoints:K", "IsValid:K", "NRings:K", "NumGeometries:K",
+                          "SRID:K", "Dimension:K", "NDims:K", "Is3D:K", "IsEmpty:K", "IsSimple:K"},
+                         {{square(0, 0), "MULTIPOLYGON", 5, 1, 1, 1, 4326, 2, 2, 0, 0, 1},
+                          {"POINT Z(1 2 3)", "MULTIPOINT Z", 1, 1, 0, 1, 4326, 0, 3, 1, 0, 1},
+                          {"unparsable", missing, 0, missing, 0, 0, 0, 0, 0, missing, missing, missing},
+                          Row(12, missing)}};
+    EXPECT_EQ(result.table, expected);
+    EXPECT_EQ(result.warnings(), "ShapeInfoGIS BIND error on row 3 (Wrong WKT geometry)");
+}
+
+TEST(GeometryInfo, AnAreaThatCannotBeMeasuredIsMissing)
+{
+    const Table table = run("<GeometryInfo detailedInfo='1'/>",
+                            geometryTable({base64Of(square(0, 0)), base64Of(square(0, 0), 31370)}))
+                            .table;
+    EXPECT_THAT(table.column("Area")[0].number(), DoubleNear(1.2309e10, 1e7));
+    EXPECT_THAT(table.column("Perimeter")[0].number(), DoubleNear(443771, 1));
+    EXPECT_EQ(table.column("GeoHash")[0].text().size(), 16);
+    EXPECT_EQ(table.column("Area")[1], missing);
+    EXPECT_EQ(table.column("Perimeter")[1], missing);
+    EXPECT_EQ(table.column("Centroid")[1], "POINT(0.5 0.5)");
+    EXPECT_EQ(table.column("Envelope")[1], square(0, 0));
+    EXPECT_EQ(table.column("CoordDimension")[1], "XY");
+}
+
+TEST(GisOperators, SaveWhatTheyRead)
+{
+    const char* const elements[] = {
+        "<ExpandGIS id='1' minVersion='2.71' geometryFormat='0' geometryCol='g' distance='2' quadrantsegments='3' "
+        "debug='1'/>\n",
+        "<SimplifyGIS id='1' minVersion='2.71' geometryFormat='2' geometryCol='g' tolerance='1' "
+        "preserveTopology='1' debug='1'/>\n",
+        "<ConvertGIS id='1' minVersion='2.71' geometryCol='g' geometryFormat='2' geometryFormatDest='3' SRID='1' "
+        "debug='1' force2D='0'/>\n",
+        "<reprojectGIS id='1' minVersion='2.71' geometryFormat='2' geometryCol='g' setOrigin='1' SRIDOriginal='1' "
+        "SRIDDestination='2' newCol='1' colName='c' debug='1'/>\n",
+        "<ClosestPoint id='1' minVersion='3.76' pointCol='p' geometryCol='g' geometryFormat='2' prefix='x' "
+        "computeDist='1' computePos='1' precise='1' SRID='' debug='1' flagCol='f'/>\n",
+        "<GeometryInfo id='1' minVersion='2.71' col='g' geometryFormat='2' detailedInfo='1'/>\n",
+        "<ConcaveHull id='1' minVersion='2.71' mode='2' partition='p' geometryFormat='2' geometryCol='g' "
+        "factor='3' allowHoles='1' debug='1' checkSort='0' userInsert='1' userMakeGeom='1' userInsertSQL='a' "
+        "userMakeGeomSQL='b'/>\n",
+        "<joinGIS id='1' minVersion='2.74' mode='1' joinType='0' outputAllColumns='0' joinStatus='1' "
+        "ignoreErrorOnB='1' debug='1' userInsert='1' userMakeGeom='1' userQuery='1' accurate='0' geometryA='1' "
+        "geometryB='2' joinColA='a' joinColB='b' prefixA='c' prefixB='d' nominalA='e' nominalB='f' "
+        "userInsertSQL='g' userMakeGeomSQL='h' userSQL='i'>\n  <item>j</item>\n  </joinGIS>\n",
+    };
+    for (const char* element : elements)
+        EXPECT_EQ(savedXml(Workbench().add(element)), element);
+}
+
+} // namespace
