@@ -149,12 +149,22 @@ int ActionConcaveHull::rowStep()
             outputGroup();
         return 1; // the run lives on, for the last row's cells
     }
-    if (input->colForHash(run->partitionIndex) != run->groupHash) {
+    if (!belongsToGroup(*input)) {
         if (outputGroup())
             return 1;
         startGroup(*input);
     }
     return collect(*input);
+}
+
+bool ActionConcaveHull::belongsToGroup(const OneRow& input) const
+{
+    // The same bytes settle it at no cost; other bytes may still be the same value.
+    const int i = run->partitionIndex;
+    const QByteArray& value = run->groupCell;
+    return (input.totalLengthField(i) == value.size() &&
+            std::memcmp(input.cell(i), value.constData(), value.size()) == 0) ||
+           input.colForHash(i) == run->groupHash;
 }
 
 void ActionConcaveHull::startGroup(const OneRow& input)

@@ -35,6 +35,7 @@ private:
     bool prepareGroupQuery();
 
     int rowStep();
+    bool belongsToGroup(const OneRow& input) const;
     void startGroup(const OneRow& input);
     bool collect(const OneRow& input);
     bool outputGroup();
