@@ -1,6 +1,5 @@
 #include "system/SpatialiteLibrary.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -10,9 +9,9 @@ constexpr char libraryName[] = "libspatialite.so.7";
 
 } // namespace
 
-QString spatialiteLibraryPath()
+QString spatialiteLibraryPath(const QString& applicationDir)
 {
-    return QCoreApplication::applicationDirPath() + '/' + libraryName;
+    return applicationDir + '/' + libraryName;
 }
 
 QStringList spatialiteLibraryCandidates()

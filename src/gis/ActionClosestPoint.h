@@ -9,6 +9,7 @@ class ActionClosestPoint : public GisRowOperator {
 public:
     ActionClosestPoint(const XMLNode& node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     int closeRun() override;
 
     QString pointCol;

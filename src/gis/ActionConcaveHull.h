@@ -10,6 +10,7 @@ public:
     ActionConcaveHull(const XMLNode& node, GlobalParameters* parameters);
     ~ActionConcaveHull() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     bool hasSideEffects() const override { return userInsert || userMakeGeom; }

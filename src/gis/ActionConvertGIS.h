@@ -7,6 +7,8 @@ class ActionConvertGIS : public GisRowOperator {
 public:
     ActionConvertGIS(const XMLNode& node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     int geometryFormatDest = PointFormat;
     QString SRID;
     bool force2D = true;

@@ -7,6 +7,8 @@ class ActionExpandGIS : public GisRowOperator {
 public:
     ActionExpandGIS(const XMLNode& node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     QString distance;
     QString quadrantsegments;
 

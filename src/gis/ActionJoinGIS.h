@@ -11,6 +11,7 @@ public:
     ActionJoinGIS(const XMLNode& node, GlobalParameters* parameters);
     ~ActionJoinGIS() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     bool hasSideEffects() const override { return userInsert || userMakeGeom || userQuery; }

@@ -7,6 +7,8 @@ class ActionLoadGeoPkg : public GisFileLoader {
 public:
     ActionLoadGeoPkg(XMLNode node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     QString tableName;
 
 private:

@@ -7,6 +7,8 @@ class ActionLoadShape : public GisFileLoader {
 public:
     ActionLoadShape(XMLNode node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     // Whether the input rows give each file its own encoding and SRID.
     int encodingMode;
     int sridMode;

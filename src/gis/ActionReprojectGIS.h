@@ -7,6 +7,8 @@ class ActionReprojectGIS : public GisRowOperator {
 public:
     ActionReprojectGIS(const XMLNode& node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     bool setOrigin = false; ///< `SRIDOriginal` also replaces the SRID that a blob carries
     QString SRIDOriginal;
     QString SRIDDestination;

@@ -10,6 +10,7 @@ public:
     ActionSaveShape(XMLNode node, GlobalParameters* parameters);
     ~ActionSaveShape() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     int closeRun() override;
     void setRunFunction() override { setStep<&ActionSaveShape::firstStep>(); }
 

@@ -7,6 +7,7 @@ class ActionShapeInfo : public GisRowOperator {
 public:
     ActionShapeInfo(const XMLNode& node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     bool canRunInParallel() const override { return true; }
 
     bool detailedInfo = false;

@@ -7,6 +7,8 @@ class ActionSimplifyGIS : public GisRowOperator {
 public:
     ActionSimplifyGIS(const XMLNode& node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     QString tolerance;
     bool preserveTopology = false;
 

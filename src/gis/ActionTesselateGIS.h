@@ -8,6 +8,7 @@ public:
     ActionTesselateGIS(XMLNode node, GlobalParameters* parameters);
     ~ActionTesselateGIS() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     int closeRun() override;
     void setRunFunction() override { setStep<&ActionTesselateGIS::mainStep>(); }
 

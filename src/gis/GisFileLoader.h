@@ -13,6 +13,8 @@ public:
     int closeRun() override;
     void setRunFunction() override { setStep<&GisFileLoader::step>(); }
 
+    bool readsInput() const { return mode == FromInputPin; }
+
     QString fileName;
     int mode;
     bool allowError;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+/// The base of a group of widgets that has a form of its own and is promoted into panels' forms. Only the
+/// group's source file, which defines its constructor, needs the form's header.
+template<class Base, class Form>
+class FormWidget : public Base {
+protected:
+    explicit FormWidget(QWidget* parent) : Base(parent), ui(std::make_shared<Form>()) { ui->setupUi(this); }
+
+    /// Unlike a unique pointer, it can be destroyed where the form is not known.
+    const std::shared_ptr<Form> ui;
+};
