@@ -65,6 +65,12 @@ public:
 
     /// Replaces each ${NAME} by an override, a variable or the environment's value; an unknown one stays.
     QString expandString2(const QString& text) const;
+    /// A query of the SQL wizard, given the server's version, the database and the schema. A result that
+    /// begins with "SyntaxError:" is a message. This host only expands the variables.
+    QString expandStringSQL(const QString&, const QString&, const QString&, const QString& sql) const
+    {
+        return expandString2(sql);
+    }
     /// Expands the variables and makes the name absolute. An empty name and ":memory:" stay as they are.
     QString expandFile(const QString& fileName) const;
     /// Makes the name of a file below the graph's directory relative.

@@ -52,7 +52,8 @@ public:
 
     unsigned AddRef() override { return ++references; }
 
-    unsigned Release() override
+    // Out of line, because GCC takes every inlined release for the last one, and warns.
+    [[gnu::noinline]] unsigned Release() override
     {
         const unsigned left = --references;
         if (left == 0)
