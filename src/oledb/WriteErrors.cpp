@@ -1,0 +1,63 @@
+#include "oledb/WriteErrors.h"
+
+#include "connections/OleDBErrors.h"
+
+namespace {
+
+constexpr int reportsOfOneKind = 50;
+
+bool isDataError(HRESULT result)
+{
+    constexpr HRESULT codes[] = {DB_S_ERRORSOCCURRED, DB_E_ERRORSOCCURRED, DB_E_CANTCONVERTVALUE,
+                                 DB_E_DATAOVERFLOW, DB_E_INTEGRITYVIOLATION};
+    return std::ranges::count(codes, result) > 0;
+}
+
+} // namespace
+
+template<class Report>
+void WriteErrors::reportCapped(Counter& counter, Report report)
+{
+    if (counter.count == reportsOfOneKind)
+        return;
+    report();
+    if (++counter.count == reportsOfOneKind)
+        MainUI::addLog(LogInfo, counter.closingLine);
+}
+
+bool WriteErrors::endsRun(HRESULT result, int line)
+{
+    if (!isWriteError(result))
+        return false;
+    if (isStopped()) // the stop has interrupted the call
+        return true;
+    const bool isData = isDataError(result);
+    const bool goesOn = isData ? action.errorMode != ActionUpsertOleDB::AbortAlways
+                               : action.errorMode == ActionUpsertOleDB::AbortNever;
+    reportCapped(isData ? dataErrors : criticalErrors, [&] { displayOleDBError(result, upsertLabel, line); });
+    action.hasWarning |= isData || goesOn;
+    return !goesOn && action.fail();
+}
+
+bool WriteErrors::isFatal(HRESULT result, int line)
+{
+    return oleDBFailed(result, upsertLabel, line) && action.fail();
+}
+
+void WriteErrors::note(HRESULT result, int line)
+{
+    action.hasWarning |= oleDBFailed(result, upsertLabel, line);
+}
+
+void WriteErrors::noteTooLong(const QString& column, quint64 rowNumber)
+{
+    if (action.errorMode == ActionUpsertOleDB::AbortAlways)
+        action.fail();
+    else
+        action.hasWarning = true;
+    reportCapped(dataErrors, [&] {
+        MainUI::addLog(LogError,
+                       QString("WARNING: the column '%2' on row %1 is too big. This row has been skipped.")
+                           .arg(QString::number(rowNumber), column));
+    });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "com/OleDB.h"
+#include "oledb/ActionUpsertOleDB.h"
+
+inline constexpr char upsertLabel[] = "upsertOleDB";
+
+/// Whether a call that writes rows has left any of them out.
+inline bool isWriteError(HRESULT result)
+{
+    return FAILED(result) || result == DB_S_ERRORSOCCURRED;
+}
+
+/// Reports what goes wrong in a run of upsertOleDB, and decides what that means. A true result ends the run.
+class WriteErrors {
+public:
+    explicit WriteErrors(ActionUpsertOleDB& action) : action(action) {}
+
+    /// For a call that writes rows: `errorMode` decides.
+    bool endsRun(HRESULT result, int line = __builtin_LINE());
+    /// For a call without which the run cannot go on.
+    bool isFatal(HRESULT result, int line = __builtin_LINE());
+    /// For a call whose failure costs nothing.
+    void note(HRESULT result, int line = __builtin_LINE());
+    /// For a text that its column of the table cannot hold.
+    void noteTooLong(const QString& column, quint64 rowNumber);
+
+private:
+    struct Counter {
+        const char* closingLine;
+        int count = 0;
+    };
+
+    template<class Report>
+    static void reportCapped(Counter& counter, Report report);
+    bool isStopped() const { return action.globalParameters->runningState == RunningState::Stopped; }
+
+    ActionUpsertOleDB& action;
+    Counter dataErrors{"upsertOleDB: Some more errors won't be reported"};
+    Counter criticalErrors{"upsertOleDB: Some more critical errors won't be reported"};
+};
