@@ -2,16 +2,40 @@
 
 #include "common/SqlText.h"
 #include "connections/ODBCConnection.h"
+#include "connections/OleDBCommands.h"
+#include "connections/OleDBConnection.h"
+#include "connections/OleDBErrors.h"
 #include "odbcapi/Execution.h"
 
 namespace {
 
 const QString oleDBPrefix = "OleDB:";
 
+QVector<QString> textsOf(const QString& script, bool takesScripts)
+{
+    return takesScripts ? QVector<QString>{script} : splitSQLStatements(script);
+}
+
 bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
 {
-    return action.fail(QString("ERROR CreateTable: the OLE DB link '%1' cannot be used: choose an ODBC link.")
-                           .arg(linkName));
+    constexpr char label[] = "ActionCreateTable";
+    const GlobalParameters& parameters = *action.globalParameters;
+    ComPtr<IOpenRowset> session;
+    if (openOleDBConnection(linkName, &parameters, session, label))
+        return action.fail();
+    interruptWhenStopped(session, parameters);
+    ComPtr<IScriptInfo> info;
+    for (const QString& text : textsOf(action.sqlText, FAILED(session.query(info)) || info->TakesScripts())) {
+        ComPtr<ICommandText> command;
+        if (createOleDBCommand(session.get(), text, command, label))
+            return action.fail();
+        const HRESULT result = command->Execute(nullptr, IID_NULL, nullptr, nullptr, nullptr);
+        if (parameters.runningState == RunningState::Stopped)
+            return true;
+        if (oleDBFailed(result, label))
+            return action.fail();
+    }
+    return false;
 }
 
 bool executeThroughODBC(ActionCreateTable& action)
@@ -21,10 +45,7 @@ bool executeThroughODBC(ActionCreateTable& action)
     if (openODBCConnection(action.odbcName, &parameters, session))
         return action.fail();
     OdbcCanceller canceller = cancelWhenStopped(parameters);
-    const QVector<QString> texts = session.connection.driver().takesScripts()
-                                       ? QVector<QString>{action.sqlText}
-                                       : splitSQLStatements(action.sqlText);
-    for (const QString& text : texts) {
+    for (const QString& text : textsOf(action.sqlText, session.connection.driver().takesScripts())) {
         const ExecutionResult result =
             canceller.during(session.statement, [&] { return executeToEnd(session.statement, text); });
         if (parameters.runningState == RunningState::Stopped)

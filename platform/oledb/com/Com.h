@@ -43,6 +43,7 @@ enum IID {
     IID_IDBCreateCommand,
     IID_IDBSchemaRowset,
     IID_IInterruptible,
+    IID_IScriptInfo,
     IID_ITransaction,
     IID_ITransactionLocal,
     IID_ICommand,

@@ -79,6 +79,13 @@ struct IInterruptible : IUnknown {
     virtual void InterruptWhen(std::function<bool()> condition) = 0;
 };
 
+/// This platform's own too. A session that does not offer it takes scripts.
+struct IScriptInfo : IUnknown {
+    static constexpr IID iid = IID_IScriptInfo;
+    /// Whether a command's text may hold several statements.
+    virtual bool TakesScripts() = 0;
+};
+
 struct ITransaction : IUnknown {
     static constexpr IID iid = IID_ITransaction;
     virtual HRESULT Commit(bool retaining, XACTTC type, unsigned reserved) = 0;

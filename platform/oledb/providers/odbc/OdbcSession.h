@@ -7,9 +7,11 @@
 class OdbcSession : public IOpenRowset,
                     public IDBCreateCommand,
                     public IDBSchemaRowset,
-                    public IInterruptible {
+                    public IInterruptible,
+                    public IScriptInfo {
 public:
-    using Interfaces = InterfaceList<IOpenRowset, IDBCreateCommand, IDBSchemaRowset, IInterruptible>;
+    using Interfaces =
+        InterfaceList<IOpenRowset, IDBCreateCommand, IDBSchemaRowset, IInterruptible, IScriptInfo>;
 
     explicit OdbcSession(std::shared_ptr<OdbcLink> link) : link(std::move(link)) {}
 
@@ -22,6 +24,7 @@ public:
     {
         link->canceller.emplace(std::move(condition));
     }
+    bool TakesScripts() override { return link->connection.driver().takesScripts(); }
 
 private:
     const std::shared_ptr<OdbcLink> link;
