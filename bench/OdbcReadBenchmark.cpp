@@ -1,4 +1,5 @@
-// readODBC from PostgreSQL, streaming: rows of three numbers and two short texts, in blocks of 1000.
+// readODBC and readOleDB2 from PostgreSQL, streaming: rows of three numbers and two short texts, in blocks of
+// 1000.
 
 #include "Benchmark.h"
 
@@ -14,11 +15,20 @@ QString queryOf(int rowCount)
     return QString("SELECT * FROM t LIMIT %1").arg(rowCount);
 }
 
-QString readingGraph(const TestDatabase& db, int rowCount)
+QString odbcGraph(const TestDatabase& db, int rowCount)
 {
     return QString("<Graph><ODBCLinks><Link name='db' connectionString='%1'/></ODBCLinks><Actions>"
                    "<readODBC id='1' odbcname='db' rowSetBufferSize='%2'><sql>%3</sql></readODBC>"
                    "</Actions></Graph>")
+        .arg(db.connectionString(streaming), QString::number(blockSize), queryOf(rowCount));
+}
+
+QString oleDBGraph(const TestDatabase& db, int rowCount)
+{
+    return QString(
+               "<Graph><OleDBLinks><Link name='db' connectionString='Provider=MSDASQL;%1'/></OleDBLinks>"
+               "<Actions><readOleDB2 id='1' oledbName='db' rowSetBufferSize='%2'><query>%3</query></readOleDB2>"
+               "</Actions></Graph>")
         .arg(db.connectionString(streaming), QString::number(blockSize), queryOf(rowCount));
 }
 
@@ -52,7 +62,8 @@ void readBare(const TestDatabase& db, int rowCount)
     require(total == SQLULEN(rowCount), "the bare loop missed rows");
 }
 
-const Benchmark reading("odbc read", [] {
+void measure(const QString& action, QString (*readingGraph)(const TestDatabase&, int), double target)
+{
     const PrivateServer server(Engine::PostgreSQL);
     TestDatabase db(server);
     db.execute(
@@ -65,15 +76,18 @@ const Benchmark reading("odbc read", [] {
     const QString graph = readingGraph(db, million);
     const Work ours = [&] { runGraph(bench, graph); };
     const Work bare = [&] { readBare(db, million); };
-    report({.name = "readODBC, PostgreSQL, 1M rows",
+    report({.name = action + ", PostgreSQL, 1M rows",
             .times = compare(ours, bare, {.clock = Clock::Wall}),
-            .target = 1.2});
-    report({.name = "readODBC, PostgreSQL, 1M rows, without the server's time",
+            .target = target});
+    report({.name = action + ", PostgreSQL, 1M rows, without the server's time",
             .times = compare(ours, bare),
-            .target = 1.2});
+            .target = target});
     for (const auto& [rowCount, label] : {std::pair(100000, "100k"), {4 * million, "4M"}})
-        report({.name = QString("readODBC, PostgreSQL, %1 rows").arg(label),
+        report({.name = QString("%1, PostgreSQL, %2 rows").arg(action, label),
                 .peakMiB = peakMemoryOfHost(bench, readingGraph(db, rowCount))});
-});
+}
+
+const Benchmark odbc("odbc read", [] { measure("readODBC", odbcGraph, 1.2); });
+const Benchmark oleDB("oledb read", [] { measure("readOleDB2", oleDBGraph, 1.5); });
 
 } // namespace
