@@ -3,6 +3,7 @@
 #include "common/Pause.h"
 #include "connections/OleDBErrors.h"
 #include "datalinks/Classes.h"
+#include "datalinks/DataLinksDialog.h"
 #include "host/GlobalParameters.h"
 #include "host/MainUI.h"
 
@@ -118,6 +119,12 @@ bool openOleDBConnection(const QString& linkName, const GlobalParameters* parame
         MainUI::addLog(LogWarning, QString("OleDB: Retrying connection (#attempts left:%1)...").arg(left));
     }
     return false;
+}
+
+QString promptOleDBConnectionString(const char* label)
+{
+    DataLinksDialog dialog(MainUI::window());
+    return oleDBFailed(dialog.prompt(), label) ? QString() : dialog.connectionString();
 }
 
 void interruptWhenStopped(const ComPtr<IOpenRowset>& session, const GlobalParameters& parameters)

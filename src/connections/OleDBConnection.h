@@ -20,6 +20,10 @@ bool openOleDBConnection(const QString& linkName, const GlobalParameters* parame
                          ComPtr<IOpenRowset>& session, const char* label,
                          ComPtr<IDBInitialize>* dataSource = nullptr);
 
+/// The string, password included, that the user composes in the Data Links dialog, once it has connected.
+/// Empty when it does not connect or the dialog is cancelled; both are logged.
+QString promptOleDBConnectionString(const char* label);
+
 /// Makes the session's calls give up when the user stops the run, if its provider can.
 void interruptWhenStopped(const ComPtr<IOpenRowset>& session, const GlobalParameters& parameters);
 
