@@ -15,14 +15,6 @@ const Table towns{
     {"Name", "Pop:F", "Id:K", "Geometry"},
     {{"Łódź", 0.5, 4294967293u, "51.76 19.46"}, {missing, missing, missing, "50;4"}, {"Lost", 1, 1, "50,4"}}};
 
-Table geometries(const Row& cells)
-{
-    Table table{{"Geometry"}, {}};
-    for (const Value& cell : cells)
-        table.rows.push_back({cell});
-    return table;
-}
-
 TEST_F(SaveShape, WritesAShapefileAndHandsEveryRowOn)
 {
     const RunResult result =
@@ -94,8 +86,9 @@ TEST_F(SaveShape, WritesEachGeometryFormat)
         {4, {base64Of("LINESTRING(0 0,1 1)")}, {"FID (Integer64) = 0; LINESTRING (0 0,1 1)"}},
     };
     for (const auto& [format, cells, features] : cases) {
-        const RunResult result = run(
-            QString("<saveShapeGIS fileName='a.shp' geometryFormat='%1'/>").arg(format), {geometries(cells)});
+        const RunResult result =
+            run(QString("<saveShapeGIS fileName='a.shp' geometryFormat='%1'/>").arg(format),
+                {geometryTable(cells)});
         EXPECT_EQ(gdalRead("a.shp"), features) << result.all();
         EXPECT_EQ(result.hasWarning, format == 2);
     }
@@ -153,7 +146,7 @@ TEST_F(SaveShape, RunsTheUsersStatements)
 
 TEST_F(SaveShape, AFailureLeavesTheOldFile)
 {
-    const Table mixed = geometries({base64Of("POINT(1 2)"), base64Of("LINESTRING(0 0,1 1)")});
+    const Table mixed = geometryTable({base64Of("POINT(1 2)"), base64Of("LINESTRING(0 0,1 1)")});
     const struct {
         QString attributes;
         Input input;
@@ -163,7 +156,7 @@ TEST_F(SaveShape, AFailureLeavesTheOldFile)
         {"geometryFormat='0' outputMode='2'", {towns, Ending::Stop}, ""},
         {"geometryFormat='0' SRID='1); --'", towns, "'SRID'"},
         {"geometryFormat='0' charset='Klingon'", towns, "Could not save shp file (the character encoding"},
-        {"geometryFormat='0' outputMode='2'", geometries({missing}),
+        {"geometryFormat='0' outputMode='2'", geometryTable({missing}),
          "Error(2): cannot write to file 'a.shp'."},
         {"geometryFormat='0' userInsert='1' userInsertSQL=' '", towns,
          "Invalid used-defined INSERT statement: ' '"},
@@ -173,7 +166,7 @@ TEST_F(SaveShape, AFailureLeavesTheOldFile)
         {"geometryFormat='2' outputMode='1'", towns, "Unsupported geometry format"},
         {"geometryCol='Pop'", towns, "does not have the String/Unknown meta-type"},
         {"", mixed, "Cannot RecoverGeometryColumn"},
-        {"", geometries({missing}), "Could not save shp file"},
+        {"", geometryTable({missing}), "Could not save shp file"},
     };
     writeFile("a.shp", "old");
     for (const auto& [attributes, input, error] : cases) {
@@ -182,7 +175,7 @@ TEST_F(SaveShape, AFailureLeavesTheOldFile)
         EXPECT_THAT(result.errors(), Has(error));
         EXPECT_EQ(readFile("a.shp"), "old") << attributes;
     }
-    EXPECT_TRUE(run("<saveShapeGIS fileName='a.shp'/>", {geometries({})}).succeeded());
+    EXPECT_TRUE(run("<saveShapeGIS fileName='a.shp'/>", {geometryTable({})}).succeeded());
     EXPECT_EQ(readFile("a.shp"), "old");
 }
 
@@ -201,7 +194,7 @@ TEST_F(SaveShape, AFileThatCannotBeWrittenFailsTheRun)
              {"fileName='no/a.html' outputMode='1'", "ERROR: cannot open HTML file"},
              {"fileName='full.html' outputMode='1'", "ERROR: cannot write to HTML file"}}) {
         const RunResult result =
-            run("<saveShapeGIS geometryFormat='0' " + attributes + "/>", {geometries({"1 2"})});
+            run("<saveShapeGIS geometryFormat='0' " + attributes + "/>", {geometryTable({"1 2"})});
         EXPECT_TRUE(result.failed()) << attributes;
         EXPECT_THAT(result.errors(), Has(error));
     }
@@ -219,7 +212,7 @@ protected:
     {
         return run(
             QString("<saveShapeGIS fileName='a.html' outputMode='1' geometryFormat='%1'/>").arg(format),
-            {geometries(cells)});
+            {geometryTable(cells)});
     }
 };
 
@@ -244,7 +237,7 @@ TEST_F(WebMapPage, HoldsOneWellFormedGeometry)
     };
     for (const auto& [format, cells, wkt] : cases) {
         const RunResult result = write(format, cells);
-        EXPECT_TRUE(result.succeeded() && result.table == geometries(cells)) << result.all();
+        EXPECT_TRUE(result.succeeded() && result.table == geometryTable(cells)) << result.all();
         EXPECT_THAT(readFile("a.html"), Has("<body onload='app.gmap=app.init(\"" + wkt + "\");'>"));
     }
 }

@@ -72,8 +72,8 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
     const RunResult result = run(
         xml, {Table{{"filePath", "charset", "srid:K"}, {{"a.shp", "CP1252", 4326}, {"b", "UTF-8", 32631}}}});
     EXPECT_EQ(result.table.column("name"), (Row{"é", "first", "Łódź"})) << result.all();
-    EXPECT_EQ(asWkt(result.table.column("Geometry")), (Row{"POINT(4 50)", missing, "POINT(3 0)"}));
-    EXPECT_EQ(evaluate("Srid(g)", result.table.column("Geometry")), (Row{4326, missing, 4326}));
+    EXPECT_EQ(evaluate(result.table.column("Geometry")), (Row{"POINT(4 50)", missing, "POINT(3 0)"}));
+    EXPECT_EQ(evaluate(result.table.column("Geometry"), "Srid(g)"), (Row{"4326", missing, "4326"}));
 
     for (const auto& [columns, message] : std::vector<std::pair<QStringList, QString>>{
              {{"a", "charset", "srid"}, "Could not find the filename column 'filePath'"},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/Workbench.h"
+#include "Geometries.h"
 
 /// A workbench whose files GDAL writes and reads back.
 class GisFiles : public Workbench, public testing::Test {
@@ -15,11 +15,3 @@ protected:
     void runSql(const QString& fileName, const QString& sql) const;
     bool exists(const QString& fileName) const;
 };
-
-/// An SQL expression of `g` for each of these Base64 geometries.
-Row evaluate(const QString& expression, const Row& geometries);
-inline Row asWkt(const Row& geometries)
-{
-    return evaluate("AsText(g)", geometries);
-}
-Value base64Of(const QString& wkt, int srid = 4326);

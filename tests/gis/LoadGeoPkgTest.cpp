@@ -46,13 +46,13 @@ TEST_F(LoadGeoPkg, ReadsAndReprojectsAMixedLayerWithHeights)
     RunResult result = run("<loadGeoPkg fileName='a.gpkg' tableName='layer' reprojection='1'/>");
     EXPECT_EQ(
         evaluate(
-            "Srid(g) || ' ' || CoordDimension(g) || ' ' || AsText(PointN(ExteriorRing(GeometryN(g, 1)), 1))",
-            result.table.column("geom")),
+            result.table.column("geom"),
+            "Srid(g) || ' ' || CoordDimension(g) || ' ' || AsText(PointN(ExteriorRing(GeometryN(g, 1)), 1))"),
         (Row{missing, "4326 XY POINT(3 0)", "4326 XY POINT(3 0)", missing}))
         << result.all();
 
     result = run("<loadGeoPkg fileName='b.gpkg' tableName='it&apos;s \"b\"'/>");
-    EXPECT_EQ(evaluate("GeometryType(g)", result.table.column("geom")), (Row{"POLYGON", "MULTIPOLYGON"}))
+    EXPECT_EQ(evaluate(result.table.column("geom"), "GeometryType(g)"), (Row{"POLYGON", "MULTIPOLYGON"}))
         << result.all();
 }
 

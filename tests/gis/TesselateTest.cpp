@@ -64,7 +64,7 @@ TEST_F(Tesselate, OneDistinctPointHasItsCircleOrNothing)
 {
     const Table points = pointsOf({"50 4", "50;4"});
     RunResult result = run("<tesselateGIS radius='2' ncircle='1'/>", {points});
-    EXPECT_EQ(evaluate("round(Area(g), 6)", result.table.column("Geometry")), (Row{8, 8}));
+    EXPECT_EQ(evaluate(result.table.column("Geometry"), "round(Area(g), 6)"), (Row{"8.0", "8.0"}));
     EXPECT_EQ(result.all(), "");
 
     result = run("<tesselateGIS limited='0'/>", {points});
