@@ -52,7 +52,7 @@ private:
     bool exportTable();
     QString workTable() const;
 
-    // The page is written row by row.
+    // The page needs no table: its text grows row by row.
     bool openPage();
     bool addCoordinatesToPage(const OneRow& row);
     bool addBlobToPage(const OneRow& row);

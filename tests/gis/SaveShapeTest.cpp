@@ -154,6 +154,9 @@ TEST_F(SaveShape, AFailureLeavesTheOldFile)
     } cases[] = {
         {"geometryFormat='0'", {towns, Ending::Failure}, ""},
         {"geometryFormat='0' outputMode='2'", {towns, Ending::Stop}, ""},
+        {"geometryFormat='0' outputMode='1'", {geometryTable({"1 2"}), Ending::Failure}, ""},
+        {"geometryFormat='0' outputMode='1'", {geometryTable({"1 2"}), Ending::Stop}, ""},
+        {"geometryFormat='0' outputMode='1'", towns, "Error format in GPS coordinate"},
         {"geometryFormat='0' SRID='1); --'", towns, "'SRID'"},
         {"geometryFormat='0' charset='Klingon'", towns, "Could not save shp file (the character encoding"},
         {"geometryFormat='0' outputMode='2'", geometryTable({missing}),
@@ -251,7 +254,7 @@ TEST_F(WebMapPage, AMalformedCellFailsTheRun)
         const RunResult result = write(format, {cell});
         EXPECT_TRUE(result.failed());
         EXPECT_THAT(result.errors(), Has(error));
-        EXPECT_THAT(readFile("a.html"), testing::Not(Has("</html>")));
+        EXPECT_FALSE(exists("a.html"));
     }
 }
 

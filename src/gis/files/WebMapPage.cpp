@@ -2,11 +2,13 @@
 
 #include "common/Settings.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
 constexpr char collection[] = "GEOMETRYCOLLECTION";
+constexpr int blockSize = 1 << 16;
 
 QString setting(const char* name)
 {
@@ -90,11 +92,14 @@ bool WebMapPage::open(const QString& path, int geometryFormat)
 {
     format = geometryFormat;
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    const bool isNew = !file.exists();
+    if (!file.open(QIODevice::Append))
         return true;
-    write(head().toUtf8());
-    headSize = file.pos();
-    return false;
+    file.close();
+    // By its own path: the name may be a link.
+    if (isNew)
+        QFile::remove(QFileInfo(file).canonicalFilePath());
+    return !geometries.open();
 }
 
 const char* WebMapPage::addCoordinates(const QByteArray& text)
@@ -118,37 +123,33 @@ void WebMapPage::addGeometry(const QByteArray& wkt)
         return;
     if (kind.isEmpty()) {
         kind = wkt.left(bracket);
-        write(wkt.chopped(1));
-    } else if (wkt.left(bracket) == kind) {
-        write(',' + wkt.mid(bracket + 1).chopped(1));
+        append(wkt.chopped(1));
+    } else if (!isCollection && wkt.left(bracket) == kind) {
+        append(',' + wkt.mid(bracket + 1).chopped(1));
     } else {
-        if (kind != collection)
-            turnIntoCollection();
-        write(',' + wkt);
+        // What came before becomes the first member of a collection.
+        if (kind != collection && !std::exchange(isCollection, true))
+            append(")");
+        append(',' + wkt);
     }
-}
-
-/// What has been written becomes the first member of a collection.
-void WebMapPage::turnIntoCollection()
-{
-    file.seek(headSize);
-    const QByteArray first = file.readAll();
-    file.seek(headSize);
-    kind = collection;
-    write(kind + '(' + first + ')');
 }
 
 bool WebMapPage::finish()
 {
     if (kind.isEmpty())
-        write(format == PointFormat ? ")" : format == RectangleFormat ? "))" : "");
-    write(tail().toUtf8());
-    hasFailed |= !file.flush();
-    file.close();
-    return hasFailed;
+        append(format == PointFormat ? ")" : format == RectangleFormat ? "))" : "");
+    append(tail().toUtf8());
+    if (hasFailed || !geometries.flush() || !geometries.seek(0) || !file.open(QIODevice::WriteOnly))
+        return true;
+
+    QByteArray block = head().toUtf8() + (isCollection ? collection + QByteArray("(") : QByteArray());
+    for (; !block.isEmpty(); block = geometries.read(blockSize))
+        if (file.write(block) != block.size())
+            return true;
+    return !geometries.atEnd() || !file.flush();
 }
 
-void WebMapPage::write(const QByteArray& text)
+void WebMapPage::append(const QByteArray& text)
 {
-    hasFailed |= file.write(text) != text.size();
+    hasFailed |= geometries.write(text) != text.size();
 }

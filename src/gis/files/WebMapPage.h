@@ -2,12 +2,13 @@
 
 #include "gis/GeometryCells.h"
 
-#include <QFile>
+#include <QTemporaryFile>
 
-/// The HTML page that shows geometries on a web map. They are streamed into it as one WKT text.
+/// The HTML page that shows geometries on a web map. They are streamed into a temporary file as one WKT text,
+/// so an old page stays as it is until `finish`.
 class WebMapPage {
 public:
-    /// Writes the head. Returns true when the file cannot be opened.
+    /// Returns true when the file cannot be opened.
     bool open(const QString& path, int geometryFormat);
 
     /// Adds the trimmed text of a point or a rectangle cell. Returns the message about a malformed one.
@@ -15,16 +16,16 @@ public:
     /// Adds the WKT of a flat multi-geometry or collection.
     void addGeometry(const QByteArray& wkt);
 
-    /// Writes the tail. Returns true when any of the page could not be written.
+    /// Writes the page. Returns true when any of it could not be written.
     bool finish();
 
 private:
-    void write(const QByteArray& text);
-    void turnIntoCollection();
+    void append(const QByteArray& text);
 
     QFile file;
+    QTemporaryFile geometries; ///< without the last closing bracket
     int format = Base64Format;
-    qint64 headSize = 0;
-    QByteArray kind; ///< the keyword of the text so far; its closing bracket is not yet written
+    QByteArray kind;           ///< the keyword of the first geometry
+    bool isCollection = false; ///< one of another kind has followed
     bool hasFailed = false;
 };
