@@ -33,6 +33,7 @@ void fill(SpatialiteApi& api, QLibrary& library)
     resolve(library, "dump_shapefile", api.dump_shapefile);
     resolve(library, "gaiaSpatialite2GPKG", api.gaiaSpatialite2GPKG);
     resolve(library, "gaiaGPKG2Spatialite", api.gaiaGPKG2Spatialite);
+    resolve(library, "load_shapefile_ex", api.load_shapefile_ex);
     api.loaded.store(true, std::memory_order_release);
 }
 

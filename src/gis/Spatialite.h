@@ -8,7 +8,7 @@
 class ConnectorAction;
 struct sqlite3;
 
-/// The library's entry points. The last four are null when it was built without them.
+/// The library's entry points. All but the first three are null when it was built without them.
 struct SpatialiteApi {
     void* (*spatialite_alloc_connection)() = nullptr;
     void (*spatialite_init_ex)(sqlite3* database, const void* cache, int verbose) = nullptr;
@@ -23,6 +23,10 @@ struct SpatialiteApi {
                                const char* toPath) = nullptr;
     int (*gaiaGPKG2Spatialite)(sqlite3* from, const char* fromPath, sqlite3* to,
                                const char* toPath) = nullptr;
+    int (*load_shapefile_ex)(sqlite3* database, const char* path, const char* table, const char* charset,
+                             int srid, const char* column, const char* geometryType, const char* keyColumn,
+                             int coerce2d, int compressed, int verbose, int spatialIndex, int* rows,
+                             char* message) = nullptr;
 
     /// Set last: whoever sees it also sees the entries.
     std::atomic<bool> loaded = false;

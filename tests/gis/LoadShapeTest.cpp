@@ -34,6 +34,26 @@ TEST_F(LoadShape, FindsAbsentNumbersPastDeletedRecordsAndWithTheFilesOwnKey)
     EXPECT_EQ(table.column("m"), (Row{3, missing}));
 }
 
+// What loadShape gives has such a column, so every file that is loaded and saved again has the field.
+TEST_F(LoadShape, AFieldWithTheKeysNameKeepsItsValuesWhateverTheyAre)
+{
+    const std::pair<QString, Row> cases[] = {
+        {"pk_uid:F", {1, 2, 3}}, {"pk_uid:F", {3, 0.5, 2}}, {"pk_uid", {"c", "a", "b"}},
+        {"pk_uid:F", {1, 2, 1}}, {"pk_uid:K", {1, 2, 1}},   {"pk_uid", {"a", "b", "a"}},
+    };
+    const Row numbers = {5, missing, 7};
+    for (const auto& [column, keys] : cases) {
+        SCOPED_TRACE(qPrintable(column));
+        Table table{{column, "n:F", "Geometry"}, {}};
+        for (int i = 0; i < 3; ++i)
+            table.rows.push_back({keys[i], numbers[i], "1 2"});
+        ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
+        const RunResult result = run("<loadShape fileName='a.shp'/>");
+        EXPECT_EQ(result.table.column("pk_uid"), keys) << result.all();
+        EXPECT_EQ(result.table.column("n"), numbers);
+    }
+}
+
 TEST_F(LoadShape, ReadsAPatternInNameOrderAndSkipsWhatFails)
 {
     gdalWrite("A empty.shp", "WKT,n\nPOINT(0 0),0\n", {"-where", "n = 1"});

@@ -11,6 +11,9 @@
 
 namespace {
 
+/// What SpatiaLite calls the table's key. A field of that name becomes the key, if its values are unique.
+constexpr char keyName[] = "PK_UID";
+
 QByteArray fieldName(DBFHandle dbf, int field)
 {
     char name[XBASE_FLDNAME_LEN_READ + 1] = {};
@@ -84,10 +87,11 @@ std::vector<NumberField> numberFields(sqlite3* database, DBFHandle dbf)
     SqliteStatement table;
     prepareSqlite(table, database, QString("SELECT * FROM %1").arg(shapeTable));
     std::vector<NumberField> fields;
+    const QByteArray key = QByteArray(sqlite3_column_name(table.get(), 0)).toUpper();
     // The table has the key, every other field that is no memo, and the geometry.
     for (int field = 0, column = 0; field < dbf->nFields; ++field) {
         const char type = DBFGetNativeFieldType(dbf, field);
-        if (type == 'M' || fieldName(dbf, field).toUpper() == "PK_UID")
+        if (type == 'M' || fieldName(dbf, field).toUpper() == key)
             continue;
         const QString name = sqlite3_column_name(table.get(), ++column);
         if (type == 'N' || type == 'F' || type == 'L')
@@ -126,8 +130,16 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
     SpatialiteMessage message{};
     int rows = 0;
     const int flatten = 1, compress = 0, verbose = 0, spatialIndex = 0;
-    if (!spatialite.load_shapefile(database, base.toUtf8(), shapeTable, charset.toLatin1(), srid, "Geometry",
-                                   flatten, compress, verbose, spatialIndex, &rows, message.data()))
+    // Unless it is told of the field, SpatiaLite takes it for an integer, and any other for random keys.
+    const bool isLoaded =
+        DBFGetFieldIndex(dbf, keyName) >= 0
+            ? spatialite.load_shapefile_ex(database, base.toUtf8(), shapeTable, charset.toLatin1(), srid,
+                                           "Geometry", nullptr, keyName, flatten, compress, verbose,
+                                           spatialIndex, &rows, message.data())
+            : spatialite.load_shapefile(database, base.toUtf8(), shapeTable, charset.toLatin1(), srid,
+                                        "Geometry", flatten, compress, verbose, spatialIndex, &rows,
+                                        message.data());
+    if (!isLoaded)
         return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
 
     const bool failed =
@@ -141,7 +153,7 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
 
 QString importShapefile(sqlite3* database, const QString& base, const QString& charset, int srid)
 {
-    if (!spatialite.load_shapefile)
+    if (!spatialite.load_shapefile || !spatialite.load_shapefile_ex)
         return "this SpatiaLite library cannot read shapefiles";
 
     // SpatiaLite overruns its buffers on a damaged file, and while it words why it cannot open one.
