@@ -1,5 +1,9 @@
 #include "gis/ActionReprojectGIS.h"
 
+#include <QtEndian>
+
+#include <cmath>
+
 namespace {
 
 const CatalogueEntry catalogueEntry = {
@@ -11,6 +15,25 @@ const CatalogueEntry catalogueEntry = {
     .tags = {gisTag},
     .keywords = {"geometry", "gis", "shape", "point", "coordinate", "reproject"},
 };
+
+/// By the bounding box in a blob's header, whose four numbers follow two marks and the SRID.
+bool isFiniteGeometry(sqlite3_stmt* statement)
+{
+    constexpr int boxOffset = 6, boxEnd = boxOffset + 4 * sizeof(double);
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+    if (sqlite3_column_bytes(statement, 0) < boxEnd)
+        return true;
+    for (int at = boxOffset; at < boxEnd; at += sizeof(double))
+        if (!std::isfinite(qFromLittleEndian<double>(blob + at)))
+            return false;
+    return true;
+}
+
+bool isFinitePoint(sqlite3_stmt* statement)
+{
+    return std::isfinite(sqlite3_column_double(statement, 0)) &&
+           std::isfinite(sqlite3_column_double(statement, 1));
+}
 
 } // namespace
 
@@ -52,8 +75,12 @@ QString ActionReprojectGIS::statementText(const QString& origin, const QString& 
 
 void ActionReprojectGIS::readResults(Cell* results)
 {
-    if (geometryFormat == PointFormat)
-        results[0] = columnsToPointCell(run->cells, run->statement.get());
-    else
-        GisRowOperator::readResults(results);
+    // What lies outside the domain of a projection comes out infinite: that is no result.
+    sqlite3_stmt* statement = run->statement.get();
+    if (geometryFormat != PointFormat) {
+        if (isFiniteGeometry(statement))
+            GisRowOperator::readResults(results);
+    } else if (isFinitePoint(statement)) {
+        results[0] = columnsToPointCell(run->cells, statement);
+    }
 }

@@ -189,6 +189,15 @@ TEST(ReprojectGIS, APointStaysAPointText)
     EXPECT_THAT(result.warnings(), Has("ReprojectGIS BIND error on row 1 ("));
 }
 
+TEST(ReprojectGIS, WhatLiesOutsideTheProjectionIsMissing)
+{
+    EXPECT_EQ(converted("<reprojectGIS geometryFormat='0' SRIDDestination='32631'/>", {"95 4", "0 100"}),
+              Row({missing, missing}));
+    const Row lines = converted("<reprojectGIS geometryFormat='2' SRIDDestination='32631'/>",
+                                {"LINESTRING(4 50,4 95)", "LINESTRING(4 50,4 51)"});
+    EXPECT_EQ(evaluate(lines, "NumGeometries(g)"), Row({missing, "1"}));
+}
+
 TEST(ReprojectGIS, ABlobKeepsItsOwnOriginUnlessOneIsSet)
 {
     const auto xOf = [](const QString& attributes, const Value& cell) {
