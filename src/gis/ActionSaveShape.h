@@ -13,6 +13,7 @@ public:
     UpdateClassWidget* createInterface(QWidget* parent) override;
     int closeRun() override;
     void setRunFunction() override { setStep<&ActionSaveShape::firstStep>(); }
+    bool hasSideEffects() const override { return true; }
 
     QString fileName;
     int outputMode;

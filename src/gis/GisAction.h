@@ -12,6 +12,9 @@ inline constexpr char wgs84Srid[] = "4326";
 /// cannot be done, so that they chain: `if (openWorkDatabase(...) || prepare(...)) return 1;`
 class GisAction : public ConnectorAction {
 public:
+    /// A work database in memory leaves no trace.
+    bool hasSideEffects() const override { return false; }
+
     // An action that saves one of these declares it among its attributes.
     bool debug = false;
     bool errMgt = false; ///< shown by the panels; no run reads it

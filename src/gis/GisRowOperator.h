@@ -8,7 +8,6 @@ class GisRowOperator : public GisAction {
 public:
     void setRunFunction() override;
     int closeRun() override;
-    bool hasSideEffects() const override { return false; }
 
     QString geometryCol;
     int geometryFormat = Base64Format;

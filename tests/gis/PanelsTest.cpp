@@ -154,6 +154,16 @@ TEST(GisPanels, WidgetsThatDoNotApplyAreHiddenOrDisabled)
     }
 }
 
+// A column chooser runs the actions upstream of its own to learn their columns.
+TEST(GisPanels, OnlyWhatMayWriteIsNotRunForItsColumns)
+{
+    Workbench bench;
+    for (const char* xml : {"<loadShape/>", "<loadGeoPkg/>", "<tesselateGIS/>", "<ExpandGIS/>", "<joinGIS/>"})
+        EXPECT_FALSE(bench.add(xml).hasSideEffects()) << xml;
+    for (const char* xml : {"<saveShapeGIS/>", "<joinGIS userQuery='1'/>", "<ConcaveHull userInsert='1'/>"})
+        EXPECT_TRUE(bench.add(xml).hasSideEffects()) << xml;
+}
+
 TEST(GisPanels, ButtonsStartTheirProgramsWithWholeArguments)
 {
     Workbench bench;
