@@ -14,3 +14,9 @@ protected:
     /// Unlike a unique pointer, it can be destroyed where the form is not known.
     const std::shared_ptr<Form> ui;
 };
+
+/// For a panel that knows a widget of a shared group by a name of its own.
+inline void renameChild(QWidget* group, const char* from, const char* to)
+{
+    group->findChild<QObject*>(from)->setObjectName(to);
+}

@@ -18,12 +18,12 @@ QString buttonText(QString name)
     return name.replace('&', "&&");
 }
 
+} // namespace
+
 QString buttonText(const QStringList& names)
 {
     return buttonText(stringFromStringList(names, 50));
 }
-
-} // namespace
 
 PanelBinding& PanelBinding::notify(Notify how)
 {
@@ -216,6 +216,12 @@ void PanelBindings::onRefresh(std::function<void()> refill)
     whileLoading(refills.emplace_back(std::move(refill)));
 }
 
+void PanelBindings::numberAtApply(QSpinBox* box, int& field)
+{
+    box->setValue(field);
+    onApply([box, &field] { field = box->value(); });
+}
+
 void PanelBindings::changed(Notify how)
 {
     updateWidgets();
@@ -236,6 +242,8 @@ void PanelBindings::apply()
     for (PanelBinding& binding : bindings)
         if (binding.mayHoldAnEdit && binding.getWidget() != binding.lastWidget)
             store(binding, binding.getWidget());
+    for (const auto& work : appliers)
+        work();
 }
 
 void PanelBindings::refresh()

@@ -108,6 +108,10 @@ public:
     void visibleWhen(const std::vector<QWidget*>& widgets, Condition condition);
     /// `refill` runs now and at each `refreshDisplayOfProperties`, for what shows the graph's own lists.
     void onRefresh(std::function<void()> refill);
+    /// `work` runs at the end of each `updatePropertiesFromDisplay`.
+    void onApply(std::function<void()> work) { appliers.push_back(std::move(work)); }
+    /// Shown once. `updatePropertiesFromDisplay` silently stores what the box then holds, clamped or not.
+    void numberAtApply(QSpinBox* box, int& field);
 
     /// For a panel's own slot that has set fields: their widgets follow, and the host is told.
     void changed(Notify how);
@@ -151,8 +155,12 @@ private:
     std::deque<PanelBinding> bindings;
     std::vector<std::function<void()>> dependents;
     std::vector<std::function<void()>> refills;
+    std::vector<std::function<void()>> appliers;
     bool loading = false;
 };
+
+/// What a chooser button shows for a list of columns.
+QString buttonText(const QStringList& names);
 
 /// Makes the open list of a combo box at least that many font heights wide.
 void setPopupWidth(QComboBox* combo, int fontHeights);

@@ -39,3 +39,11 @@ PanelField<int> indexAmong(T& field, const std::vector<std::type_identity_t<T>>&
                     field = values[index];
             }};
 }
+
+/// The same, but any other value shows as the first.
+template<class T>
+PanelField<int> indexOrFirst(T& field, const std::vector<std::type_identity_t<T>>& values)
+{
+    const PanelField<int> index = indexAmong(field, values);
+    return {[get = index.get] { return std::max(get(), 0); }, index.set};
+}

@@ -17,6 +17,7 @@ public:
     ActionCreateTable(XMLNode node, GlobalParameters* parameters);
     ~ActionCreateTable() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     double computeCompletion() override;

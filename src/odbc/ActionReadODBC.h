@@ -16,6 +16,7 @@ public:
     ActionReadODBC(const XMLNode& node, GlobalParameters* parameters);
     ~ActionReadODBC() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     double computeCompletion() override { return readsInput() ? ActionItem::computeCompletion() : -1.0; }

@@ -13,6 +13,7 @@ public:
     ActionUpsertODBC(XMLNode node, GlobalParameters* parameters);
     ~ActionUpsertODBC() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     bool hasSideEffects() const override { return false; }

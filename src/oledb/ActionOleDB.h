@@ -7,6 +7,8 @@ class ActionOleDB : public OleDBReader {
 public:
     ActionOleDB(XMLNode node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
+
     QString connection;
 
 protected:
@@ -24,6 +26,8 @@ private:
 class ActionOleDB2 : public OleDBReader {
 public:
     ActionOleDB2(XMLNode node, GlobalParameters* parameters);
+
+    UpdateClassWidget* createInterface(QWidget* parent) override;
 
     QString oledbName;
 

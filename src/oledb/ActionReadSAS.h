@@ -7,6 +7,7 @@ class ActionReadSAS : public ActionOleDB {
 public:
     ActionReadSAS(XMLNode node, GlobalParameters* parameters);
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override { setStep<&ActionReadSAS::readSASRun>(); }
 
     /// Its last part may hold wildcards.

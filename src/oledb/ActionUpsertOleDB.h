@@ -15,6 +15,7 @@ public:
     ActionUpsertOleDB(XMLNode node, GlobalParameters* parameters);
     ~ActionUpsertOleDB() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     bool hasSideEffects() const override { return false; }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/FormWidget.h"
+#include "common/PanelBindings.h"
+
+#include <QGroupBox>
+
+namespace Ui {
+class LinkGroup;
+}
+
+/// "Connection": the choice among the graph's links of one kind, and the way to their editor.
+class LinkGroup : public FormWidget<QGroupBox, Ui::LinkGroup> {
+public:
+    enum Kind { ODBC, OleDB };
+
+    explicit LinkGroup(QWidget* parent);
+
+    /// A name that the graph does not know is silently emptied.
+    void bindTo(PanelBindings& bind, Kind kind, QString& linkName);
+};

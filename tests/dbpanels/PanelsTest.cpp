@@ -1,0 +1,201 @@
+#include "support/PanelDriver.h"
+
+namespace {
+
+void addLinks(Workbench& bench)
+{
+    for (ConnectionList* list : {&bench.parameters.odbcLinks, &bench.parameters.oleDBLinks})
+        for (const char* name : {"one", "two"}) {
+            list->links.append(ConnectionLink());
+            list->links.last().name = name;
+        }
+}
+
+/// Makes elements of one type, which all have the `common` attributes.
+auto elements(const QString& type, const QString& common)
+{
+    return [=](const QString& attributes = {}, const QString& content = {}) {
+        return QString("<%1 %2 %3>%4</%1>").arg(type, common, attributes, content);
+    };
+}
+
+const auto readODBC = elements("readODBC", "odbcname='one'");
+const auto upsertODBC = elements("upsertODBC", "odbcname='one'");
+const auto createTable = elements("CreateTable", "odbcName='one'");
+const auto readOleDB = elements("readOleDB", "");
+const auto readOleDB2 = elements("readOleDB2", "oledbName='one' job='0'");
+const auto upsertOleDB = elements("upsertOleDB", "oledbName='one'");
+
+struct DatabasePanels : testing::Test {
+    DatabasePanels() { addLinks(bench); }
+
+    Workbench bench;
+};
+
+} // namespace
+
+TEST_F(DatabasePanels, Readers)
+{
+    checkPanels(
+        {
+            {readODBC(), "cbODBCLink", "one", "two", "odbcname='two'", "P"},
+            {readODBC(), "cmbMode", "Direct, Static SQL Query:", "#1", "mode='4'", "IP"},
+            {readODBC("", "<sql>old</sql>"), "pteQuery", "old", "select 1", "select 1", "P"},
+            {readODBC("mode='1'", "<javascript>old</javascript>"), "pteJava", "old", "fresh", "fresh", "P"},
+            {readODBC("mode='1'", "<javascript>x</javascript>"), "sbMaxRun", "1", "7", "nMaxRunJS='7'", "P"},
+            {readODBC("mode='2' colSQL='a'"), "pbSQLColumn", "a", "b", "colSQL='b'", "P"},
+            {readODBC(), "cbAllowNullOutput", "on", "click", "allowNullOutput='0'", ""},
+            {readODBC(), "cbInLog", "off", "click", "inLog='1'", "D"},
+            {readODBC(), "cbSafeModeforBlob", "on", "click", "safeModeforBlob='0'", "P"},
+            {readODBC("abortMode='3'"), "cmbAbort", "Ignore All errors in all Queries", "#0", "abortMode='0'",
+             "P"},
+            {readODBC(), "spBufferRowSize", "100", "7", "rowSetBufferSize='7'", ""},
+            {readODBC(), "sbMemFactor", "1", "90", "memMin='90'", "P"},
+            {readODBC(), "cbUseUTF16", "on", "click", "useUTF16='0'", "P"},
+            {readODBC("useUTF16='0'"), "cbIconvDiscardUnconvertible", "on", "click", "Unconvertible='0'",
+             "P"},
+            {readODBC("useUTF16='0'"), "cbCharEncoding", "UTF-8", "CP1252 alias", "encoding='CP1252'", "P"},
+            {readOleDB("", "<connection>old</connection>"), "pteConnectionString", "old", "a=b", "a=b", "P"},
+            {readOleDB(), "cbFieldType", "The text box below contains a SQL Statement", "#3", "job='3'",
+             "IP"},
+            {readOleDB("", "<query>old</query>"), "pteField", "old", "select 1", "select 1", "P"},
+            {readOleDB("job='4'"), "pbSQLColumn", "", "c", "colSQL='c'", "P"},
+            {readOleDB(), "sbMaxColSize", "1500", "200", "maxColSizeInByte='200'", ""},
+            {readOleDB(), "cbAllowNullOutput", "on", "click", "allowNullOutput='0'", "P"},
+            {readOleDB2(), "cbODBCLink", "one", "two", "oledbName='two'", "P"},
+            {readOleDB2(), "sbBufferRowSize", "500", "20000", "rowSetBufferSize='20000'", ""},
+            {readOleDB2(), "cbVerbose", "on", "click", "outputToLog='0'", "D"},
+            {"<readSAS fileName='a'/>", "leSASFile", "a", " *.sas7bdat ", "fileName='*.sas7bdat'", "P"},
+            {"<readSAS/>", "sbMaxColSize", "1500", "200", "maxColSizeInByte='200'", ""},
+            {"<readSAS/>", "sbBufferRowSize", "5000", "7", "rowSetBufferSize='7'", ""},
+        },
+        addLinks);
+}
+
+TEST_F(DatabasePanels, Writers)
+{
+    std::vector<PanelCase> cases{
+        {upsertODBC(), "cbODBCLink", "one", "two", "odbcname='two'", "P"},
+        {upsertODBC(), "rbUpdateElseInsert", "off", "click", "operation='2'", ""},
+        {upsertODBC(), "cbOnlyCommited", "on", "click", "passThroughAll='1'", "P"},
+        {upsertODBC("charEncoding='1'"), "cmbCharEncoding", "UTF-8", "Latin1", "charEncoding='2'", "D"},
+        {upsertODBC(), "cbCheckMeta", "on", "click", "checkMeta='0'", ""},
+        {upsertODBC("writeAllColumns='1'"), "cmbSQLMode", "automatic", "#1", "!writeAllColumns", "P"},
+        {upsertODBC("autoSQL='0'"), "pteSQL", "", "mine", "mine", "P"},
+        {upsertODBC("autoSQL='0'", "<updateCols><item>a</item></updateCols>"), "pbSQLDefault", "Get Default",
+         "click", "INSERT", "P"},
+        {upsertODBC(), "pteSQLInit", "", "first", "first", "P"},
+        {upsertODBC(), "pteSQLClose", "", "last", "last", "D"},
+        {upsertOleDB(), "cbODBCLink", "one", "two", "oledbName='two'", "P"},
+        {upsertOleDB(), "rbUpdate", "off", "click", "operation='2'", ""},
+        {upsertOleDB("commitInterval='9'"), "cmbIsolationLevel", "Repeatable Read", "#4",
+         "isolationLevel='4'", "D"},
+        {upsertOleDB(), "sbMinColSize", "0", "8", "minColSize='8'", ""},
+        {upsertOleDB("operation='1' rowSetBufferSize='2'"), "cmbStatusMode", "Never", "#2", "statusMode='2'",
+         "P"},
+        {upsertOleDB(), "cmbError", "only abort on critical error", "#0", "errorMode='0'", "D"},
+        {upsertOleDB(), "cbWritable", "off", "click", "ignoreROFlag='1'", "D"},
+    };
+    for (const auto& upsert : {upsertODBC, upsertOleDB})
+        cases.insert(
+            cases.end(),
+            {
+                {upsert("", "<table>old</table>"), "leTable", "old", "city", "city", ""},
+                {upsert("operation='3'"), "pbPrimaryKeys", "", "a", "<keyCols><item>a", ""},
+                {upsert(), "pbColumnsToUpdate", "", "b", "<updateCols><item>b", ""},
+                {upsert(), "rbInsertAll", "off", "click", "writeAllColumns='1'", "D"},
+                {upsert("statusName='s'"), "leStatusColName", "s", "t", "statusName='t'", "P"},
+                {upsert("quote='?'"), "cmbQuotes", "Nothing", "#2", "quote='['", "D"},
+                {upsert(), "cbAllowStrangeChars", "off", "click", "allowStrangeChars='1'", "D"},
+                {upsert(), "rbWriteSelectedRows", "off", "click", "writeAllRows='0'", "D"},
+                {upsert(), "pbTestVar", "", "c", "testCol='c'", "D"},
+                {upsert(), "leEqualValue", "", "v", "testValue='v'", "D"},
+                {upsert(), "leTop11", "TOP 1", "", "top1=''", "D"},
+                {upsert(), "leTop12", "", "LIMIT 1", "top2='LIMIT 1'", "D"},
+                {upsert("commitInterval='200'"), "spBufferRowSize", "1", "500", "commitInterval='500'", "D"},
+                {upsert("commitInterval='200'"), "spCommitSize", "200", "30", "commitInterval='30'", "D"},
+                {upsert("commitInterval='200'"), "rbAutoCommit", "off", "click", "!commitInterval", "D"},
+                {upsert(), "rbTransaction", "off", "click", "commitInterval='1000'", "D"},
+                {upsert("rowSetBufferSize='3000'"), "rbTransaction", "off", "click", "commitInterval='3000'",
+                 "D"},
+            });
+    checkPanels(cases, addLinks);
+}
+
+TEST_F(DatabasePanels, CreateTable)
+{
+    checkPanels(
+        {
+            {createTable(), "cbODBCLink", "ODBC:one", "OleDB:two", "odbcName='OleDB:two'", "P"},
+            {createTable(), "leTableName", "test.TableName", "t", "tableName='t'", "D"},
+            {createTable(), "cbDropTable", "off", "click", "includeDropStatement='1'", "D"},
+            {createTable(), "cmbQuotes", "Nothing", "#3", "quote='`'", "D"},
+            {createTable(), "rbO6", "off", "click", "opMode='5'", "DP"},
+            {createTable("opMode='3'"), "rbO1", "off", "click", "opMode='0'", "D"},
+            {createTable(), "rbProcessSelectedColumns", "off", "click", "processPartOfTheColumns='1'", "D"},
+            {createTable(), "pbColumnSelectionList", "", "a", "<item>a</item></ColumnsToProcess>", "D"},
+            {createTable(), "rbAutoIncPK", "off", "click", "hasAutoIncrementPK='1'", "D"},
+            {createTable(), "lePK", "id", "n", "name='n'", "D"},
+            {createTable(), "pbPKList", "", "b", "<item>b</item></PK>", "D"},
+            {createTable(), "cbPKIsNotNull", "on", "click", "pkIsNotNull='0'", "D"},
+            {createTable(), "dsbVarCharF1", "1.20", "2", "varCharF1='2'", "D"},
+            {createTable(), "sbVarCharF2", "10", "3", "varCharF2='3'", "D"},
+            {createTable(), "dsbIntegerF1", "1.00", "4", "integerF1='4'", "D"},
+            {createTable(), "sbIntegerF2", "5", "6", "integerF2='6'", "D"},
+            {createTable(), "rbFloat24", "off", "click", "useFloat53='0'", "D"},
+            {createTable(), "pbAdd", "Add Column", "c", "<Vars><item>c", "D"},
+            {createTable("lockSQL='1'"), "cbLock2", "on", "click", "!lockSQL", "D"},
+            {createTable("lockSQL='1'", "<SQL>old</SQL>"), "pteSQL1", "old", "mine", "<SQL>mine", "D"},
+        },
+        addLinks);
+}
+
+TEST_F(DatabasePanels, WhatOpeningChanges)
+{
+    const QString keys = "<keyCols><item>a</item></keyCols>";
+    const struct {
+        QString xml, saved, notifies;
+    } cases[] = {
+        {"<readODBC odbcname='gone'/>", "odbcname=''", ""},
+        {readODBC("mode='3'"), "allowNullOutput='0'", ""},
+        {readODBC("mode='1'"), "function getSQL", "P"},
+        {upsertODBC("operation='2'", keys), "operation='2'", "P"},
+        {"<CreateTable odbcName='gone'/>", "odbcName='one'", ""},
+        {"<CreateTable odbcName='OleDB:gone'/>", "odbcName='OleDB:one'", ""},
+        {readOleDB("maxColSizeInByte='10000'"), "maxColSizeInByte='5000'", ""},
+        {"<readOleDB2 job='3'/>", "job='3'", "IP"},
+        {upsertOleDB("commitInterval='5' rowSetBufferSize='9'"), "commitInterval='9'", "D"},
+    };
+    for (const auto& [xml, saved, notifies] : cases) {
+        PanelDriver panel(bench, xml);
+        EXPECT_THAT(panel.saved(), Has(saved));
+        EXPECT_THAT(panel.saved(), testing::Not(Has(keys)));
+        EXPECT_EQ(panel.notified(), notifies) << xml;
+    }
+}
+
+TEST_F(DatabasePanels, StatusModeOnlyHidesTheAbortCondition)
+{
+    PanelDriver panel(bench, readODBC("abortMode='1'"));
+    panel.choose("cmbMode", 5);
+    EXPECT_EQ(panel.action.nInputPins, 1);
+    EXPECT_FALSE(panel.isVisible("pbWizard"));
+    EXPECT_FALSE(panel.isEnabled("cmbAbort"));
+    EXPECT_THAT(panel.shown("cmbAbort"), Has("Ignore All"));
+    panel.choose("cmbMode", 0);
+    EXPECT_EQ(panel.action.nInputPins, 0);
+    EXPECT_THAT(panel.shown("cmbAbort"), Has("the first Query"));
+    EXPECT_THAT(panel.saved(), Has("abortMode='1'"));
+}
+
+TEST_F(DatabasePanels, ATypedStatementIsLockedAndKept)
+{
+    PanelDriver panel(bench, createTable());
+    panel.type("pteSQL1", "mine");
+    panel.click("pbGenerateSQL");
+    EXPECT_EQ(panel.answers.takeMessages(), "Re-Generate SQL: Error: SQL statement is locked");
+    EXPECT_EQ(panel.shown("pteSQL2"), "mine");
+    panel.type("pteSQL2", "changed");
+    panel.choose("tabWidget", 0);
+    EXPECT_THAT(panel.saved(), Has("<SQL>changed"));
+}
