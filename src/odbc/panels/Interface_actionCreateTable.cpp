@@ -169,7 +169,7 @@ void Interface_actionCreateTable::setUpDeclarations()
     auto* delegate = new EnhancedTableDelegate;
     delegate->setParent(ui->tableView);
     ui->tableView->setItemDelegate(delegate);
-    ui->tableView->setColumnWidth(0, 100);
+    ui->tableView->setColumnWidth(0, std::max(100, ui->tableView->horizontalHeader()->sectionSizeHint(0)));
     ui->tableView->setColumnWidth(1, 300);
 }
 

@@ -3,6 +3,8 @@
 #include "sqlwizard/Interface_SelectTable.h"
 #include "ui_Interface_actionUpsertOleDB.h"
 
+#include <QScrollBar>
+
 class Interface_actionUpsertOleDB : public ConnectorPanel {
     Q_OBJECT
 
@@ -24,6 +26,10 @@ public:
         ui.groupBox_4->bindTo(bind, action.writeAllRows, action.testCol, action.testValue);
         ui.groupBox_5->bindTo(bind, action.quote, action.allowStrangeChars);
         ui.cbCheckMeta->setChecked(action.checkMeta);
+
+        // Without a horizontal scroll bar, what does not fit would be out of reach.
+        ui.scrollArea_2->setMinimumWidth(ui.scrollAreaWidgetContents_2->minimumSizeHint().width() +
+                                         ui.scrollArea_2->verticalScrollBar()->sizeHint().width());
     }
 
 private slots:
