@@ -1,4 +1,4 @@
-// upsertODBC into PostgreSQL: rows of a key, a number and two short texts, in blocks of 1000.
+// upsertODBC and upsertOleDB into PostgreSQL: rows of a key, a number and two short texts, in blocks of 1000.
 
 #include "Benchmark.h"
 
@@ -11,10 +11,15 @@ constexpr int rowCount = 200000;
 constexpr int blockSize = 1000;
 constexpr int commitInterval = 100000;
 
-const QString writer = QString("<upsertODBC id='2' odbcname='db' writeAllColumns='1' rowSetBufferSize='%1' "
-                               "commitInterval='%2'><table>t</table></upsertODBC>")
-                           .arg(blockSize)
-                           .arg(commitInterval);
+const QString odbcWriter = "upsertODBC odbcname='db'";
+const QString oleDBWriter = "upsertOleDB oledbName='db'";
+
+QString element(const QString& writer)
+{
+    return QString(
+               "<%1 id='2' writeAllColumns='1' rowSetBufferSize='%2' commitInterval='%3'><table>t</table></%4>")
+        .arg(writer, QString::number(blockSize), QString::number(commitInterval), writer.section(' ', 0, 0));
+}
 
 Table makeInput()
 {
@@ -80,35 +85,44 @@ void writeBare(const TestDatabase& db, const Table& input)
     }
 }
 
-QString generatingGraph(const TestDatabase& db, int rows)
+QString generatingGraph(const TestDatabase& db, const QString& writer, int rows)
 {
-    return QString("<Graph><ODBCLinks><Link name='db' connectionString='%1'/></ODBCLinks><Actions>"
-                   "<readSQLite id='1' fileName=':memory:' openMode='2'><sql>"
-                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %2) "
-                   "SELECT 'article ' || i AS name FROM n</sql></readSQLite>%3"
-                   "</Actions><Wire from='1' to='2'/></Graph>")
-        .arg(db.connectionString(), QString::number(rows), writer);
+    return QString(
+               "<Graph><ODBCLinks><Link name='db' connectionString='%1'/></ODBCLinks>"
+               "<OleDBLinks><Link name='db' connectionString='Provider=MSDASQL;%1'/></OleDBLinks><Actions>"
+               "<readSQLite id='1' fileName=':memory:' openMode='2'><sql>"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %2) "
+               "SELECT 'article ' || i AS name FROM n</sql></readSQLite>%3"
+               "</Actions><Wire from='1' to='2'/></Graph>")
+        .arg(db.connectionString(), QString::number(rows), element(writer));
 }
 
-const Benchmark writing("odbc write", [] {
+void measure(const QString& name, const QString& writer, double target)
+{
     const PrivateServer server(Engine::PostgreSQL);
     TestDatabase db(server);
     db.execute("CREATE TABLE t (id integer, price float8, name varchar(40), city varchar(40))");
     Workbench bench;
     db.addLink(bench);
     const Table input = makeInput();
-    ActionItem& action = bench.add(writer, {input});
+    ActionItem& action = bench.add(element(writer), {input});
     const auto writeOurs = [&] {
         require(GraphRun(bench.graph).execute(action) == GraphRun::Outcome::Done && !action.hasWarning,
                 bench.logged.all());
     };
-    report({.name = "upsertODBC, PostgreSQL, 200k rows",
+    report({.name = name + ", PostgreSQL, 200k rows",
             .times = compare(writeOurs, [&] { writeBare(db, input); },
-                             {.clock = Clock::Wall, .setUp = [&] { db.execute("TRUNCATE t"); }}),
-            .target = 1.2});
+                             {.count = 3, .clock = Clock::Wall, .setUp = [&] { db.execute("TRUNCATE t"); }}),
+            .target = target});
     for (const auto& [rows, label] : {std::pair(20000, "20k"), {500000, "500k"}})
-        report({.name = QString("readSQLite + upsertODBC, %1 rows").arg(label),
-                .peakMiB = peakMemoryOfHost(bench, generatingGraph(db, rows))});
+        report({.name = QString("readSQLite + %1, %2 rows").arg(name, label),
+                .peakMiB = peakMemoryOfHost(bench, generatingGraph(db, writer, rows))});
+}
+
+const Benchmark odbc("odbc write", [] { measure("upsertODBC", odbcWriter, 1.2); });
+const Benchmark oleDB("oledb write", [] {
+    measure("upsertOleDB (rowset)", oleDBWriter, 1.5);
+    measure("upsertOleDB (INSERT)", oleDBWriter + " operation='1'", 1.5);
 });
 
 } // namespace

@@ -16,6 +16,9 @@ struct OdbcDriver {
 
     /// Whether the size of a described column bounds its values. SQLite stores anything anywhere.
     bool describesSizes() const { return kind != Kind::SQLite; }
+    /// Whether a column of that described size surely refuses a longer value. PostgreSQL's driver says 255 of
+    /// one without a limit.
+    bool isLimit(SQLULEN size) const { return describesSizes() && (kind != Kind::PostgreSQL || size != 255); }
     /// Whether a size of 0 means "of any length", as it does for varchar(max), and calls for single reads.
     bool describesUnboundedAsZero() const { return kind == Kind::Other; }
     /// Whether SQLSetPos and SQLGetData read a value of a fetched block again. MariaDB's and SQLite's

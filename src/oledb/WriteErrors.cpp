@@ -6,13 +6,6 @@ namespace {
 
 constexpr int reportsOfOneKind = 50;
 
-bool isDataError(HRESULT result)
-{
-    constexpr HRESULT codes[] = {DB_S_ERRORSOCCURRED, DB_E_ERRORSOCCURRED, DB_E_CANTCONVERTVALUE,
-                                 DB_E_DATAOVERFLOW, DB_E_INTEGRITYVIOLATION};
-    return std::ranges::count(codes, result) > 0;
-}
-
 } // namespace
 
 template<class Report>

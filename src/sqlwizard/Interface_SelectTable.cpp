@@ -77,6 +77,7 @@ void Interface_SelectTable::setUpViews()
     new SqlHighlighter(ui->pteSQL->document());
     ui->splitter->setSizes({200, 500});
     ui->splitter_2->setSizes({500, tableMode ? 35 : 110});
+    ui->splitter_2->setStretchFactor(0, tableMode);
     if (tableMode) {
         for (QWidget* widget :
              std::initializer_list<QWidget*>{ui->horitontalFrame, ui->pteSQL, ui->cbGroupByMode})
@@ -110,6 +111,7 @@ void Interface_SelectTable::setUpColumnWidths()
     };
     const int p = MainUI::pixelSize();
     setWidths(ui->tableViewTables, {8 * p, 6 * p, 6 * p});
+    ui->tableViewTables->horizontalHeader()->setStretchLastSection(true);
     setWidths(ui->tableViewColumns, {p * 3 / 2 + 20, p + 15, 4 * p, (tableMode ? 20 : 15) * p, 5 * p, 4 * p});
     ui->tableViewColumns->setColumnHidden(SelectTableColumnsModel::Tick, tableMode);
     ui->tableViewColumns->setColumnHidden(SelectTableColumnsModel::Sort, tableMode);

@@ -40,14 +40,15 @@ Selection randomSelection(std::mt19937& random)
     s.groupByMode = random() % 2;
     s.columns[0].flags[DBColumnInfo::Count] = s.groupByMode;
     for (int i = 1; i < s.columns.size(); ++i) {
-        DBColumnInfo& column = s.columns[i];
+        DBColumnInfo column = s.columns[i];
         const int code = s.groupByMode ? int(random() % DBColumnInfo::CodeCount) : DBColumnInfo::Ticked;
-        column.flags[code] = i == 1 || random() % 2;
+        column.flags.at(code) = i == 1 || random() % 2;
         column.flags[DBColumnInfo::Sort] = random() % 3;
         if (column.flags[code] && random() % 2) {
             column.aliases.resize(code + 1);
             column.aliases[code] = pick({"total", "as from", "a,b"});
         }
+        s.columns[i] = column;
     }
     return s;
 }

@@ -82,6 +82,7 @@ struct IInterruptible : IUnknown {
 /// This platform's own too. A session that does not offer it takes scripts.
 struct IScriptInfo : IUnknown {
     static constexpr IID iid = IID_IScriptInfo;
+
     /// Whether a command's text may hold several statements.
     virtual bool TakesScripts() = 0;
 };
@@ -153,7 +154,8 @@ struct IRowsetChange : IUnknown {
 
 struct IRowsetUpdate : IRowsetChange {
     static constexpr IID iid = IID_IRowsetUpdate;
-    /// Sends the pending rows, all of them when `count` is 0, and gives a handle and a status for each.
+    /// Sends the pending rows, all of them when `count` is 0, and gives a status for each, and
+    /// a handle if it keeps them.
     virtual HRESULT Update(HCHAPTER chapter, DBCOUNTITEM count, const HROW* rows, DBCOUNTITEM* updatedCount,
                            HROW** updatedRows, DBROWSTATUS** statuses) = 0;
 };

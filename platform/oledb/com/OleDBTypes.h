@@ -24,6 +24,14 @@ inline constexpr HRESULT DB_E_CANCELED = HRESULT(0x80040E4E);
 inline constexpr HRESULT DB_E_DATAOVERFLOW = HRESULT(0x80040E57);
 inline constexpr HRESULT DB_E_BADINITSTRING = HRESULT(0x80040E73);
 
+/// Whether a call that writes has refused values, and not failed for another reason.
+constexpr bool isDataError(HRESULT result)
+{
+    return result == DB_S_ERRORSOCCURRED || result == DB_E_ERRORSOCCURRED ||
+           result == DB_E_CANTCONVERTVALUE || result == DB_E_DATAOVERFLOW ||
+           result == DB_E_INTEGRITYVIOLATION;
+}
+
 /// Dialects, property sets and schema rowsets.
 enum GUID { DBGUID_DEFAULT, DBPROPSET_DBINIT, DBPROPSET_ROWSET, DBSCHEMA_TABLES, DBSCHEMA_COLUMNS };
 
@@ -69,7 +77,6 @@ enum DBSTATUS : std::uint32_t {
 
 enum DBROWSTATUS : std::uint32_t {
     DBROWSTATUS_S_OK = 0,
-    DBROWSTATUS_E_INTEGRITYVIOLATION = 11,
     DBROWSTATUS_E_FAIL = 19,
 };
 

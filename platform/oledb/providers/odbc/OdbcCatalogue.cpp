@@ -25,12 +25,6 @@ HRESULT readCatalogue(const std::shared_ptr<OdbcLink>& link, Query::Of subject,
     return S_OK;
 }
 
-QString quoted(const OdbcConnection& connection, QString name)
-{
-    const QString quote = connectionInfoText(connection, SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
-    return quote.isEmpty() ? name : quote + name.replace(quote, quote + quote) + quote;
-}
-
 } // namespace
 
 HRESULT listTables(const std::shared_ptr<OdbcLink>& link, const SchemaRestrictions& restrictions,
@@ -62,6 +56,12 @@ HRESULT listColumns(const std::shared_ptr<OdbcLink>& link, const SchemaRestricti
     return result;
 }
 
+QString quotedName(const OdbcConnection& connection, QString name)
+{
+    const QString quote = connectionInfoText(connection, SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
+    return quote.isEmpty() ? name : quote + name.replace(quote, quote + quote) + quote;
+}
+
 QString tableInSql(const std::shared_ptr<OdbcLink>& link, const QString& name)
 {
     // Without a catalogue the name as it stands is still worth a try.
@@ -74,6 +74,6 @@ QString tableInSql(const std::shared_ptr<OdbcLink>& link, const QString& name)
         if (table.name.toUpper() == name.toUpper())
             spellings.insert(table.name);
     if (spellings.contains(name))
-        return quoted(link->connection, name);
-    return spellings.size() == 1 ? quoted(link->connection, *spellings.begin()) : name;
+        return quotedName(link->connection, name);
+    return spellings.size() == 1 ? quotedName(link->connection, *spellings.begin()) : name;
 }

@@ -32,11 +32,33 @@ private:
     const std::shared_ptr<OdbcResults> results;
 };
 
+/// A result for each set of parameters.
+class SetResults : public IMultipleResults {
+public:
+    using Interfaces = InterfaceList<IMultipleResults>;
+
+    explicit SetResults(std::vector<RowErrors> sets) : sets(std::move(sets)) {}
+
+    HRESULT GetResult(IUnknown*, DBRESULTFLAG, IID, DBROWCOUNT* rowsAffected, IUnknown** rowset) override
+    {
+        if (rowset)
+            *rowset = nullptr;
+        if (rowsAffected)
+            *rowsAffected = DB_COUNTUNAVAILABLE;
+        return next < sets.size() ? raiseBlockErrors({sets[next++]}) : DB_S_NORESULT;
+    }
+
+private:
+    const std::vector<RowErrors> sets;
+    std::size_t next = 0;
+};
+
 } // namespace
 
 HRESULT OdbcCommand::SetCommandText(GUID, const OLECHAR* text)
 {
     sql = fromOleText(text);
+    writerAccessor = 0;
     return S_OK;
 }
 
@@ -51,7 +73,7 @@ HRESULT OdbcCommand::Execute(IUnknown*, IID wanted, DBPARAMS* parameters, DBROWC
     if (sql.isEmpty())
         return raiseProviderError(DB_E_NOCOMMAND, "The command has no text.");
     if (parameters)
-        return raiseProviderError(DB_E_BADACCESSORHANDLE, "The command has no such accessor.");
+        return executeSets(*parameters, wanted, result);
 
     auto results = std::make_shared<OdbcResults>(link);
     if (const HRESULT executed = results->execute(sql); FAILED(executed))
@@ -61,4 +83,19 @@ HRESULT OdbcCommand::Execute(IUnknown*, IID wanted, DBPARAMS* parameters, DBROWC
     if (wanted == IID_IMultipleResults)
         return createObject<MultipleResults>(wanted, result, std::move(results));
     return openFirstRowset(std::move(results), count, wanted, result);
+}
+
+HRESULT OdbcCommand::executeSets(const DBPARAMS& parameters, IID wanted, IUnknown** result)
+{
+    const Accessor* accessor = findAccessor(parameters.hAccessor);
+    if (!accessor || accessor->bindings.empty())
+        return refuseAccessor();
+    if (std::exchange(writerAccessor, parameters.hAccessor) != parameters.hAccessor)
+        writer.emplace(link, sql, accessor->bindings);
+    for (DBCOUNTITEM set = 0; set < parameters.cParamSets; ++set)
+        writer->add(static_cast<const unsigned char*>(parameters.pData) + set * accessor->rowSize);
+    std::vector<RowErrors> sets = writer->flush();
+    if (wanted == IID_IMultipleResults && result)
+        return createObject<SetResults>(wanted, result, std::move(sets));
+    return raiseBlockErrors(sets);
 }

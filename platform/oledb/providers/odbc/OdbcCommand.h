@@ -2,11 +2,11 @@
 
 #include "com/ComObject.h"
 #include "com/OleDB.h"
-#include "odbcprovider/OdbcLink.h"
+#include "odbcprovider/OdbcWriter.h"
 
-class OdbcCommand : public ICommandText {
+class OdbcCommand : public ICommandText, public Accessors {
 public:
-    using Interfaces = InterfaceList<ICommand, ICommandText>;
+    using Interfaces = InterfaceList<ICommand, ICommandText, IAccessor>;
 
     explicit OdbcCommand(std::shared_ptr<OdbcLink> link) : link(std::move(link)) {}
 
@@ -15,6 +15,11 @@ public:
                     IUnknown** result) override;
 
 private:
+    DBORDINAL lastOrdinal() const override { return sql.count('?'); }
+    HRESULT executeSets(const DBPARAMS& parameters, IID wanted, IUnknown** result);
+
     const std::shared_ptr<OdbcLink> link;
     QString sql;
+    std::optional<OdbcWriter> writer;
+    HACCESSOR writerAccessor = 0;
 };

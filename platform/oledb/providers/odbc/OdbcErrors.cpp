@@ -9,8 +9,10 @@ const QString source = "OLE DB provider for ODBC drivers";
 HRESULT codeOf(const QString& state, HRESULT otherwise)
 {
     static constexpr std::pair<const char*, HRESULT> byBeginning[] = {
-        {"42S02", DB_E_NOTABLE},  {"42P01", DB_E_NOTABLE},  {"42", DB_E_ERRORSINCOMMAND},
-        {"HY008", DB_E_CANCELED}, {"57014", DB_E_CANCELED},
+        {"23", DB_E_INTEGRITYVIOLATION}, {"22001", DB_E_DATAOVERFLOW},     {"22003", DB_E_DATAOVERFLOW},
+        {"22", DB_E_CANTCONVERTVALUE},   {"07006", DB_E_CANTCONVERTVALUE}, {"42S02", DB_E_NOTABLE},
+        {"42P01", DB_E_NOTABLE},         {"42", DB_E_ERRORSINCOMMAND},     {"HY008", DB_E_CANCELED},
+        {"57014", DB_E_CANCELED},
     };
     for (const auto& [beginning, code] : byBeginning)
         if (state.startsWith(beginning))
@@ -46,4 +48,9 @@ HRESULT raiseOdbcError(const OdbcDiagnostics& diagnostics, HRESULT otherwise)
 HRESULT raiseProviderError(HRESULT code, const QString& description)
 {
     return raiseError(code, source, description);
+}
+
+OdbcDiagnostic lostWorkDiagnostic()
+{
+    return {"40000", 0, "The database has rolled back all rows since the last commit."};
 }

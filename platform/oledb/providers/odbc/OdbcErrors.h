@@ -12,3 +12,5 @@ HRESULT raiseOdbcError(const OdbcDiagnostics& diagnostics, HRESULT otherwise = E
 
 /// For an error that the provider finds itself.
 HRESULT raiseProviderError(HRESULT code, const QString& description);
+
+OdbcDiagnostic lostWorkDiagnostic();

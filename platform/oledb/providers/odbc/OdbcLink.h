@@ -10,6 +10,11 @@
 struct OdbcLink {
     OdbcConnection connection;
     std::optional<OdbcCanceller> canceller;
+
+    bool isInTransaction = false;
+    bool hasUncommittedWork = false;
+    /// The database has rolled the open transaction back. Nothing more is written in it, nor is it committed.
+    bool hasLostWork = false;
 };
 
 /// A statement that keeps its connection open.

@@ -26,6 +26,8 @@ class OdbcDataSource : public DataSource {
         return FAILED(result) ? result : createObject<OdbcSession>(wanted, session, std::move(unusedLink));
     }
 
+    bool acceptsRowsetProperty(DBPROPID) const override { return true; }
+
     SQLRETURN logIn(OdbcConnection& connection) const
     {
         const QString dsn = property(DBPROP_INIT_DATASOURCE);

@@ -4,22 +4,18 @@
 
 #include <cstring>
 
-namespace {
-
 using State = OdbcValue::State;
 
 std::vector<RowsetColumn> rowsetColumnsOf(const OdbcResults& results)
 {
     std::vector<RowsetColumn> columns;
     for (const OdbcColumn& column : results.columns) {
-        const bool isBounded = !column.isLong && results.statement.handle.driver().describesSizes();
+        const bool isBounded = !column.isLong && results.statement.handle.driver().isLimit(column.size);
         columns.push_back(
             {column.name, dbTypeOf(column.sqlType), isBounded ? column.size : 0, DBCOLUMNFLAGS_WRITEUNKNOWN});
     }
     return columns;
 }
-
-} // namespace
 
 DBTYPE dbTypeOf(SQLSMALLINT sqlType)
 {

@@ -6,6 +6,7 @@
 #include "provider/Rowset.h"
 
 DBTYPE dbTypeOf(SQLSMALLINT sqlType);
+std::vector<RowsetColumn> rowsetColumnsOf(const OdbcResults& results);
 
 /// The rows of the current result. Byte strings come as hexadecimal text.
 class OdbcRowset : public Rowset {

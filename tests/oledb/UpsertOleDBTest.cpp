@@ -1,0 +1,239 @@
+#include "oledb/ActionUpsertOleDB.h"
+#include "support/Databases.h"
+#include "support/FaultyProvider.h"
+
+#include "host/GraphRun.h"
+
+namespace {
+
+QString upsert(const QString& attributes, const QString& content = {})
+{
+    return "<upsertOleDB oledbName='db' writeAllColumns='1' statusName='s' " + attributes +
+           "><table>t</table>" + content + "</upsertOleDB>";
+}
+
+/// The three ways to write: the table's rowset, a statement for each row, and blocks of statements.
+const QStringList ways{"rowSetBufferSize='300'", "operation='1'",
+                       "operation='1' rowSetBufferSize='300' statusMode='2'"};
+const QString keyedById = "<keyCols><item>id</item></keyCols>";
+
+Table numbered(int count)
+{
+    Table table{{"id:K", "v"}, {}};
+    for (int id = 1; id <= count; ++id)
+        table.rows.push_back({id, QString::number(id)});
+    return table;
+}
+
+int count(const RunResult& result, const char* status)
+{
+    return result.table.rows.empty() ? 0 : int(std::ranges::count(result.table.column("s"), Value(status)));
+}
+
+struct UpsertOleDB : DatabaseTest {
+    UpsertOleDB() { db.execute("CREATE TABLE t(id INTEGER PRIMARY KEY, v VARCHAR(5))"); }
+
+    /// Empties the table too.
+    int takeRowCount()
+    {
+        const int rows = db.query("SELECT count(*) FROM t").rows[0][0].text().toInt();
+        db.execute("DELETE FROM t");
+        return rows;
+    }
+};
+
+using UpsertOleDBOnce = UpsertOleDB;
+using UpsertOleDBServer = UpsertOleDB;
+using UpsertOleDBPostgreSQL = UpsertOleDB;
+using UpsertOleDBMariaDB = UpsertOleDB;
+
+} // namespace
+
+TEST_P(UpsertOleDB, ValuesArriveUnchanged)
+{
+    db.execute("DROP TABLE t");
+    db.execute("CREATE TABLE t(id BIGINT, x DOUBLE PRECISION, v VARCHAR(400))");
+    const QString longText(300, u'é');
+    const Table input{{"ID:K", "x:F", "v"},
+                      {{4294967293u, 0.1, "é😀'"}, {2, missing, missing}, {1, -1e300, longText}}};
+    for (const QString& way : ways) {
+        const RunResult result = bench.run(upsert(way), {input});
+        EXPECT_EQ(count(result, "OK"), 3) << result.all();
+        EXPECT_EQ(db.query("SELECT * FROM t ORDER BY id DESC").rows,
+                  (Rows{{"4294967293", 0.1, "é😀'"}, {"2", missing, missing}, {"1", -1e300, longText}}));
+        takeRowCount();
+    }
+}
+
+TEST_P(UpsertOleDB, UpdatesAndDeletesByKey)
+{
+    bench.run(upsert(""), {numbered(4)});
+    const Table changes{{"v", "id:K"}, {{"two", 2}, {"none", 9}, {"", 3}}};
+    EXPECT_EQ(count(bench.run(upsert("operation='2'", keyedById), {changes}), "OK"), 3);
+    const RunResult deleted =
+        bench.run(upsert("operation='3' rowSetBufferSize='5'", keyedById), {numbered(1)});
+    EXPECT_EQ(deleted.table, numbered(1)) << "a block has no status unless one is asked for";
+    EXPECT_EQ(db.query("SELECT v FROM t ORDER BY id").rows, (Rows{{"two"}, {""}, {"4"}}));
+}
+
+TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
+{
+    // The second lies beyond the first batches into which a driver may cut a block.
+    Table input = numbered(320);
+    input.rows[1][0] = input.rows[249][0] = input.rows[310][0] = 1;
+    for (const QString& way : ways) {
+        for (const char* commits : {" ", " commitInterval='1000'"}) {
+            const RunResult result = bench.run(upsert(way + commits), {input});
+            SCOPED_TRACE(way + commits + result.all());
+            ASSERT_TRUE(result.succeeded() && result.hasWarning);
+            EXPECT_EQ(count(result, "OK"), 317);
+            EXPECT_EQ(result.table.rows[249].back(), "ERROR");
+            EXPECT_THAT(result.warnings(), Has("80040e2f"));
+            EXPECT_EQ(takeRowCount(), 317);
+        }
+        EXPECT_TRUE(bench.run(upsert(way + " errorMode='0'"), {input}).failed());
+        takeRowCount();
+    }
+}
+
+TEST_P(UpsertOleDB, CommitsWhatWasWrittenAndNoBlockThatWaits)
+{
+    const RunResult result = bench.run(upsert("rowSetBufferSize='3' commitInterval='4' isolationLevel='4'"),
+                                       {{numbered(11), Ending::Failure}});
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(count(result, "OK"), 9) << result.all();
+    EXPECT_EQ(takeRowCount(), 9);
+}
+
+TEST_P(UpsertOleDB, CreateTableRunsEveryStatement)
+{
+    const QString create =
+        "<CreateTable odbcName='OleDB:db' opMode='3' includeDropStatement='1' tableName='%1'/>";
+    const RunResult result =
+        bench.run(bench.addAfter(bench.add(create.arg("t"), {Table{{"w"}, {{"a"}}}}), upsert("")));
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(db.query("SELECT w FROM t").rows, (Rows{{"a"}}));
+    EXPECT_TRUE(bench.run(create.arg("t"), {Table{{"select"}, {{"a"}}}}).failed());
+}
+ON_EVERY_ENGINE(UpsertOleDB);
+
+TEST_P(UpsertOleDBServer, ValuesThatDoNotFitAreToldApartAndTheLastBlockIsWritten)
+{
+    const Table input{{"id", "v"}, {{"1", "a"}, {"2x", "b"}, {"3", "c"}, {"4", "123456"}, {"5", "skip"}}};
+    Table flagged = input;
+    flagged.columns << "go";
+    for (Row& row : flagged.rows)
+        row.push_back(row[1] == "skip" ? "no" : "yes");
+    for (const QString& way : ways) {
+        const QString xml = upsert(way + " writeAllRows='0' testCol='go' testValue='yes'",
+                                   "<updateCols><item>id</item><item>v</item></updateCols>")
+                                .remove("writeAllColumns='1'");
+        const RunResult result = bench.run(xml, {flagged});
+        EXPECT_THAT(result.table.column("s"),
+                    testing::UnorderedElementsAre("OK", "ERROR", "OK", "TOO_LONG", "SKIPPED"))
+            << way << result.all();
+        EXPECT_EQ(takeRowCount(), 2);
+    }
+}
+
+TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
+{
+    PrivateServer server(GetParam());
+    TestDatabase mortal(server);
+    mortal.execute("CREATE TABLE t(id INTEGER, v VARCHAR(5))");
+    mortal.addLink(bench);
+    ActionItem& action =
+        bench.add(upsert("rowSetBufferSize='2' commitInterval='100' errorMode='2'"), {numbered(6)});
+    GraphRun run(bench.graph);
+    run.watch(action, [&](const OneRow&) { server.kill(); });
+    EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
+    EXPECT_THAT(bench.logged.warnings(), Has("OleDBError"));
+}
+ON_ENGINES(UpsertOleDBServer, Engine::PostgreSQL, Engine::MariaDB);
+
+TEST_P(UpsertOleDBPostgreSQL, NoValueIsCutAndNoLostTransactionIsCommitted)
+{
+    db.execute("ALTER TABLE t ALTER v TYPE VARCHAR");
+    const Table texts{{"id:K", "v"}, {{1, QString(300, 'x')}, {2, QString("a") + QChar(0) + 'b'}}};
+    EXPECT_EQ(bench.run(upsert(ways[0]), {texts}).table.column("s"), (Row{"OK", "ERROR"}));
+    EXPECT_EQ(takeRowCount(), 1);
+
+    // With this option the driver answers an error by undoing the whole transaction.
+    db.addLink(bench, "db", "Protocol=7.4-1");
+    const RunResult result =
+        bench.run(upsert("commitInterval='9' errorMode='2'"), {Table{{"id:K"}, {{1}, {1}, {2}}}});
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.warnings(), Has("rolled back all rows"));
+    EXPECT_EQ(takeRowCount(), 0);
+}
+ON_ENGINES(UpsertOleDBPostgreSQL, Engine::PostgreSQL);
+
+TEST_P(UpsertOleDBMariaDB, ATableWithoutRollbackGetsNoRowTwice)
+{
+    db.execute("DROP TABLE t");
+    db.execute("CREATE TABLE t(id INTEGER CHECK (id <> 3), v VARCHAR(5)) ENGINE=MyISAM");
+    EXPECT_EQ(bench.run(upsert(ways[0]), {numbered(4)}).table.column("s"), (Row{"OK", "OK", "ERROR", "OK"}));
+    EXPECT_EQ(takeRowCount(), 3);
+}
+ON_ENGINES(UpsertOleDBMariaDB, Engine::MariaDB);
+
+TEST_P(UpsertOleDBOnce, RefusesWhatCannotRun)
+{
+    const std::tuple<QString, Table, const char*> cases[] = {
+        {upsert("operation='4'"), numbered(1), "'operation'"},
+        {upsert("statusMode='3'"), numbered(1), "'statusMode'"},
+        {upsert("rowSetBufferSize='0'"), numbered(1), "'rowSetBufferSize'"},
+        {upsert("operation='2'"), numbered(1), "ERROR: no primary key?"},
+        {upsert("operation='2'", keyedById), Table{{"id:K"}, {{1}}}, "ERROR: no column to update?"},
+        {upsert("operation='1'"), Table{{"v);drop"}, {{"a"}}}, "column name 'v);drop' contains"},
+        {upsert(""), Table{{"w"}, {{"a"}}}, "The column named 'W' is not found inside the table 't'"},
+        {upsert(""), Table{{"id"}, {{QString(50, '1')}}}, "Please increase the parameter"},
+    };
+    for (const auto& [xml, input, message] : cases) {
+        const RunResult result = bench.run(xml, {input});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has(message));
+    }
+    bench.parameters.skipDatabaseWrites = true;
+    EXPECT_EQ(count(bench.run(upsert(""), {numbered(2)}), "SKIPPED"), 2);
+    EXPECT_EQ(takeRowCount(), 0);
+}
+
+TEST_P(UpsertOleDBOnce, ReportsFiftyErrorsAndThenSaysSo)
+{
+    const RunResult result = bench.run(upsert("operation='1'"), {Table{{"id:K"}, Rows(61, {1})}});
+    EXPECT_EQ(count(result, "ERROR"), 60);
+    EXPECT_EQ(result.at(LogWarning).size(), 50);
+    EXPECT_EQ(result.at(LogInfo).count("upsertOleDB: Some more errors won't be reported"), 1);
+}
+
+TEST_P(UpsertOleDBOnce, WhicheverCallFailsTheStatusesTellTheTruthAndNothingIsLeft)
+{
+    for (const char* way : {"", "operation='1' statusMode='1'"}) {
+        for (const char* errorMode : {"1", "2"}) {
+            const QString xml = upsert(
+                QString("%1 rowSetBufferSize='2' commitInterval='4' errorMode='%2'").arg(way, errorMode));
+            failEachCall([&] { return bench.run(xml, {numbered(5)}); },
+                         [&](const RunResult& result, const QString& call) {
+                             const int stored = takeRowCount();
+                             if (!result.succeeded()) {
+                                 EXPECT_THAT(result.warnings(), Has("OleDBError"));
+                             } else if (stored < 5) {
+                                 EXPECT_TRUE(result.hasWarning && !call.isEmpty() &&
+                                             count(result, "OK") <= stored);
+                             }
+                         });
+        }
+    }
+    failEachCall(
+        [&] {
+            return bench.run("<CreateTable odbcName='OleDB:db' tableName='u' includeDropStatement='1'/>",
+                             {numbered(1)});
+        },
+        [&](const RunResult& result, const QString& call) {
+            // What the session need not offer is no loss.
+            EXPECT_TRUE(result.succeeded() ? call.isEmpty() || call == "QueryInterface"
+                                           : result.warnings().contains("OleDBError"));
+        });
+}
+ON_ENGINES(UpsertOleDBOnce, Engine::SQLite);
