@@ -142,8 +142,8 @@ void OdbcWriter::sendAll(std::vector<RowErrors>& errors)
             return;
         // What was not written goes again, row by row, to tell the bad rows from the good.
         int place = 0;
-        std::erase_if(waiting,
-                      [&](int) { return !statement.link->hasLostWork && block->wasApplied(place++); });
+        if (statusesHold && !statement.link->hasLostWork)
+            std::erase_if(waiting, [&](int) { return block->wasApplied(place++); });
     }
     for (const int& row : waiting)
         errors[row] = last = isCritical(last) ? last : send({&row, 1});
@@ -158,6 +158,7 @@ RowErrors OdbcWriter::send(std::span<const int> rows)
     for (const int row : rows)
         fill(row);
     const BlockResult result = statement.interruptibly([this] { return block->execute(); });
+    statusesHold = result.failed();
     if (result.failed())
         return errorsOf(result.diagnostics);
     if (result.rowCount == 0)

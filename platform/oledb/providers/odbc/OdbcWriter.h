@@ -47,6 +47,7 @@ private:
     std::optional<ParameterBlock> block;
     int blockCapacity = 0;
     bool sendsSingly = false;
+    bool statusesHold = false; ///< not when the driver kept the failure to itself: it calls every row written
 
     std::vector<Value> values;
     RowBuffer storage;
