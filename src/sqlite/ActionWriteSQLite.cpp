@@ -104,8 +104,8 @@ void ActionWriteSQLite::endOfInput()
 {
     SqliteWriter& writer = run->writer;
     if (!isRunning())
-        writer.rollBackAndClose();
-    else if (writer.hasWritten()) {
+        return;
+    if (writer.hasWritten()) {
         if (!writer.commitAndClose())
             publishDataset();
     } else if (!globalParameters->skipDatabaseWrites)
@@ -114,11 +114,7 @@ void ActionWriteSQLite::endOfInput()
 
 int ActionWriteSQLite::closeRun()
 {
-    guarded([this, ended = std::move(run)] {
-        if (ended && globalParameters->runningState == RunningState::Stopped)
-            ended->writer.rollBackAndClose();
-        // What was written before a row that failed, here or downstream, is kept.
-        return ended && ended->writer.commitAndClose();
-    });
+    // What was written before a stop or a failure, anywhere in the chain, is kept.
+    guarded([ended = std::move(run)] { return ended && ended->writer.commitAndClose(); });
     return 0;
 }

@@ -25,7 +25,8 @@ SqliteWriter::SqliteWriter(ActionWriteSQLite& action)
 bool SqliteWriter::write(const OneRow& row)
 {
     if (!statement && prepareWriter(row)) {
-        rollBackAndClose();
+        statement.reset();
+        connection.rollBackAndClose();
         return true;
     }
     sqlite3_reset(statement.get());
@@ -70,12 +71,6 @@ bool SqliteWriter::commitAndClose()
     return connection.commitAndClose();
 }
 
-void SqliteWriter::rollBackAndClose()
-{
-    statement.reset();
-    connection.rollBackAndClose();
-}
-
 bool SqliteWriter::prepareWriter(const OneRow& row)
 {
     if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget())
@@ -87,6 +82,9 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
     connection.begin(JournalMode(action.lockingMode));
     if (action.lockingMode == JournalWal)
         connection.execute("PRAGMA wal_autocheckpoint=0");
+    // An interruption undoes the whole transaction, and one insert is never long.
+    if (!needsOldRows())
+        interruptWhenStopped(connection.get(), nullptr);
     return false;
 }
 

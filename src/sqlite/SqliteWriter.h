@@ -15,7 +15,6 @@ public:
     bool writeEmptyResult();
 
     bool commitAndClose();
-    void rollBackAndClose();
 
 private:
     bool prepareWriter(const OneRow& row);

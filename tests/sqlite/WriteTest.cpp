@@ -182,21 +182,20 @@ TEST_F(Write, RowsAreNotUpdatedOrDeletedInATableThatWouldBeDropped)
         }
 }
 
-TEST(WriteAfterABrokenInput, ClearsAndCommitsNothing)
+TEST(WriteAfterABrokenInput, ClearsNothingAndKeepsWhatWasWritten)
 {
     for (const Ending ending : {Ending::Failure, Ending::Stop}) {
         FilledBench bench;
-        bench.run(bench.writer(), {{noRows, ending}});
-        for (const QString modes : {"tableMode='0'", "tableMode='5' lockingMode='1'", "tableMode='4'"})
-            for (const Table& input : {noRows, newRows})
-                bench.run(bench.writer("dataBaseMode='1' " + modes), {{input, ending}});
+        for (const QString modes : {"", "dataBaseMode='1' tableMode='0'", "dataBaseMode='1' tableMode='5'"})
+            bench.run(bench.writer(modes), {{noRows, ending}});
         EXPECT_EQ(bench.rows(), oldRows);
 
-        bench.run(bench.writer("commitInterval='2'"), {{newRows, ending}});
-        EXPECT_EQ(bench.rows(), "3|c; 4|d");
-        // Without a journal there is no way back.
-        bench.run(bench.writer("lockingMode='2'"), {{newRows, ending}});
-        EXPECT_EQ(bench.rows(), "3|c; 4|d; 5|e");
+        bench.run(bench.writer(intoOldTable + "commitInterval='2'"), {{newRows, ending}});
+        EXPECT_EQ(bench.rows(), oldRows + "; 3|c; 4|d; 5|e");
+        for (const QString journal : {"1", "2"}) {
+            bench.run(bench.writer("lockingMode='" + journal + "'"), {{newRows, ending}});
+            EXPECT_EQ(bench.rows(), "3|c; 4|d; 5|e");
+        }
     }
 }
 
@@ -285,6 +284,7 @@ TEST_F(Write, OnlyCommittedRowsArePublished)
     };
     EXPECT_EQ(publications(noRows), QStringList());
     EXPECT_EQ(publications({newRows, Ending::Stop}), QStringList());
+    execute("DELETE FROM t WHERE id > 2");
     {
         SqliteFile other = connect();
         other.execute("BEGIN; SELECT * FROM t");
