@@ -49,6 +49,13 @@ PanelBinding& PanelBinding::deferred()
     return *this;
 }
 
+PanelBinding& PanelBinding::storesClamped()
+{
+    mayHoldAnEdit = true;
+    lastWidget = lastField;
+    return *this;
+}
+
 PanelBindings::PanelBindings(QWidget* panel, ActionItem& action, Notify byDefault)
     : panel(panel), action(action), byDefault(byDefault)
 {

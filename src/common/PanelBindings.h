@@ -29,6 +29,9 @@ public:
     PanelBinding& onlyOnChange();
     /// Stored only by `updatePropertiesFromDisplay`.
     PanelBinding& deferred();
+    /// For a spin box: a value beyond its range, shown as the bound, is replaced by that bound at
+    /// `updatePropertiesFromDisplay`.
+    PanelBinding& storesClamped();
 
 private:
     friend class PanelBindings;

@@ -26,6 +26,12 @@ inline PanelField<bool> inverted(bool& field)
     return {[&field] { return !field; }, [&field](bool ticked) { field = !ticked; }};
 }
 
+/// For a check box that is shown unticked while it does not apply. The field keeps its value.
+inline PanelField<bool> tickedOnlyWhen(bool& field, std::function<bool()> applies)
+{
+    return {[&field, applies] { return field && applies(); }, [&field](bool ticked) { field = ticked; }};
+}
+
 /// The position of the field's value among `values`; -1 when it is none of them.
 template<class T>
 PanelField<int> indexAmong(T& field, const std::vector<std::type_identity_t<T>>& values)

@@ -33,3 +33,11 @@ void ReaderPages::typeSql(const QString& sql)
 {
     ui->pteQuery->setPlainText(sql);
 }
+
+void ReaderPages::addBelowColumn(QWidget* widget)
+{
+    auto* grid = static_cast<QGridLayout*>(ui->page_3->layout());
+    QLayoutItem* spacer = grid->takeAt(grid->count() - 1);
+    grid->addWidget(widget, 1, 0, 1, 2);
+    grid->addItem(spacer, 2, 0, 1, 2);
+}

@@ -24,4 +24,6 @@ public:
     void showPage(Page page, ActionItem& action);
     /// As if it were typed: it is stored when that edit ends.
     void typeSql(const QString& sql);
+    /// A further row on the page `Column`, which takes the widget over.
+    void addBelowColumn(QWidget* widget);
 };

@@ -2,6 +2,7 @@
 
 #include "plugin/Registry.h"
 #include "plugin/SQLiteScriptClass.h"
+#include "sqlite/lantiro/LantiroGlobalConfig.h"
 
 #include <QSysInfo>
 
@@ -20,8 +21,10 @@ void MyQuorvelaDBPlugins::setupScriptEngine(QScriptEngine* engine)
     registerSQLiteScriptClass(engine);
 }
 
-QDialog* MyQuorvelaDBPlugins::createConfigDialog(QWidget*)
-{
+QDialog* MyQuorvelaDBPlugins::createConfigDialog(QWidget* parent)
+try {
+    return new LantiroGlobalConfig(parent);
+} catch (const std::bad_alloc&) {
     return nullptr;
 }
 

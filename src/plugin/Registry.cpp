@@ -21,17 +21,19 @@
 #include "oledb/ActionUpsertOleDB.h"
 #include "sqlite/ActionReadSQLite.h"
 #include "sqlite/ActionWriteSQLite.h"
+#include "sqlite/lantiro/ActionExportToLantiro.h"
 
 namespace {
 
 const std::vector<ActionFactory> registry = {
-    makeAction<ActionReadODBC>,    makeAction<ActionOleDB2>,       makeAction<ActionOleDB>,
-    makeAction<ActionReadSAS>,     makeAction<ActionCreateTable>,  makeAction<ActionUpsertODBC>,
-    makeAction<ActionUpsertOleDB>, makeAction<ActionReadSQLite>,   makeAction<ActionWriteSQLite>,
-    makeAction<ActionJoinGIS>,     makeAction<ActionLoadShape>,    makeAction<ActionSaveShape>,
-    makeAction<ActionConcaveHull>, makeAction<ActionSimplifyGIS>,  makeAction<ActionShapeInfo>,
-    makeAction<ActionExpandGIS>,   makeAction<ActionReprojectGIS>, makeAction<ActionTesselateGIS>,
-    makeAction<ActionConvertGIS>,  makeAction<ActionLoadGeoPkg>,   makeAction<ActionClosestPoint>,
+    makeAction<ActionReadODBC>,     makeAction<ActionOleDB2>,          makeAction<ActionOleDB>,
+    makeAction<ActionReadSAS>,      makeAction<ActionCreateTable>,     makeAction<ActionUpsertODBC>,
+    makeAction<ActionUpsertOleDB>,  makeAction<ActionExportToLantiro>, makeAction<ActionReadSQLite>,
+    makeAction<ActionWriteSQLite>,  makeAction<ActionJoinGIS>,         makeAction<ActionLoadShape>,
+    makeAction<ActionSaveShape>,    makeAction<ActionConcaveHull>,     makeAction<ActionSimplifyGIS>,
+    makeAction<ActionShapeInfo>,    makeAction<ActionExpandGIS>,       makeAction<ActionReprojectGIS>,
+    makeAction<ActionTesselateGIS>, makeAction<ActionConvertGIS>,      makeAction<ActionLoadGeoPkg>,
+    makeAction<ActionClosestPoint>,
 };
 
 } // namespace

@@ -17,6 +17,7 @@ public:
     ActionReadSQLite(const XMLNode& node, GlobalParameters* parameters);
     ~ActionReadSQLite() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     double computeCompletion() override { return allowNullOutput ? 0.1 : -1.0; }

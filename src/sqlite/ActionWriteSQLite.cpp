@@ -28,11 +28,19 @@ struct ActionWriteSQLite::Run {
 ActionWriteSQLite::ActionWriteSQLite(const XMLNode& node, GlobalParameters* parameters)
     : ActionWriteSQLite(catalogueEntry, node, parameters)
 {
+    addWriterAttributes();
 }
 
 ActionWriteSQLite::ActionWriteSQLite(const CatalogueEntry& entry, const XMLNode& node,
                                      GlobalParameters* parameters)
     : ConnectorAction(entry, node, parameters)
+{
+    keyCols = fromXMLSL(node.getChildNode("keyCols"));
+    updateCols = fromXMLSL(node.getChildNode("updateCols"));
+    kind = Kind::Writer;
+}
+
+void ActionWriteSQLite::addWriterAttributes()
 {
     attributes.add("operation", operation, Insert).within(Insert, Replace);
     attributes.add("dataBaseMode", dataBaseMode, DeleteFile).within(DeleteFile, KeepFile);
@@ -48,10 +56,6 @@ ActionWriteSQLite::ActionWriteSQLite(const CatalogueEntry& entry, const XMLNode&
     attributes.add("timeOut", timeOut, 10000).atLeast(0);
     attributes.add("fileName", fileName).always();
     attributes.add("table", table, "Table1").always();
-
-    keyCols = fromXMLSL(node.getChildNode("keyCols"));
-    updateCols = fromXMLSL(node.getChildNode("updateCols"));
-    kind = Kind::Writer;
 }
 
 ActionWriteSQLite::~ActionWriteSQLite() = default;

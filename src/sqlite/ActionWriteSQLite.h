@@ -21,6 +21,7 @@ public:
     ActionWriteSQLite(const XMLNode& node, GlobalParameters* parameters);
     ~ActionWriteSQLite() override;
 
+    UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override;
     int closeRun() override;
     bool hasSideEffects() const override { return false; }
@@ -52,7 +53,9 @@ public:
     bool skipGeoStrings = true;
 
 protected:
+    /// The derived action declares its own attributes, which are saved first, then `addWriterAttributes`.
     ActionWriteSQLite(const CatalogueEntry& entry, const XMLNode& node, GlobalParameters* parameters);
+    void addWriterAttributes();
 
     bool prepareRun() override;
     /// Called at the end of a run that wrote rows and did not fail, once the file is committed and closed.

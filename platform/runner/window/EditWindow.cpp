@@ -47,7 +47,7 @@ EditWindow::EditWindow(Graph& graph, const QString& path)
     : graph(graph), path(path), savedText(saveGraph(graph))
 {
     setWindowTitle(QFileInfo(path).fileName() + "[*] - Quorvela");
-    resize(1040, 820);
+    resize(1100, 820);
     buildViews();
     buildMenus();
     showRunState();

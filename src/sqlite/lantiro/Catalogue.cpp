@@ -1,0 +1,172 @@
+#include "sqlite/lantiro/Catalogue.h"
+
+#include "common/Settings.h"
+#include "common/SqlText.h"
+#include "common/SqliteHandles.h"
+#include "sqlite/lantiro/ActionExportToLantiro.h"
+#include "sqlite/lantiro/Installation.h"
+#include "system/FileNames.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+/// The numbers that the warnings show.
+enum Step {
+    OpenCatalogue = 1,
+    CreateCatalogue = 2,
+    CreateRegisteredTables = 3,
+    CreateObjects = 4,
+    CreateUsers = 5,
+    InsertSample = 7,
+    InsertAdministrator = 8,
+    CreateStatistics = 9,
+    CreateQueries = 10,
+    InsertDataset = 11,
+};
+
+using Statements = std::vector<std::pair<Step, QString>>;
+
+/// Null on a failure.
+SqliteDatabase open(const QString& path, bool create)
+{
+    SqliteDatabase database;
+    if (openSqlite(database, path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) == SQLITE_OK)
+        sqlite3_busy_timeout(database.get(), 10000);
+    return database;
+}
+
+QString statisticsPath(const ActionExportToLantiro& action)
+{
+    return resolvePath(action.lantiroDir + "tempdata/lantiro_stats.sqlite");
+}
+
+void warn(ActionExportToLantiro& action, Step step)
+{
+    action.warn(
+        QString("WARNING (%1) in Export To Lantiro: %2 publish dataset '%3' inside Lantiro.")
+            .arg(QString::number(step), step == InsertDataset ? "Cannot" : "cannot", action.datasetId()));
+}
+
+/// The statements are never logged: one holds the administrator's password.
+bool execute(ActionExportToLantiro& action, const SqliteDatabase& database, const Statements& statements)
+{
+    for (const auto& [step, sql] : statements)
+        if (execSqlite(database.get(), sql) != SQLITE_OK) {
+            warn(action, step);
+            return false;
+        }
+    return true;
+}
+
+/// Sets up a database that has just been created. Half of one would pass for a whole one in every later
+/// run, so it is removed.
+bool setUp(ActionExportToLantiro& action, SqliteDatabase& database, const Statements& statements)
+{
+    if (execute(action, database, statements))
+        return true;
+    const QString path = QString::fromUtf8(sqlite3_db_filename(database.get(), "main"));
+    database.reset();
+    QFile::remove(path);
+    return false;
+}
+
+bool ensureStatistics(ActionExportToLantiro& action)
+{
+    const QString path = statisticsPath(action);
+    if (QFile::exists(path))
+        return true;
+    SqliteDatabase database = open(path, true);
+    if (!database)
+        warn(action, CreateStatistics);
+    return !database || setUp(action, database,
+                              {{CreateQueries, "CREATE TABLE Queries (md5 TEXT,tableid TEXT,query TEXT,"
+                                               "counter INT,lastdate TEXT,PRIMARY KEY(md5,tableid));"}});
+}
+
+QString cataloguePath(ActionExportToLantiro& action)
+{
+    if (!isLookupError(action.lantiroDir))
+        return resolvePath(action.lantiroDir + "tempdata/lantiro.sqlite");
+    action.warn("WARNING (12) in Export To Lantiro: Default \"lantiro.sqlite\" file not found.");
+    return QFileInfo(action.outputDatabasePath()).path() + "/lantiro.sqlite";
+}
+
+Statements newCatalogue(const QString& now)
+{
+    const auto setting = [](const char* key) { return sqlLiteral(pluginSettings().value(key).toString()); };
+    return {
+        {CreateRegisteredTables,
+         "CREATE TABLE RegisteredTables (_id TEXT NOT NULL,tablename TEXT NOT NULL,db TEXT NOT NULL,"
+         "dbtype TEXT NOT NULL,_version INT NOT NULL,datefields TEXT,geofields TEXT,linkfields TEXT,"
+         "enablecache NUMERIC,imagefields TEXT,linkTemplate TEXT,linkTemplateLabel TEXT,imageTemplate TEXT,"
+         "imageTemplateLabel TEXT,lastUpdate TEXT,PRIMARY KEY(_id));"},
+        {CreateObjects, "CREATE TABLE Objects (tableid TEXT,_type TEXT,_id TEXT,_version INT,_source TEXT,"
+                        "query TEXT,_shared INT,_showrawtables INT,lastUpdate TEXT);"},
+        {CreateUsers, "CREATE TABLE Users (id\tINTEGER PRIMARY KEY AUTOINCREMENT,email TEXT,password TEXT,"
+                      "firstname TEXT,lastname TEXT,is_admin BOOLEAN,lastUpdate TEXT);"},
+        {InsertSample,
+         "INSERT INTO RegisteredTables(_id,tablename,db,dbtype,_version,enablecache,linkTemplate,"
+         "linkTemplateLabel,imageTemplate,imageTemplateLabel,lastUpdate) VALUES ('INCOME(income)','income',"
+         "'income.sqlite','sqlite',1,1,'{{rawValue}}','{{rawValue}}','{{rawValue}}','{{rawValue}}'," +
+             sqlLiteral(now) + ");"},
+        {InsertAdministrator,
+         QString("INSERT INTO Users (id,email,password,firstname,lastname,is_admin,lastUpdate)"
+                 "VALUES (0,%1,%2,'Admin','Lantiro','TRUE',%3);")
+             .arg(setting("LantiroAdminEmail"), setting("LantiroAdminPassword"), sqlLiteral(now))},
+    };
+}
+
+QString registration(const ActionExportToLantiro& action, const QString& now)
+{
+    const QString id = '\'' + action.datasetId() + '\'';
+    // Read within the statement, so that two exports at once cannot give out the same version.
+    const QString version = "coalesce((select _version from RegisteredTables where _id=" + id + "),0)+1";
+    QStringList values{id,
+                       sqlLiteral(action.publishedTable()),
+                       sqlLiteral(QFileInfo(action.outputDatabasePath()).fileName()),
+                       "'sqlite'",
+                       version,
+                       action.cacheEnabled ? "1" : "0"};
+    for (const QString& text :
+         {action.dateColumns, action.geoColumns, action.urlColumns, action.imageColumns, action.urlTemplate,
+          action.urlTemplateLabel, action.imageTemplate, action.imageTemplateLabel, now})
+        values.append(sqlLiteral(text));
+    return "insert or replace into RegisteredTables(_id,tablename,db,dbtype,_version,enablecache,datefields,"
+           "geofields,linkfields,imageFields,linkTemplate,linkTemplateLabel,imageTemplate,imageTemplateLabel,"
+           "lastUpdate) values (" +
+           values.join(',') + ");";
+}
+
+} // namespace
+
+bool registerDataset(ActionExportToLantiro& action)
+{
+    if (!isLookupError(action.lantiroDir) && !ensureStatistics(action))
+        return false;
+    const QString now = QDateTime::currentDateTime().toString("yyyy/MM/dd hh:mm:ss");
+    const QString path = cataloguePath(action);
+    const bool isNew = !QFile::exists(path);
+    SqliteDatabase catalogue = open(path, isNew);
+    if (!catalogue)
+        warn(action, isNew ? CreateCatalogue : OpenCatalogue);
+    else if (isNew && !setUp(action, catalogue, newCatalogue(now)))
+        return false;
+    else if (execute(action, catalogue, {{InsertDataset, registration(action, now)}}))
+        MainUI::addLog(LogInfo,
+                       "Info: Publication of Dataset '" + action.datasetId() + "' inside Lantiro is ok!");
+    return true;
+}
+
+QString resetUsageStatistics(const ActionExportToLantiro& action)
+{
+    const QString path = statisticsPath(action);
+    const SqliteDatabase database = open(path, false);
+    if (!database)
+        return "cannot open '" + path + "'";
+    if (execSqlite(database.get(), "delete from Queries where tableid='" + action.datasetId() + "'") !=
+        SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(database.get()));
+    return {};
+}

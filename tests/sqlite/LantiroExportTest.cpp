@@ -1,0 +1,206 @@
+#include "FakeLantiro.h"
+
+#include "support/Answers.h"
+#include "support/Programs.h"
+#include "support/WebServer.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+const Table orders{{"id:K", "place"}, {{1, "50.85 4.35"}, {2, missing}}};
+const QString sales = "fileName='&lt;LantiroDataDir>/sales.2020.sqlite' table='Orders' ";
+const QString acceleration = "Acceleration 1";
+
+class LantiroExport : public testing::Test, public Workbench, public FakeLantiro {
+protected:
+    RunResult publish(const QString& attributes, const Input& input = orders)
+    {
+        return run("<ExportToLantiro " + attributes + "/>", {input});
+    }
+    QString registered(const QString& columns) const
+    {
+        return SqliteFile(catalogue).query("SELECT " + columns + " FROM RegisteredTables ORDER BY _id");
+    }
+};
+
+TEST_F(LantiroExport, RegistersTheDatasetAndRaisesItsVersion)
+{
+    pluginSettings().setValue("LantiroAdminEmail", "o'neil@example.org");
+    pluginSettings().setValue("LantiroAdminPassword", "s3cret'%3");
+    const RunResult first = publish(sales + "geoColumns='place' minGeoLength='7' dateColumns='a,b' "
+                                            "urlTemplate=\"it's\" cacheEnabled='0'");
+    ASSERT_TRUE(first.succeeded() && !first.hasWarning) << first.all();
+    EXPECT_THAT(first.all(), Has("Info: Publication of Dataset 'SALES(orders)' inside Lantiro is ok!"));
+    EXPECT_THAT(first.all(), testing::Not(Has("s3cret")));
+
+    EXPECT_EQ(SqliteFile(dataDir + "/sales.2020.sqlite").query("SELECT * FROM Orders"),
+              "1|50.85|4.35|u1516bz; 2|NULL|NULL|NULL");
+    EXPECT_EQ(registered("_id, tablename, db, dbtype, _version, enablecache, datefields, geofields, "
+                         "linkTemplate, lastUpdate LIKE '____/__/__ __:__:__'"),
+              "INCOME(income)|income|income.sqlite|sqlite|1|1|NULL|NULL|{{rawValue}}|1; "
+              "SALES(orders)|orders|sales.2020.sqlite|sqlite|1|0|a,b|place|it's|1");
+    EXPECT_EQ(SqliteFile(catalogue).query("SELECT id, email, password, is_admin FROM Users"),
+              "0|o'neil@example.org|s3cret'%3|TRUE");
+    EXPECT_EQ(SqliteFile(statistics).query("SELECT count(*) FROM Queries"), "0");
+
+    publish(sales);
+    publish(sales + "autoName='0' kName=\" Tom's \"");
+    EXPECT_EQ(registered("_id, _version"), "INCOME(income)|1; SALES(orders)|2; Tom's|1");
+}
+
+TEST_F(LantiroExport, SendsBothRequestsThroughTheHost)
+{
+    WebServer server;
+    pluginSettings().setValue("LantiroServerURL", server.url());
+    writeFile("g.xml",
+              "<Graph><Actions><readSQLite id='1' fileName=':memory:'><sql>select 1 a</sql></readSQLite>"
+              "<ExportToLantiro id='2' fileName='&lt;LantiroDataDir>/a&amp;b.db' table='${t}' "
+              "acceleration2='1'/></Actions><Wire from='1' to='2'/></Graph>");
+    const ProgramResult result = runHost({"run", path("g.xml"), "--set", "t=Été"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(registered("_id, tablename").section("; ", 0, 0), "A&B(été)|été");
+
+    ASSERT_TRUE(eventually([&] { return server.requests().size() == 2; }));
+    const auto post = [](const QString& page) {
+        return "POST /lantiro/JSON_SQL_Bridge/formAccelerate" + page + ".php db=a%26b.db&table=%C3%A9t%C3%A9";
+    };
+    EXPECT_THAT(server.requests(),
+                testing::UnorderedElementsAre(post("DashboardsSubmit"), post("TopQueriesSubmit")));
+}
+
+TEST_F(LantiroExport, ClearsOnlyItsOwnCacheFiles)
+{
+    const QStringList others{"query_A-1.json", "query_a-1.txt", "query_ab-1.json"};
+    addToCache(others);
+    for (const QString id : {"a", "*", "a?", "[a]"}) {
+        addToCache({"query_" + id + "-1.json", "query_" + id + "-2.json"});
+        const QString named = sales + "autoName='0' kName='" + id + "' ";
+        publish(named + "deleteCache='0'");
+        EXPECT_THAT(publish(named).all(), Has("Export To Lantiro: deleting 2 files in cache."));
+        EXPECT_EQ(cache(), others) << id;
+    }
+}
+
+TEST_F(LantiroExport, PublishesNothingWithoutCommittedRowsOrAName)
+{
+    addToCache({"query_SALES(orders)-1.json"});
+    QString log = publish(sales, Table{{"id"}, {}}).all();
+    log += publish(sales + "autoName='0' kName=' '").all();
+    for (const Ending ending : {Ending::Failure, Ending::Stop})
+        log += publish(sales, {orders, ending}).all();
+    {
+        SqliteFile reader(dataDir + "/sales.2020.sqlite");
+        reader.execute("BEGIN; SELECT * FROM Orders");
+        const RunResult locked = publish(sales + "dataBaseMode='1' tableMode='4' timeOut='0'");
+        EXPECT_THAT(locked.errors(), Has("cannot commit"));
+        log += locked.all();
+    }
+    parameters.skipDatabaseWrites = true;
+    log += publish(sales).all();
+    EXPECT_THAT(log, testing::Not(Has(acceleration)));
+    EXPECT_EQ(cache().size(), 1);
+
+    parameters.skipDatabaseWrites = false;
+    EXPECT_THAT(publish(sales + "publish='0'").all(), Has(acceleration));
+    EXPECT_FALSE(QFile::exists(catalogue) || QFile::exists(statistics));
+}
+
+TEST_F(LantiroExport, WithoutAnInstallationTheCatalogueGoesBesideTheFile)
+{
+    forgetHome();
+    const RunResult result = publish("fileName='a.db'");
+    EXPECT_TRUE(result.succeeded() && result.hasWarning);
+    EXPECT_EQ(result.warnings(),
+              "ERROR in Export To Lantiro: cannot find default Lantiro directory\n"
+              "(Details:(1): WAMP home directory is not properly set.).\n"
+              "WARNING (12) in Export To Lantiro: Default \"lantiro.sqlite\" file not found.");
+    EXPECT_THAT(result.all(), testing::Not(Has(acceleration)));
+    EXPECT_THAT(SqliteFile(path("lantiro.sqlite")).query("SELECT _id FROM RegisteredTables"),
+                Has("A(table1)"));
+
+    EXPECT_FALSE(publish(sales + "userDefinedLantiro='1' lantiroINI='" + ini + "'").hasWarning);
+    EXPECT_THAT(registered("_id"), Has("SALES(orders)"));
+}
+
+TEST_F(LantiroExport, ALocationThatIsNeededAndNotFoundRefusesTheRun)
+{
+    forgetHome();
+    const std::pair<QString, QString> cases[] = {
+        {"", "Lantiro & WAMP\")(Details:(1): WAMP home directory is not properly set.)."},
+        {"userDefinedLantiro='1'", "cannot find user-defined Lantiro directory"},
+        {"userDefinedLantiro='1' lantiroINI='no/lantiro.ini'", "cannot find user-defined Lantiro directory"},
+        {"userDefinedLantiro='1' lantiroINI='lantiro.ini'", "Lantiro.ini is erroneous (Details:(6): File"},
+        {"minGeoLength='8'", "minGeoLength"},
+    };
+    for (const auto& [attributes, error] : cases) {
+        const RunResult result = publish(sales + attributes);
+        EXPECT_TRUE(result.failed() && result.table.rows.empty()) << attributes;
+        EXPECT_THAT(result.errors(), Has(error));
+    }
+}
+
+/// While it is an automatic extension, every new connection fails the statements that touch this table.
+struct Refusal {
+    static inline int operation;
+    static inline QString table;
+
+    static int install(sqlite3* database, char**, const sqlite3_api_routines*)
+    {
+        const auto authorize = [](void*, int code, const char* name, const char*, const char*, const char*) {
+            return code == operation && table == name ? SQLITE_DENY : SQLITE_OK;
+        };
+        return sqlite3_set_authorizer(database, authorize, nullptr);
+    }
+};
+
+TEST_F(LantiroExport, ADatabaseThatCannotBeSetUpEndsThePublicationButNotTheNext)
+{
+    const std::tuple<int, const char*, int> cases[] = {
+        {SQLITE_CREATE_TABLE, "Queries", 10},   {SQLITE_CREATE_TABLE, "RegisteredTables", 3},
+        {SQLITE_CREATE_TABLE, "Objects", 4},    {SQLITE_CREATE_TABLE, "Users", 5},
+        {SQLITE_INSERT, "RegisteredTables", 7}, {SQLITE_INSERT, "Users", 8},
+    };
+    const auto restore = qScopeGuard(sqlite3_reset_auto_extension);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(Refusal::install));
+    for (const auto& [operation, table, number] : cases) {
+        Refusal::operation = operation;
+        Refusal::table = table;
+        const RunResult result = publish(sales);
+        EXPECT_TRUE(result.succeeded() && result.hasWarning);
+        EXPECT_EQ(result.warnings(), QString("WARNING (%1) in Export To Lantiro: cannot publish dataset "
+                                             "'SALES(orders)' inside Lantiro.")
+                                         .arg(number));
+        EXPECT_THAT(result.all(), testing::Not(Has(acceleration)));
+    }
+    Refusal::table = "none";
+    EXPECT_EQ(publish(sales).warnings(), "");
+}
+
+TEST_F(LantiroExport, AfterOtherFailuresTheRequestsAreStillSent)
+{
+    const auto warningsBeforeRequest = [this] {
+        const RunResult result = publish(sales);
+        EXPECT_THAT(result.all(), Has(acceleration));
+        return result.warnings();
+    };
+    write(catalogue, "This is no database.");
+    EXPECT_THAT(warningsBeforeRequest(), Has("WARNING (11) in Export To Lantiro: Cannot publish"));
+    EXPECT_EQ(read(catalogue), "This is no database.");
+    ASSERT_TRUE(QFile::remove(catalogue) && QDir().mkdir(catalogue));
+    EXPECT_THAT(warningsBeforeRequest(), Has("WARNING (1) "));
+    QDir(dir + "tempdata").removeRecursively();
+    EXPECT_THAT(warningsBeforeRequest(), testing::AllOf(Has("WARNING (9) "), Has("WARNING (2) ")));
+}
+
+TEST_F(LantiroExport, ItsOwnAttributesAreSavedBeforeTheWriters)
+{
+    const QString attributes =
+        " publish='0' deleteCache='0' cacheEnabled='0' acceleration1='0' acceleration2='1' asyncAcceleration='1'"
+        " autoName='0' userDefinedLantiro='1' allowCustomDir='1' lantiroINI='i' kName='k' dateColumns='d'"
+        " geoColumns='g' urlColumns='u' imageColumns='i' urlTemplate='' urlTemplateLabel='2' imageTemplate='3'"
+        " imageTemplateLabel='4' skipGeoStrings='0' minGeoLength='3' operation='1' fileName='f' table='t'>";
+    EXPECT_THAT(savedXml(add("<ExportToLantiro" + attributes + "</ExportToLantiro>")), Has(attributes));
+}
+
+} // namespace
