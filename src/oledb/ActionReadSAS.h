@@ -9,6 +9,7 @@ public:
 
     UpdateClassWidget* createInterface(QWidget* parent) override;
     void setRunFunction() override { setStep<&ActionReadSAS::readSASRun>(); }
+    bool hasSideEffects() const override { return false; }
 
     /// Its last part may hold wildcards.
     QString fileName;

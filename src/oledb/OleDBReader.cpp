@@ -1,6 +1,7 @@
 #include "oledb/OleDBReader.h"
 
 #include "common/QuerySource.h"
+#include "common/SqlText.h"
 #include "connections/OleDBCommands.h"
 #include "connections/OleDBConnection.h"
 #include "connections/OleDBErrors.h"
@@ -103,6 +104,13 @@ int OleDBReader::closeRun()
 {
     run.reset();
     return 0;
+}
+
+bool OleDBReader::hasSideEffects() const
+{
+    // A provider may put a table's name into a query as it stands.
+    return !readsOneResult() ||
+           !isPlainQuery((job == ReadTable ? "select * from " : "") + statementOf(query));
 }
 
 bool OleDBReader::refuseEmpty(const char* parameter)

@@ -16,6 +16,7 @@ public:
 
     void setRunFunction() override;
     int closeRun() override;
+    bool hasSideEffects() const override;
     double computeCompletion() override { return -1.0; }
 
     int job = ReadQuery;

@@ -1,4 +1,5 @@
 #include "host/EngineRunner.h"
+#include "host/Palette.h"
 #include "support/Answers.h"
 #include "support/Workbench.h"
 
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QTest>
+#include <QTextBrowser>
 #include <QThread>
 
 namespace {
@@ -199,6 +201,18 @@ TEST_F(HostDialogs, LinksChangeOnlyAtOkAndNeedDistinctNames)
     EXPECT_EQ(list.links[1].password, "secret");
     EXPECT_TRUE(list.links[1].sendPassword);
     EXPECT_EQ(bench.notifications, "D");
+}
+
+TEST_F(HostDialogs, EveryActionOpensAHelpPageThatNamesIt)
+{
+    for (const auto& prototype : pluginPalette().prototypes) {
+        prototype->showHelp();
+        const std::unique_ptr<QTextBrowser> viewer(
+            qobject_cast<QTextBrowser*>(QApplication::topLevelWidgets().value(0)));
+        ASSERT_TRUE(viewer) << prototype->getName();
+        EXPECT_NE(viewer->source().fileName(), "host.md") << prototype->getName();
+        EXPECT_TRUE(viewer->toPlainText().contains(prototype->getName())) << prototype->getName();
+    }
 }
 
 TEST_F(HostDialogs, ACopyGoesWhereTheUserSays)

@@ -53,6 +53,8 @@ TEST(SideEffects, FindingColumnsWritesNoFileAndChangesNoDatabase)
         {"<CreateTable odbcName='db' tableName='city' includeDropStatement='1' opMode='4'/>", "mySQL"},
         {"<CreateTable odbcName='db' opMode='3'/>", "?"},
         {"<CreateTable odbcName='db'><JavaScript>mine()</JavaScript></CreateTable>", "?"},
+        {"<readOleDB2 job='2'/>", "?"},
+        {"<saveShapeGIS fileName='a.shp' geometryFormat='2'/>", "?"},
         {"<ExpandGIS geometryFormat='2'/>", "id,Geometry"},
         {"<ConcaveHull userInsert='1'/>", "?"},
         {"<joinGIS userQuery='1'/>", "?"},
