@@ -6,28 +6,40 @@
 
 namespace {
 
-/// A query that is being put together, and the quote that is open at its end.
+/// A query that is being put together, and the quote or comment that is open at its end.
 class QueryText {
 public:
     void addSql(const QString& piece)
     {
-        for (const QChar c : piece)
-            closer = c == closer ? QChar() : !closer.isNull() ? closer : c == '\'' ? c : closerOfName(c);
-        text += piece;
+        for (const QChar c : piece) {
+            text += c;
+            if (closer.isEmpty())
+                noteOpener();
+            else if (QStringView(text).mid(opened).endsWith(closer))
+                closer.clear();
+        }
     }
 
     void addName(QString name, const QString& identifierQuote)
     {
-        if (closer.isNull())
+        if (closer.isEmpty())
             text += quoteIdentifier(name, identifierQuote.isEmpty() ? "\"" : identifierQuote);
-        else
-            text += name.replace(closer, QString(2, closer));
+        else if (closer != "\n" && closer != "*/") // a name could end a comment, which does not need it
+            text += name.replace(closer, closer + closer);
     }
 
     QString text;
 
 private:
-    QChar closer;
+    void noteOpener()
+    {
+        const QChar quote = text.back() == '\'' ? QChar('\'') : closerOfName(text.back());
+        closer = text.endsWith("--") ? "\n" : text.endsWith("/*") ? "*/" : quote.isNull() ? QString() : quote;
+        opened = text.size();
+    }
+
+    QString closer;
+    int opened = 0; ///< where the inside of it begins
 };
 
 } // namespace

@@ -69,8 +69,10 @@ private:
         }
         DBColumnInfo& column = columnAt(word, ')');
         column.flags[code] = 1;
-        if (isAggregate)
+        if (isAggregate) {
+            scanner.skipSpaces();
             scanner.take(')');
+        }
 
         const QString alias = scanner.takeKeyword("AS") ? scanner.nextSQLToken().text : QString();
         if (!alias.isEmpty() && alias != column.defaultAlias(code)) {
@@ -82,8 +84,7 @@ private:
     void readTable()
     {
         scanner.skipSpaces();
-        selection.table.setQualifiedTableName(
-            scanner.takeUntilCharacter([](QChar c) { return c.isSpace(); }));
+        selection.table.setQualifiedTableName(scanner.takeUntilSpace());
         scanner.takeKeyword("AS");
         SqlScanner ahead = scanner;
         const Token label = ahead.nextSQLToken('(');
@@ -112,7 +113,7 @@ private:
     {
         selection.groupByMode |= isGrouping;
         SqlScanner rest = std::exchange(scanner, SqlScanner({}));
-        scanner = SqlScanner(rest.takeUntilKeyword({"ORDER BY", "LIMIT"}));
+        scanner = SqlScanner(rest.takeUntilKeyword({"HAVING", "ORDER BY", "LIMIT"}));
         for (Token word; !(word = scanner.nextSQLToken()).isEmpty(); skipComma()) {
             DBColumnInfo& column = columnAt(word, ' ');
             if (isGrouping)
@@ -181,9 +182,9 @@ DBColumns Selection::parseSQL(const QString& text)
     groupByMode = useTop = false;
     whereText.clear();
     limitText.clear();
-    QString statement = text.trimmed();
-    if (statement.endsWith(';'))
-        statement.chop(1);
+    SqlScanner scanner(text);
+    scanner.skipSpaces();
+    const QString statement = scanner.takeUntilCharacter([](QChar c) { return c == ';'; });
     const QLatin1String select("select");
     if (!statement.startsWith(select, Qt::CaseInsensitive))
         return {};

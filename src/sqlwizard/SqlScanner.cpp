@@ -17,8 +17,8 @@ bool continuesWord(QChar c)
 
 void SqlScanner::skipSpaces()
 {
-    while (!atEnd() && text[position].isSpace())
-        ++position;
+    while (!atEnd() && isSpaceAt(position))
+        position = endOfPiece(position);
 }
 
 SqlScanner::Token SqlScanner::nextSQLToken(QChar stop)
@@ -32,9 +32,9 @@ SqlScanner::Token SqlScanner::nextSQLToken(QChar stop)
         position = end;
         return {unquoteIdentifier(text.mid(start, end - start)), true};
     }
-    while (!atEnd() && !text[position].isSpace() && text[position] != '.' && text[position] != ',' &&
+    while (!atEnd() && !isSpaceAt(position) && text[position] != '.' && text[position] != ',' &&
            text[position] != stop)
-        ++position;
+        position = text[position] == '\'' ? endOfPiece(position) : position + 1;
     return {text.mid(start, position - start)};
 }
 
@@ -68,6 +68,11 @@ QString SqlScanner::takeUntilCharacter(const std::function<bool(QChar)>& isEnd)
     return takeUntil([&](int i) { return isEnd(text.at(i)); });
 }
 
+QString SqlScanner::takeUntilSpace()
+{
+    return takeUntil([this](int i) { return isSpaceAt(i); });
+}
+
 QString SqlScanner::takeUntilKeyword(std::initializer_list<const char*> keywords)
 {
     return takeUntil([&](int i) {
@@ -89,8 +94,8 @@ int SqlScanner::endOfQuoted(int start, QChar closer) const
     return i < 0 ? -1 : i + 1;
 }
 
-/// The position after the quoted text, comment or single character at `start`.
-int SqlScanner::endOfPiece(int start) const
+/// The position after the comment at `start`; negative when none begins there.
+int SqlScanner::endOfComment(int start) const
 {
     for (const auto& [opener, closer] : {std::pair{"--", "\n"}, std::pair{"/*", "*/"}}) {
         if (text.midRef(start, 2) == opener) {
@@ -98,6 +103,14 @@ int SqlScanner::endOfPiece(int start) const
             return found < 0 ? text.size() : found + int(qstrlen(closer));
         }
     }
+    return -1;
+}
+
+/// The position after the quoted text, comment or single character at `start`.
+int SqlScanner::endOfPiece(int start) const
+{
+    if (const int end = endOfComment(start); end >= 0)
+        return end;
     const QChar closer = text[start] == '\'' ? text[start] : closerOfName(text[start]);
     return std::max(closer.isNull() ? -1 : endOfQuoted(start, closer), start + 1);
 }

@@ -39,6 +39,7 @@ TEST(ProfileTemplate, NamesCannotChangeTheQuery)
         {R"(%"%%sh%%"%%.%t %'%%db%%dbd%%shd% %ft%%fv% like 'a%')", {"", "", ShowViews}, "t  01 like 'a%'"},
         {"'%sh%' \"%sh%\" [%sh%] 'it''s %sh%'", {"", "'\"]"}, R"('''"]' "'""]" ['"]]] 'it''s ''"]')"},
         {"use %db%; '%sh%'", {"x; drop table t", "%db%"}, "use `x; drop table t`; '%db%'"},
+        {"-- it's %sh%\n'%sh%' /* \"%sh% */ '%sh%'", {"", "'\n*/"}, "-- it's \n'''\n*/' /* \" */ '''\n*/'"},
     };
     for (const auto& [text, scope, expanded] : cases)
         EXPECT_EQ(expandPlaceholders(text, scope, "`"), QString(expanded));

@@ -83,6 +83,11 @@ TEST(SelectStatement, IsRewrittenInTheWizardsLayout)
         {"select count (a), extract(day from b), 'from' from t", "SELECT\n count\nFROM t"},
         {"select A from t where a = 1 -- order by\n and b",
          "SELECT\n *\nFROM t\nWHERE a = 1 -- order by\n and b"},
+        {"-- it's new\nselect a-- , b from old\n/* , count */ from t-- note\nwhere b = ';'; -- end",
+         "SELECT\n a\nFROM t\nWHERE b = ';'"},
+        {"select 'b from u', a from t", "SELECT\n a\nFROM t"},
+        {"select a, sum( b ) as s from t group by a having count > 1 order by a",
+         "SELECT\n a, sum(b) AS s\nFROM t\nGROUP BY a\nORDER BY a ASC"},
         {"update t set a = 1", ""},
         {"select \"open from t", ""},
     };
