@@ -24,6 +24,7 @@ public:
     bool open(const QString& path, int flags);
     /// Null while it is closed.
     sqlite3* get() const { return database.get(); }
+    bool inTransaction() const { return database && !sqlite3_get_autocommit(get()); }
     int execute(const QString& sql) { return execSqlite(get(), sql); }
 
     /// Fails the run with this message, followed by SQLite's own account of the last error, which names
@@ -50,7 +51,6 @@ public:
 private:
     static int keepsWaiting(void* connection, int attempts);
     bool wasStopped() const;
-    bool inTransaction() const { return database && !sqlite3_get_autocommit(get()); }
     bool commit();
     void close();
     void logReason(LogLevel level) const;

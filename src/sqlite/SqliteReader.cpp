@@ -126,10 +126,13 @@ SqliteReader::Result SqliteReader::executeWithoutColumns(StatementWalker& statem
 /// Returns true when the statement has failed the run.
 bool SqliteReader::executeStatement(const StatementWalker& statements, int prepared)
 {
+    const bool wasInTransaction = connection.inTransaction();
     const int code = prepared == SQLITE_OK ? sqlite3_step(statement.get()) : prepared;
     if (code == SQLITE_DONE)
         return false;
-    if (!action.allowError)
+    // A full or failing disk can undo the earlier statements too: more than this one would be skipped.
+    const bool lostEarlierWork = wasInTransaction && !connection.inTransaction() && code != SQLITE_CONSTRAINT;
+    if (!action.allowError || lostEarlierWork)
         return connection.fail(QString("SQLite Error: error in database operation: '%1' inside command '%2'")
                                    .arg(sqliteErrorText(code), statements.current()));
     if (code != SQLITE_ROW)

@@ -140,6 +140,23 @@ TEST_F(ReadQueries, AllowErrorGoesOnAfterEachBrokenStatement)
     EXPECT_EQ(query("SELECT id FROM t"), "1; 2; 3");
 }
 
+TEST_F(ReadQueries, AllowErrorDoesNotHideALostTransaction)
+{
+    const QString first = "INSERT INTO t VALUES (3, 'c'); PRAGMA max_page_count = 1;";
+    const QString last = "INSERT INTO t VALUES (5, 'e')";
+    const RunResult full =
+        read(first + "INSERT INTO t VALUES (4, zeroblob(99999));" + last, "openMode='1' allowError='1'");
+    EXPECT_TRUE(full.failed());
+    EXPECT_THAT(full.errors(), Has("database is full"));
+    EXPECT_EQ(query("SELECT id FROM t"), "1; 2");
+
+    // This rollback was asked for.
+    EXPECT_TRUE(
+        read(first + "INSERT OR ROLLBACK INTO t VALUES (1, 'twice');" + last, "openMode='1' allowError='1'")
+            .succeeded());
+    EXPECT_EQ(query("SELECT id FROM t"), "1; 2; 5");
+}
+
 TEST_F(ReadQueries, BadSqlFailsTheRun)
 {
     const struct {
