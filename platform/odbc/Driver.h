@@ -31,8 +31,11 @@ struct OdbcDriver {
     bool describingEndsBatches() const { return kind == Kind::PostgreSQL; }
     /// Whether one text may hold several statements.
     bool takesScripts() const { return kind != Kind::MariaDB; }
-    /// Whether a text parameter arrives whole when it holds U+0000. PostgreSQL's driver cuts it there.
-    bool sendsNulCharacters() const { return kind != Kind::PostgreSQL; }
+    /// Whether a text parameter arrives whole when it holds U+0000, rather than cut there.
+    bool sendsNulCharacters(bool asUtf16 = true) const
+    {
+        return kind != Kind::PostgreSQL && (kind != Kind::SQLite || !asUtf16);
+    }
     /// Whether a floating-point column may hold other things, which SQL_C_DOUBLE would turn into NULL.
     bool mixesTypesInColumn() const { return kind == Kind::SQLite; }
     /// Whether the text of a BIT is the character 0 or 1, not the digit.

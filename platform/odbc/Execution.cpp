@@ -42,12 +42,16 @@ bool isTransactionLost(const OdbcConnection& connection, const OdbcDiagnostics& 
 {
     if (hasState(diagnostics, "40"))
         return true;
-    if (connection.driver().kind != OdbcDriver::Kind::PostgreSQL)
+    const OdbcDriver::Kind kind = connection.driver().kind;
+    if (kind != OdbcDriver::Kind::PostgreSQL && kind != OdbcDriver::Kind::SQLite)
         return false;
-    // Its option "Protocol" decides whether this driver undoes the statement or the whole transaction,
-    // or leaves that aborted, and it tells nobody. A transaction that has changed rows has a number.
     OdbcStatement probe;
     probe.allocate(connection);
+    // This driver overlooks an ON CONFLICT ROLLBACK, and would commit each later row by itself.
+    if (kind == OdbcDriver::Kind::SQLite)
+        return SQL_SUCCEEDED(probe.execute("BEGIN"));
+    // Its option "Protocol" decides whether this driver undoes the statement or the whole transaction,
+    // or leaves that aborted, and it tells nobody. A transaction that has changed rows has a number.
     if (!SQL_SUCCEEDED(probe.execute("SELECT 1 WHERE txid_current_if_assigned() IS NOT NULL")))
         return hasState(probe.diagnostics(), "25P02");
     return SQLFetch(probe) == SQL_NO_DATA;

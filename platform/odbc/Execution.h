@@ -21,7 +21,7 @@ ExecutionResult executeToEnd(OdbcStatement& statement, const QString& sql);
 bool isConnectionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics);
 
 /// After a failure in a transaction that had changed rows: whether those changes are gone too, as after
-/// a deadlock.
+/// a deadlock. On SQLite, a new transaction then takes the place of the lost one.
 bool isTransactionLost(const OdbcConnection& connection, const OdbcDiagnostics& diagnostics);
 
 /// After a prepared statement that answered success and changed no row: the errors that the driver kept to

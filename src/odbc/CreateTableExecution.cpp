@@ -22,7 +22,7 @@ bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
     const GlobalParameters& parameters = *action.globalParameters;
     ComPtr<IOpenRowset> session;
     if (openOleDBConnection(linkName, &parameters, session, label))
-        return action.fail();
+        return parameters.runningState == RunningState::Stopped || action.fail();
     interruptWhenStopped(session, parameters);
     ComPtr<IScriptInfo> info;
     for (const QString& text : textsOf(action.sqlText, FAILED(session.query(info)) || info->TakesScripts())) {
@@ -43,7 +43,7 @@ bool executeThroughODBC(ActionCreateTable& action)
     const GlobalParameters& parameters = *action.globalParameters;
     ODBCSession session;
     if (openODBCConnection(action.odbcName, &parameters, session))
-        return action.fail();
+        return parameters.runningState == RunningState::Stopped || action.fail();
     OdbcCanceller canceller = cancelWhenStopped(parameters);
     for (const QString& text : textsOf(action.sqlText, session.connection.driver().takesScripts())) {
         const ExecutionResult result =

@@ -100,7 +100,7 @@ void ParameterFiller::setValue(int k, char type, Cell cell)
 
 void ParameterFiller::setText(int k, const CellText& text)
 {
-    if (!driver.sendsNulCharacters() && !hasWarnedOfNul)
+    if (!driver.sendsNulCharacters(action.charEncoding == ActionUpsertODBC::Utf16) && !hasWarnedOfNul)
         warnOfNul(k, text);
     if (action.charEncoding == ActionUpsertODBC::Utf16)
         std::memcpy(block.textSlot(k, text.byteCount()), text.units, text.byteCount());
@@ -130,8 +130,8 @@ void ParameterFiller::warnOfNul(int k, const CellText& text)
     for (int i = 0; i < text.size && !hasWarnedOfNul; ++i)
         hasWarnedOfNul = text[i] == 0;
     if (hasWarnedOfNul)
-        action.warn(QString("WARNING upsertODBC: column '%1' holds the character U+0000, which this database "
-                            "cannot store. All such texts are cut there.\n")
+        action.warn(QString("WARNING upsertODBC: column '%1' holds the character U+0000, which this driver "
+                            "cannot send. All such texts are cut there.\n")
                         .arg(columns.paramNames[k]));
 }
 

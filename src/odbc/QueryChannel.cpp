@@ -41,6 +41,16 @@ SQLRETURN QueryChannel::fetchRow()
                             [&] { return SQLFetchScroll(session.statement, SQL_FETCH_NEXT, 0); });
 }
 
+bool QueryChannel::skipOtherResults()
+{
+    return canceller.during(session.statement, [&] {
+        SQLRETURN answer = SQL_SUCCESS;
+        while (SQL_SUCCEEDED(answer))
+            answer = SQLMoreResults(session.statement);
+        return answer != SQL_NO_DATA;
+    });
+}
+
 bool QueryChannel::isLost(const OdbcDiagnostics& diagnostics) const
 {
     return isConnectionLost(session.connection, diagnostics);

@@ -18,6 +18,8 @@ public:
     OdbcResultReader::Fetched fetch(OdbcResultReader& result);
     /// One row, of which nothing is read.
     SQLRETURN fetchRow();
+    /// Passes over the text's further results. Returns true when one of them is an error.
+    bool skipOtherResults();
 
     bool isOpen() const { return session.connection.isConnected(); }
     /// After a failure with these diagnostics: whether no later query can succeed.

@@ -159,7 +159,7 @@ ReadRun::Outcome ReadRun::withoutColumns(const QString& sql, bool isAllowed, con
     MainUI::addLog(LogWarning, QString("ODBC %1: The query returned zero column.%2")
                                    .arg(isAllowed ? "warning" : "Error", messageEnd));
     const bool isRefused = MainUI::LoggingInsert(LogInfo, &action, "0 Column\n" + sql);
-    return isAllowed && !isRefused ? Outcome::Finished : Outcome::Failed;
+    return isAllowed && !isRefused ? finishQuery() : Outcome::Failed;
 }
 
 void ReadRun::declareColumns(const OdbcColumns& columns)
@@ -222,7 +222,15 @@ ReadRun::Outcome ReadRun::readODBCFetchRowset()
             action,
             QString("WARNING: some more errors of type %1 are not reported\n").arg(result->fetchAnswer())))
         displayODBCError("FetchScroll", remarks);
-    return fetched == OdbcResultReader::Fetched::Rows ? Outcome::Rows : Outcome::Finished;
+    return fetched == OdbcResultReader::Fetched::Rows ? Outcome::Rows : finishQuery();
+}
+
+/// A procedure or a batch can still fail after its first result.
+ReadRun::Outcome ReadRun::finishQuery()
+{
+    result.reset();
+    return channel.skipOtherResults() ? driverFailure("MoreResults", channel.statement().diagnostics())
+                                      : Outcome::Finished;
 }
 
 ReadRun::Outcome ReadRun::driverFailure(const char* label, const OdbcDiagnostics& reason)

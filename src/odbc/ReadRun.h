@@ -33,6 +33,7 @@ private:
     bool differsFromDeclared(const OdbcColumns& columns) const;
     void readODBCBindColumns(OdbcColumns columns);
     Outcome readODBCFetchRowset();
+    Outcome finishQuery();
     Outcome driverFailure(const char* label, const OdbcDiagnostics& reason);
 
     ActionReadODBC& action;

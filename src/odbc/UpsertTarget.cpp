@@ -156,7 +156,9 @@ const char* UpsertTarget::lossThrough(const OdbcDiagnostics& diagnostics) const
 {
     if (isConnectionLost(session.connection, diagnostics))
         return "ERROR upsertODBC: the connection to the database is lost.\n";
-    if (hasUncommittedChanges && isTransactionLost(session.connection, diagnostics))
+    // Asked also when there was nothing to lose, so that the later rows have a transaction.
+    if (action.commitInterval > 0 && isTransactionLost(session.connection, diagnostics) &&
+        hasUncommittedChanges)
         return "ERROR upsertODBC: the database has rolled back all rows since the last commit.\n";
     return nullptr;
 }

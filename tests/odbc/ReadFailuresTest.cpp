@@ -172,6 +172,21 @@ TEST_P(ReadFromDyingServer, HostExitsWithOneAndTheReason)
 
 ON_ENGINES(ReadFromDyingServer, Engine::PostgreSQL, Engine::MariaDB);
 
+using ReadProcedure = ReadingTest;
+
+TEST_P(ReadProcedure, ErrorAfterTheFirstResultFailsTheQuery)
+{
+    db.execute("create procedure good() begin select 1 as n; select 2 as m; end");
+    EXPECT_EQ(readWhole("call good()").rows, Rows{{"1"}});
+
+    db.execute("create procedure bad() begin select 1 as n; select * from nowhere; end");
+    const RunResult result = read("call bad()");
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.warnings(), Has("nowhere"));
+}
+
+ON_ENGINES(ReadProcedure, Engine::MariaDB);
+
 using ReadStatusOfLostServer = ReadingTest;
 
 TEST_P(ReadStatusOfLostServer, FailsTheRun)

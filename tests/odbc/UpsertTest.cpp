@@ -201,12 +201,31 @@ TEST_F(UpsertOn, PostgreSQLStoresTheSameAloneAndInABlock)
     EXPECT_EQ(countRows(*db), 0);
 }
 
-TEST_F(UpsertOn, PostgreSQLWarnsOfATextThatItCuts)
+TEST_P(Upsert, WarnsExactlyWhenATextIsCutAtANulCharacter)
 {
-    open(Engine::PostgreSQL, "v text");
-    const RunResult result = bench.run(upsert(""), {Table{{"v"}, {{QString::fromUtf8("a\0b", 3)}}}});
-    EXPECT_TRUE(result.hasWarning);
-    EXPECT_THAT(result.warnings(), Has("column 'v' holds the character U+0000"));
+    const QString isCut = db.pick("t where v='a'", "t where hex(v)='61'", "t where hex(v)='61'");
+    for (const char* encoding : {"charEncoding='0'", "charEncoding='1'"}) {
+        db.execute("delete from t");
+        const RunResult result =
+            bench.run(upsert(encoding), {Table{{"id:K", "v"}, {{1, QString::fromUtf8("a\0b", 3)}}}});
+        EXPECT_EQ(result.hasWarning, countRows(db, isCut) == 1) << encoding;
+        EXPECT_EQ(result.hasWarning, result.warnings().contains("column 'v' holds the character U+0000"));
+    }
+}
+
+TEST_F(UpsertOn, SQLiteCommitsNothingAfterAConflictHasRolledBack)
+{
+    open(Engine::SQLite, "id integer primary key on conflict rollback");
+    const RunResult lost = bench.run(upsert("commitInterval='9'"), {Table{{"id:K"}, {{1}, {1}, {2}}}});
+    EXPECT_TRUE(lost.failed());
+    EXPECT_THAT(lost.errors(), Has("rolled back all rows since the last commit"));
+    EXPECT_EQ(countRows(*db), 0);
+
+    // When no row was waiting, nothing is lost.
+    db->execute("insert into t values (1)");
+    const RunResult result = bench.run(upsert("commitInterval='9'"), {Table{{"id:K"}, {{1}, {2}}}});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(statusesOf(result), (Row{"ERROR", "OK"}));
 }
 
 TEST_F(UpsertOn, PostgreSQLFindsOutAMixedBlockWhoseTotalFits)
