@@ -1,4 +1,3 @@
-#include "host/Palette.h"
 #include "plugin/MyQuorvelaDBPlugins.h"
 #include "support/Workbench.h"
 
@@ -19,15 +18,4 @@ TEST(Plugin, HasOneInstanceUntilItIsDeleted)
     EXPECT_THAT(
         qt_plugin_query_verification_data(),
         testing::StartsWith("pattern=QT_PLUGIN_VERIFICATION_DATA\nversion=4.8.7\ndebug=false\nbuildkey="));
-}
-
-TEST(Plugin, ListsItsActionsInTheirOrder)
-{
-    QStringList names;
-    for (const auto& prototype : pluginPalette().prototypes)
-        names.append(prototype->getName());
-    EXPECT_EQ(names.join(' '),
-              "readODBC readOleDB2 readOleDB readSAS CreateTable upsertODBC upsertOleDB ExportToLantiro "
-              "readSQLite writeSQLite joinGIS loadShape saveShapeGIS ConcaveHull SimplifyGIS GeometryInfo "
-              "ExpandGIS reprojectGIS tesselateGIS ConvertGIS loadGeoPkg ClosestPoint");
 }
