@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Fuzzes what reads outside text or bytes, under the sanitizers:  fuzz.sh [SECONDS]
+# libFuzzer works on one core while damaged files go through the host on another.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300} build=$PWD/build-sanitize
+work=$build/fuzz
+
+scripts/install-packages.sh run test fuzz
+mkdir -p "$work/corpus"
+cmake --preset sanitize --log-level=WARNING
+
+# Only the readers are compiled again, by Clang, to report their coverage.
+clang++ -print-file-name="libclang_rt.fuzzer-$(uname -m).a" >"$work/objects.txt"
+for source in platform/host/{GraphFile,XMLNode} src/common/{NumberParsers,SqlText,PlainQuery} \
+    src/gis/GeometryCells src/sqlwizard/{SelectParser,SqlScanner,Identifiers} src/sqlite/lantiro/Installation; do
+    object=$work/${source##*/}.o
+    ccache clang++ -std=c++20 -O1 -g1 -fPIC -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow \
+        -fno-sanitize=function,vptr -fno-sanitize-recover=all -Isrc -Iplatform \
+        $(pkg-config --cflags Qt5Widgets Qt5Script) -c "$source.cpp" -o "$object"
+    echo "$object" >>"$work/objects.txt"
+done
+rm -f "$build/bin/fuzzer"
+cmake --build --preset sanitize --target fuzzer quorvela-host
+
+for graph in examples/*.xml; do
+    { printf 0 && cat "$graph"; } >"$work/corpus/${graph##*/}"
+done
+tests/fuzz/damaged-files.sh "$build/bin/quorvela-host" "$RANDOM" 1000000 "$seconds" &
+status=0
+LSAN_OPTIONS=suppressions=$PWD/tests/support/leaks.supp:print_suppressions=0 \
+    "$build/bin/fuzzer" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$work/" \
+    "$work/corpus" tests/fuzz/seeds || status=$?
+wait $! || status=$?
+exit $status
