@@ -17,7 +17,10 @@ WKT,name
 "POLYGON((0 0,4 0,4 4,0 4,0 0),(1 1,1 2,2 2,1 1))",Ghent
 "POLYGON((5 5,6 5,6 6,5 5))",Kraków
 CSV
-ogr2ogr -a_srs EPSG:4326 -lco ENCODING=UTF-8 -oo KEEP_GEOM_COLUMNS=NO sound/t.shp t.csv
+# Fixed dates, so that a seed always gives the same files.
+export OGR_CURRENT_DATE=2024-01-01T00:00:00.000Z
+ogr2ogr -a_srs EPSG:4326 -lco ENCODING=UTF-8 -lco DBF_DATE_LAST_UPDATE=2024-01-01 \
+    -oo KEEP_GEOM_COLUMNS=NO sound/t.shp t.csv
 ogr2ogr -a_srs EPSG:4326 -oo KEEP_GEOM_COLUMNS=NO sound/t.gpkg t.csv
 sqlite3 sound/t.sqlite 'PRAGMA page_size = 512' '.import --csv t.csv t'
 
