@@ -80,6 +80,7 @@ SpatialiteCache registerSpatialite(sqlite3* database)
     SpatialiteCache cache(spatialite.spatialite_alloc_connection());
     if (!cache)
         throw std::bad_alloc();
+    const std::lock_guard lock(loaderMutex); // it calls setlocale, which is for one thread at a time
     spatialite.spatialite_init_ex(database, cache.get(), 0);
     return cache;
 }

@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include <latch>
+#include <ranges>
 #include <thread>
 
 namespace {
@@ -64,14 +65,12 @@ struct Stage : Workbench {
         writeSasFile(path("in.sas7bdat"), Table{{"n:F"}, {{1}}});
     }
 
-    void writeGisFiles()
-    {
-        run("<saveShapeGIS fileName='in.shp' geometryFormat='2'/>", {places});
-        run("<saveShapeGIS fileName='in.gpkg' geometryFormat='2' outputMode='2'/>", {places});
-    }
-
     ActionItem& addCase(const Case& c, const Input& input = places)
     {
+        if (c.name == QString("loadShape"))
+            run("<saveShapeGIS fileName='in.shp' geometryFormat='2'/>", {places});
+        if (c.name == QString("loadGeoPkg"))
+            run("<saveShapeGIS fileName='in.gpkg' geometryFormat='2' outputMode='2'/>", {places});
         const QString xml = QString("<%1 %2>%3</%1>").arg(c.name, c.attributes, c.content);
         return add(QString(xml).replace("LINK", "Provider=MSDASQL;" + db.connectionString()),
                    std::vector<Input>(c.inputCount, input));
@@ -129,7 +128,6 @@ TEST_P(EveryAction, HasAPanel)
 
 TEST_P(EveryAction, GivesTheSameRowsInASecondRunHoweverOftenItIsClosed)
 {
-    stage.writeGisFiles();
     ActionItem& action = stage.addCase(GetParam());
     action.closeRun();
     const RunResult first = stage.run(action);
@@ -155,7 +153,7 @@ TEST_P(EveryAction, EndsAsItsInputEnds)
 
 INSTANTIATE_TEST_SUITE_P(, EveryAction, testing::ValuesIn(cases), testing::PrintToStringParamName());
 
-/// The threads start together, so they also race for the first load of SpatiaLite.
+/// The threads start together on a GIS action, so they also race for the first load of SpatiaLite.
 TEST(Conformance, AllActionsRunOnSeveralThreadsAtOnce)
 {
     constexpr int threadCount = 4;
@@ -170,8 +168,7 @@ TEST(Conformance, AllActionsRunOnSeveralThreadsAtOnce)
     for (Stage& stage : stages) {
         threads.emplace_back([&] {
             start.arrive_and_wait();
-            stage.writeGisFiles();
-            for (const Case& c : cases)
+            for (const Case& c : cases | std::views::reverse)
                 EXPECT_TRUE(stage.run(stage.addCase(c)).succeeded()) << c.name;
         });
     }
