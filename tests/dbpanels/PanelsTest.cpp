@@ -1,5 +1,7 @@
 #include "support/PanelDriver.h"
 
+#include <QTableView>
+
 namespace {
 
 void addLinks(Workbench& bench)
@@ -144,6 +146,9 @@ TEST_F(DatabasePanels, CreateTable)
             {createTable(), "sbIntegerF2", "5", "6", "integerF2='6'", "D"},
             {createTable(), "rbFloat24", "off", "click", "useFloat53='0'", "D"},
             {createTable(), "pbAdd", "Add Column", "c", "<Vars><item>c", "D"},
+            {createTable("", "<ManualDeclarations><Declarations><item>stray</item></Declarations>"
+                             "</ManualDeclarations>"),
+             "pbAdd", "Add Column", "c", "!stray", "D"},
             {createTable("lockSQL='1'"), "cbLock2", "on", "click", "!lockSQL", "D"},
             {createTable("lockSQL='1'", "<SQL>old</SQL>"), "pteSQL1", "old", "mine", "<SQL>mine", "D"},
         },
@@ -198,4 +203,16 @@ TEST_F(DatabasePanels, ATypedStatementIsLockedAndKept)
     panel.type("pteSQL2", "changed");
     panel.choose("tabWidget", 0);
     EXPECT_THAT(panel.saved(), Has("<SQL>changed"));
+}
+
+TEST_F(DatabasePanels, ANameStoredWithoutADeclarationCanBeGivenOne)
+{
+    PanelDriver panel(bench, createTable("", "<ManualDeclarations><Vars><item>a</item><item>b</item></Vars>"
+                                             "</ManualDeclarations>"));
+    auto* view = panel.panel->findChild<QTableView*>("tableView");
+    view->model()->setData(view->model()->index(1, 1), "DATE");
+    view->selectRow(0);
+    panel.click("pbRemove");
+    EXPECT_THAT(panel.saved(), Has("<Vars><item>b</item></Vars>"));
+    EXPECT_THAT(panel.saved(), Has("<Declarations><item>DATE</item></Declarations>"));
 }

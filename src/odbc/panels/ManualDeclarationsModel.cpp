@@ -30,7 +30,11 @@ bool ManualDeclarationsModel::setData(const QModelIndex& index, const QVariant& 
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    textsOf(index.column())[index.row()] = value.toString();
+    // A graph file may hold fewer declarations than names.
+    QStringList& texts = textsOf(index.column());
+    while (texts.size() <= index.row())
+        texts.append("");
+    texts[index.row()] = value.toString();
     emit dataChanged(index, index);
     return true;
 }
@@ -38,6 +42,8 @@ bool ManualDeclarationsModel::setData(const QModelIndex& index, const QVariant& 
 void ManualDeclarationsModel::append(const QStringList& names)
 {
     beginResetModel();
+    // A declaration that was stored without a name is not meant for the new ones.
+    action.manualDeclarations = action.manualDeclarations.mid(0, action.manualVars.size());
     action.manualVars += names;
     while (action.manualDeclarations.size() < action.manualVars.size())
         action.manualDeclarations.append("");
