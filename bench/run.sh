@@ -9,4 +9,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
     cmake --build "$root/build" --target quorvela-bench
 } >&2 </dev/null
 
-exec "$root/build/bin/quorvela-bench" "$@"
+exec "$root/scripts/with-servers.sh" "$root/build/bin/quorvela-bench" "$@"
