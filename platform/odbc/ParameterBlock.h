@@ -47,7 +47,6 @@ public:
     void endRow() { ++rows; }
 
     int size() const { return rows; }
-    bool isFull() const { return rows == capacity; }
     void clear() { rows = 0; }
 
     /// Sends the rows, of which there is at least one, and leaves the statement ready for the next block.

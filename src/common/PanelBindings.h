@@ -120,7 +120,6 @@ public:
     void changed(Notify how);
     /// Nothing that `work` does to widgets is stored.
     void whileLoading(const std::function<void()>& work);
-    bool isLoading() const { return loading; }
 
     /// Stores what is still being edited.
     void apply();
