@@ -3,10 +3,10 @@
 #include "Benchmark.h"
 
 #include "host/Locale.h"
+#include "support/Isolation.h"
 
 #include <QApplication>
 
-#include <csignal>
 #include <map>
 
 namespace {
@@ -53,11 +53,7 @@ void report(const Measurement& measurement)
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    const QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Isolation isolation;
     const QApplication application(argc, argv);
     fixLocale();
 

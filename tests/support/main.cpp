@@ -1,20 +1,13 @@
 #include "host/Locale.h"
+#include "support/Isolation.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
-#include <csignal>
-
 int main(int argc, char** argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    // The tests, and the programs that they start, never see the user's settings or screen.
-    const QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Isolation isolation;
 
     testing::InitGoogleMock(&argc, argv);
     // CTest lists the tests without the suppressions that Qt's own leaks need.
