@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reads damaged files through the host:  damaged-files.sh HOST SEED ROUNDS [SECONDS]
-# Each run must succeed, or end with a message and status 1 or 2. The files of any other run are kept.
+# Each run must succeed, or end with a message and status 1 or 2. A run that succeeds in silence must give as
+# many rows as the other readers find in the file, where they can read it. The files of any other run are kept.
 set -euo pipefail
 host=$(realpath "$1") rounds=$3 seconds=${4:-86400}
 RANDOM=$2
@@ -32,6 +33,21 @@ declare -A readers=(
     [sas7bdat]="readSAS fileName='t.sas7bdat'/"
 )
 
+# The number of rows that another reader finds in the case's file, or nothing where it cannot read it.
+reference_rows() {
+    case $1 in
+    sqlite) sqlite3 -readonly case/t.sqlite 'SELECT count(*) FROM t' 2>/dev/null ;;
+    sas7bdat) ;;
+    gpkg) ogrinfo -ro -so case/t.gpkg t 2>/dev/null | sed -n 's/^Feature Count: //p' ;;
+    *) ogrinfo -ro -so case/t.shp t 2>/dev/null | sed -n 's/^Feature Count: //p' ;;
+    esac
+}
+
+# The records of a CSV file after its header: a line ends one where the quotes so far are balanced.
+printed_rows() {
+    awk '{ quotes += gsub(/"/, "&") } quotes % 2 == 0 { ++records } END { print records - 1 }' "$1"
+}
+
 # Cuts the file short, or overwrites a few of the bytes that are not padding.
 damage() {
     local places values=(0 1 127 128 255 $((RANDOM % 256))) i byte
@@ -47,7 +63,7 @@ damage() {
     done
 }
 
-runs=0 refused=0 faults=0
+runs=0 refused=0 compared=0 faults=0
 for ((round = 0; round <= rounds && SECONDS < seconds; ++round)); do
     for kind in shp shx dbf gpkg sqlite sas7bdat; do
         cp -r sound case
@@ -57,16 +73,22 @@ for ((round = 0; round <= rounds && SECONDS < seconds; ++round)); do
         status=0
         timeout -s KILL 60 "$host" run case/graph.xml --print 1 >case/rows 2>case/log || status=$?
         ((++runs))
+        wrong=
+        if ((status == 0)) && [ ! -s case/log ] && expected=$(reference_rows "$kind") && [ -n "$expected" ]; then
+            ((++compared))
+            got=$(printed_rows case/rows)
+            ((got == expected)) || wrong="$got rows where the file has $expected"
+        fi
         if ((round > 0 && (status == 1 || status == 2))) && [ -s case/log ]; then
             ((++refused))
-        elif ((status != 0)); then
+        elif ((status != 0)) || [ -n "$wrong" ]; then
             ((++faults))
-            echo "Status $status: $work/$kind-$round"
+            echo "Status $status${wrong:+, $wrong}: $work/$kind-$round"
             head -n 20 case/log
             cp -r case "$kind-$round"
         fi
         rm -r case
     done
 done
-echo "$runs files: $refused refused, $faults faults"
+echo "$runs files: $refused refused, $compared compared with another reader, $faults faults"
 ((faults == 0)) && rm -r "$work"
