@@ -4,8 +4,10 @@
 #include "support/Workbench.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextStream>
@@ -154,6 +156,28 @@ TEST_F(EditWindowTest, TheMenusReachTheLinksAndTheHelp)
     auto& viewer = user.find<QTextBrowser>("helpViewer");
     EXPECT_THAT(viewer.toPlainText(), Has("quorvela-host edit"));
     WidgetDriver(viewer).screenshots("help");
+}
+
+TEST(EditWindowLayout, GrowsWithTheFontAndShowsWholeLabels)
+{
+    struct LongNamed : Ticker {
+        using Ticker::Ticker;
+        QString getName() const override { return "AnActionWithAVeryLongTypeName"; }
+    };
+    const QFont original = QApplication::font();
+    for (const int pixels : {12, 40}) {
+        QFont font = original;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        Workbench bench;
+        bench.graph.add(std::make_unique<LongNamed>(&bench.parameters));
+        EditWindow window(bench.graph, bench.path("graph.xml"));
+        const WidgetDriver user(window);
+        const auto& list = user.find<QListWidget>("lwActions");
+        EXPECT_GE(list.viewport()->width(), list.sizeHintForColumn(0)) << pixels;
+        EXPECT_GE(window.width(), 60 * pixels) << pixels;
+    }
+    QApplication::setFont(original);
 }
 
 TEST(EditCommand, TakesAScreenshotWithoutADisplay)

@@ -47,7 +47,6 @@ EditWindow::EditWindow(Graph& graph, const QString& path)
     : graph(graph), path(path), savedText(saveGraph(graph))
 {
     setWindowTitle(QFileInfo(path).fileName() + "[*] - Quorvela");
-    resize(1100, 820);
     buildViews();
     buildMenus();
     showRunState();
@@ -75,11 +74,19 @@ void EditWindow::buildViews()
     panelArea->setFrameShape(QFrame::NoFrame);
     logView = new LogView;
     logView->setObjectName("pteLog");
-    setCentralWidget(
-        split(Qt::Vertical, split(Qt::Horizontal, actionList, panelArea, {220, 820}), logView, {620, 120}));
+
+    // In heights of the font, so that a larger font clips no label and leaves the panel its room.
+    const int p = MainUI::pixelSize();
+    const int listWidth =
+        std::max(13 * p, actionList->sizeHintForColumn(0) + 2 * actionList->frameWidth() + p);
+    const int panelWidth = 52 * p;
+    setCentralWidget(split(Qt::Vertical,
+                           split(Qt::Horizontal, actionList, panelArea, {listWidth, panelWidth}), logView,
+                           {41 * p, 7 * p}));
+    resize(listWidth + panelWidth, 48 * p);
 
     progressBar = new QProgressBar;
-    progressBar->setMaximumWidth(220);
+    progressBar->setMaximumWidth(13 * p);
     statusBar()->addPermanentWidget(progressBar);
 }
 
