@@ -43,9 +43,10 @@ reference_rows() {
     esac
 }
 
-# The records of a CSV file after its header: a line ends one where the quotes so far are balanced.
+# The records of a CSV file after its header (none without rows): a line ends one where the quotes so far
+# are balanced.
 printed_rows() {
-    awk '{ quotes += gsub(/"/, "&") } quotes % 2 == 0 { ++records } END { print records - 1 }' "$1"
+    awk '{ quotes += gsub(/"/, "&") } quotes % 2 == 0 { ++records } END { print (records > 1 ? records - 1 : 0) }' "$1"
 }
 
 # Cuts the file short, or overwrites a few of the bytes that are not padding.
