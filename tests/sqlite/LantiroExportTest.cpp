@@ -69,17 +69,52 @@ TEST_F(LantiroExport, SendsBothRequestsThroughTheHost)
                 testing::UnorderedElementsAre(post("DashboardsSubmit"), post("TopQueriesSubmit")));
 }
 
+TEST_F(LantiroExport, TheRequestsGoToWhereLantiroLies)
+{
+    WebServer server;
+    pluginSettings().setValue("LantiroServerURL", server.url());
+    const QString userDefined = path("elsewhere/dash/");
+    for (const QString& directory : {userDefined, home + "/www/tools/lantiro/"}) {
+        QDir().mkpath(directory);
+        write(directory + "lantiro.ini", "datadir " + dataDir.toUtf8());
+    }
+    const QString byIni = sales + "userDefinedLantiro='1' lantiroINI='" + userDefined + "lantiro.ini'";
+    const QByteArray underTools = aliasLine(home + "/www/tools/lantiro/");
+    const std::tuple<QString, QByteArray, QString> cases[] = {
+        {byIni, aliasLine(dir), "/dash/"},
+        {byIni, "", "/dash/"},
+        {sales, underTools, "/tools/lantiro/"},
+        {sales, aliasLine(home.toUpper() + "\\www\\tools\\lantiro\\"), "/tools/lantiro/"},
+    };
+    qsizetype sent = 0;
+    for (const auto& [attributes, alias, where] : cases) {
+        SCOPED_TRACE(alias.toStdString());
+        if (alias.isEmpty())
+            forgetHome();
+        else
+            write(conf, alias);
+        const RunResult result = publish(attributes);
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        ASSERT_TRUE(eventually([&] { return server.requests().size() == sent + 1; }));
+        EXPECT_THAT(server.requests()[sent++],
+                    Has("POST " + where + "JSON_SQL_Bridge/formAccelerateDashboardsSubmit.php "));
+        pluginSettings().setValue("WAMPHome", home);
+    }
+}
+
 TEST_F(LantiroExport, ClearsOnlyItsOwnCacheFiles)
 {
-    const QStringList others{"query_A-1.json", "query_a-1.txt", "query_ab-1.json"};
+    const QStringList others{"query_A-1.json", "query_a-1.txt", "query_a-b-1.json", "query_ab-1.json"};
     addToCache(others);
+    const auto named = [](const QString& id) { return sales + "autoName='0' kName='" + id + "' "; };
     for (const QString id : {"a", "*", "a?", "[a]"}) {
         addToCache({"query_" + id + "-1.json", "query_" + id + "-2.json"});
-        const QString named = sales + "autoName='0' kName='" + id + "' ";
-        publish(named + "deleteCache='0'");
-        EXPECT_THAT(publish(named).all(), Has("Export To Lantiro: deleting 2 files in cache."));
+        publish(named(id) + "deleteCache='0'");
+        EXPECT_THAT(publish(named(id)).all(), Has("Export To Lantiro: deleting 2 files in cache."));
         EXPECT_EQ(cache(), others) << id;
     }
+    publish(named("a-b"));
+    EXPECT_EQ(cache(), QStringList({"query_A-1.json", "query_a-1.txt", "query_ab-1.json"}));
 }
 
 TEST_F(LantiroExport, PublishesNothingWithoutCommittedRowsOrAName)
