@@ -6,6 +6,8 @@
 
 #include <QScopeGuard>
 
+#include <csignal>
+
 namespace {
 
 const Table orders{{"id:K", "place"}, {{1, "50.85 4.35"}, {2, missing}}};
@@ -175,15 +177,21 @@ TEST_F(LantiroExport, ALocationThatIsNeededAndNotFoundRefusesTheRun)
     }
 }
 
-/// While it is an automatic extension, every new connection fails the statements that touch this table.
+/// While it is an automatic extension, every new connection fails the statements that touch this table, or
+/// the process dies at the first of them.
 struct Refusal {
     static inline int operation;
     static inline QString table;
+    static inline bool kills = false;
 
     static int install(sqlite3* database, char**, const sqlite3_api_routines*)
     {
         const auto authorize = [](void*, int code, const char* name, const char*, const char*, const char*) {
-            return code == operation && table == name ? SQLITE_DENY : SQLITE_OK;
+            if (code != operation || table != name)
+                return SQLITE_OK;
+            if (kills)
+                std::raise(SIGKILL);
+            return SQLITE_DENY;
         };
         return sqlite3_set_authorizer(database, authorize, nullptr);
     }
@@ -210,6 +218,31 @@ TEST_F(LantiroExport, ADatabaseThatCannotBeSetUpEndsThePublicationButNotTheNext)
     }
     Refusal::table = "none";
     EXPECT_EQ(publish(sales).warnings(), "");
+}
+
+TEST_F(LantiroExport, AnExportKilledWhileItSetsUpADatabaseLeavesNoHalfOfIt)
+{
+    const std::pair<int, const char*> cases[] = {
+        {SQLITE_CREATE_TABLE, "Queries"}, {SQLITE_CREATE_TABLE, "Users"}, {SQLITE_INSERT, "Users"}};
+    for (const auto& [operation, table] : cases) {
+        SCOPED_TRACE(table);
+        for (const QString& database : {catalogue, statistics})
+            QFile::remove(database);
+        {
+            const auto restore = qScopeGuard([] {
+                sqlite3_reset_auto_extension();
+                Refusal::kills = false;
+            });
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(Refusal::install));
+            std::tie(Refusal::operation, Refusal::table, Refusal::kills) = std::tuple(operation, table, true);
+            EXPECT_EXIT(publish(sales), testing::KilledBySignal(SIGKILL), "");
+        }
+        const RunResult result = publish(sales);
+        EXPECT_TRUE(result.succeeded() && !result.hasWarning) << result.all();
+        EXPECT_EQ(SqliteFile(statistics).query("SELECT count(*) FROM Queries"), "0");
+        EXPECT_EQ(SqliteFile(catalogue).query("SELECT count(*) FROM Users"), "1");
+        EXPECT_EQ(registered("_id, _version"), "INCOME(income)|1; SALES(orders)|1");
+    }
 }
 
 TEST_F(LantiroExport, AfterOtherFailuresTheRequestsAreStillSent)
