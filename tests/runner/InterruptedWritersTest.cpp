@@ -42,19 +42,8 @@ struct InterruptedWriters : DatabaseTest {
     /// Sends the signal once some transactions' worth of rows have left the writer.
     void interrupt(const QString& writer, int signal)
     {
-        QProcess host;
-        host.start(hostProgram(), {"run", graphFile(writer), "--print", "2"});
-        for (int lines = 0; lines < 3 * commitInterval; lines += host.readAll().count('\n'))
-            ASSERT_TRUE(host.waitForReadyRead()) << host.readAllStandardError().toStdString();
-        kill(pid_t(host.processId()), signal);
-        ASSERT_TRUE(host.waitForFinished());
-        EXPECT_TRUE(signal == SIGKILL ? host.exitStatus() == QProcess::CrashExit : host.exitCode() == 1);
-    }
-
-    ProgramResult runOnFullDisk(const QString& graph)
-    {
-        return runProgram(
-            "bash", {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" run \"$1\"", hostProgram(), graph});
+        const ProgramResult result = interruptHost(graphFile(writer), "2", 3 * commitInterval, signal);
+        EXPECT_EQ(result.exitCode, signal == SIGKILL ? -1 : 1) << result.err;
     }
 
     /// The table must hold the first rows, each once. Empties it.
@@ -95,7 +84,7 @@ TEST_P(InterruptedFileWriters, AFullDiskFailsTheRunAndLeavesWholeTransactions)
 {
     for (const QString& writer : writers) {
         SCOPED_TRACE(writer);
-        const ProgramResult result = runOnFullDisk(graphFile(writer, "LIMIT 2000"));
+        const ProgramResult result = runHostOnFullDisk({"run", graphFile(writer, "LIMIT 2000")}, 100);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         const int rows = takeRowCount();
         EXPECT_TRUE(rows > 0 && rows % commitInterval == 0) << rows;
@@ -113,7 +102,7 @@ TEST_P(InterruptedFileWriters, SaveShapeGISKeepsTheOldFileOnASignalAndFailsOnAFu
         for (int signal : {SIGINT, SIGKILL})
             interrupt(writer, signal);
         EXPECT_EQ(bench.readFile(file), "old");
-        const ProgramResult result = runOnFullDisk(graphFile(writer, "LIMIT 20000"));
+        const ProgramResult result = runHostOnFullDisk({"run", graphFile(writer, "LIMIT 20000")}, 100);
         EXPECT_EQ(result.exitCode, 1) << result.err;
     }
 }

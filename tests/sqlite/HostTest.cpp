@@ -56,8 +56,7 @@ TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
                                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                                            "SELECT hex(zeroblob(500)) AS x FROM n LIMIT 1000",
                                            "commitInterval='100'");
-    const ProgramResult result = runProgram(
-        "bash", {"-c", "trap '' XFSZ; ulimit -f 260; exec \"$0\" run \"$1\"", hostProgram(), graphFile});
+    const ProgramResult result = runHostOnFullDisk({"run", graphFile}, 260);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.err, Has("cannot commit"));
     EXPECT_EQ(query("SELECT count(*) FROM t"), "200");

@@ -204,6 +204,11 @@ TEST_F(LantiroBundle, IsNeitherUnpackedNorStartedUnlessItIsTheExpectedOne)
     dialog.click("pbStart");
     EXPECT_THAT(answers.takeMessages(), Has("containing spaces"));
     EXPECT_EQ(server.requests(), QStringList());
+    // The directory is there for the manual installation that the message suggests.
+    pluginSettings().remove("LantiroBundleURL");
+    failure();
+    EXPECT_TRUE(QDir(target).exists());
+    pluginSettings().setValue("LantiroBundleURL", server.url(page));
 
     for (const QString& digest : {sha256Of("another"), QString()}) {
         offer(bundle, digest);

@@ -6,6 +6,8 @@
 
 #include <QScopeGuard>
 
+#include <csignal>
+
 namespace {
 
 const Table orders{{"id:K", "place"}, {{1, "50.85 4.35"}, {2, missing}}};
@@ -69,17 +71,52 @@ TEST_F(LantiroExport, SendsBothRequestsThroughTheHost)
                 testing::UnorderedElementsAre(post("DashboardsSubmit"), post("TopQueriesSubmit")));
 }
 
+TEST_F(LantiroExport, TheRequestsGoToWhereLantiroLies)
+{
+    WebServer server;
+    pluginSettings().setValue("LantiroServerURL", server.url());
+    const QString userDefined = path("elsewhere/dash/");
+    for (const QString& directory : {userDefined, home + "/www/tools/lantiro/"}) {
+        QDir().mkpath(directory);
+        write(directory + "lantiro.ini", "datadir " + dataDir.toUtf8());
+    }
+    const QString byIni = sales + "userDefinedLantiro='1' lantiroINI='" + userDefined + "lantiro.ini'";
+    const QByteArray underTools = aliasLine(home + "/www/tools/lantiro/");
+    const std::tuple<QString, QByteArray, QString> cases[] = {
+        {byIni, aliasLine(dir), "/dash/"},
+        {byIni, "", "/dash/"},
+        {sales, underTools, "/tools/lantiro/"},
+        {sales, aliasLine(home.toUpper() + "\\www\\tools\\lantiro\\"), "/tools/lantiro/"},
+    };
+    qsizetype sent = 0;
+    for (const auto& [attributes, alias, where] : cases) {
+        SCOPED_TRACE(alias.toStdString());
+        if (alias.isEmpty())
+            forgetHome();
+        else
+            write(conf, alias);
+        const RunResult result = publish(attributes);
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        ASSERT_TRUE(eventually([&] { return server.requests().size() == sent + 1; }));
+        EXPECT_THAT(server.requests()[sent++],
+                    Has("POST " + where + "JSON_SQL_Bridge/formAccelerateDashboardsSubmit.php "));
+        pluginSettings().setValue("WAMPHome", home);
+    }
+}
+
 TEST_F(LantiroExport, ClearsOnlyItsOwnCacheFiles)
 {
-    const QStringList others{"query_A-1.json", "query_a-1.txt", "query_ab-1.json"};
+    const QStringList others{"query_A-1.json", "query_a-1.txt", "query_a-b-1.json", "query_ab-1.json"};
     addToCache(others);
+    const auto named = [](const QString& id) { return sales + "autoName='0' kName='" + id + "' "; };
     for (const QString id : {"a", "*", "a?", "[a]"}) {
         addToCache({"query_" + id + "-1.json", "query_" + id + "-2.json"});
-        const QString named = sales + "autoName='0' kName='" + id + "' ";
-        publish(named + "deleteCache='0'");
-        EXPECT_THAT(publish(named).all(), Has("Export To Lantiro: deleting 2 files in cache."));
+        publish(named(id) + "deleteCache='0'");
+        EXPECT_THAT(publish(named(id)).all(), Has("Export To Lantiro: deleting 2 files in cache."));
         EXPECT_EQ(cache(), others) << id;
     }
+    publish(named("a-b"));
+    EXPECT_EQ(cache(), QStringList({"query_A-1.json", "query_a-1.txt", "query_ab-1.json"}));
 }
 
 TEST_F(LantiroExport, PublishesNothingWithoutCommittedRowsOrAName)
@@ -140,15 +177,21 @@ TEST_F(LantiroExport, ALocationThatIsNeededAndNotFoundRefusesTheRun)
     }
 }
 
-/// While it is an automatic extension, every new connection fails the statements that touch this table.
+/// While it is an automatic extension, every new connection fails the statements that touch this table, or
+/// the process dies at the first of them.
 struct Refusal {
     static inline int operation;
     static inline QString table;
+    static inline bool kills = false;
 
     static int install(sqlite3* database, char**, const sqlite3_api_routines*)
     {
         const auto authorize = [](void*, int code, const char* name, const char*, const char*, const char*) {
-            return code == operation && table == name ? SQLITE_DENY : SQLITE_OK;
+            if (code != operation || table != name)
+                return SQLITE_OK;
+            if (kills)
+                std::raise(SIGKILL);
+            return SQLITE_DENY;
         };
         return sqlite3_set_authorizer(database, authorize, nullptr);
     }
@@ -175,6 +218,31 @@ TEST_F(LantiroExport, ADatabaseThatCannotBeSetUpEndsThePublicationButNotTheNext)
     }
     Refusal::table = "none";
     EXPECT_EQ(publish(sales).warnings(), "");
+}
+
+TEST_F(LantiroExport, AnExportKilledWhileItSetsUpADatabaseLeavesNoHalfOfIt)
+{
+    const std::pair<int, const char*> cases[] = {
+        {SQLITE_CREATE_TABLE, "Queries"}, {SQLITE_CREATE_TABLE, "Users"}, {SQLITE_INSERT, "Users"}};
+    for (const auto& [operation, table] : cases) {
+        SCOPED_TRACE(table);
+        for (const QString& database : {catalogue, statistics})
+            QFile::remove(database);
+        {
+            const auto restore = qScopeGuard([] {
+                sqlite3_reset_auto_extension();
+                Refusal::kills = false;
+            });
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(Refusal::install));
+            std::tie(Refusal::operation, Refusal::table, Refusal::kills) = std::tuple(operation, table, true);
+            EXPECT_EXIT(publish(sales), testing::KilledBySignal(SIGKILL), "");
+        }
+        const RunResult result = publish(sales);
+        EXPECT_TRUE(result.succeeded() && !result.hasWarning) << result.all();
+        EXPECT_EQ(SqliteFile(statistics).query("SELECT count(*) FROM Queries"), "0");
+        EXPECT_EQ(SqliteFile(catalogue).query("SELECT count(*) FROM Users"), "1");
+        EXPECT_EQ(registered("_id, _version"), "INCOME(income)|1; SALES(orders)|1");
+    }
 }
 
 TEST_F(LantiroExport, AfterOtherFailuresTheRequestsAreStillSent)

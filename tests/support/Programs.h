@@ -14,3 +14,9 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments);
 /// The quorvela-host of this build.
 QString hostProgram();
 ProgramResult runHost(const QStringList& arguments);
+
+/// Runs the host as on a disk that is full once a file holds `kibibytes`: a write beyond that fails.
+ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes);
+/// Runs the graph, printing the rows that leave the action `printed`, and sends the signal once `rows` of
+/// them have come. The exit code is -1 when the signal killed the host.
+ProgramResult interruptHost(const QString& graph, const QString& printed, int rows, int signal);

@@ -26,6 +26,21 @@ QString withDetails(const QString& message, const QString& lookupError)
     return errorPrefix + message + "(Details:" + lookupDetails(lookupError) + ").";
 }
 
+/// Where the web server serves Lantiro's directory, ending with a '/'. That is its place in the document
+/// folder "www" of UwAmp; a Lantiro elsewhere, such as a user-defined one, is taken to lie directly in the
+/// document folder of its server, as it does under UwAmp.
+QString webPathOf(const QString& lantiroDir)
+{
+    const QString directory = QDir::cleanPath(QString(lantiroDir).replace('\\', '/')) + '/';
+    if (const QString home = getWampHome(); !isLookupError(home)) {
+        const QString documentRoot = QDir::cleanPath(QString(home).replace('\\', '/')) + "/www/";
+        if (directory.startsWith(documentRoot, Qt::CaseInsensitive))
+            return directory.mid(documentRoot.size());
+    }
+    const QString name = QFileInfo(directory.chopped(1)).fileName();
+    return name.isEmpty() ? name : name + '/';
+}
+
 } // namespace
 
 ActionExportToLantiro::ActionExportToLantiro(const XMLNode& node, GlobalParameters* parameters)
@@ -123,7 +138,7 @@ void ActionExportToLantiro::publishDataset()
 
 void ActionExportToLantiro::deleteCachedResults() const
 {
-    const QStringList paths = lantiroCacheFiles(lantiroDir, datasetId() + '-');
+    const QStringList paths = lantiroCacheFiles(lantiroDir, datasetId());
     if (!paths.isEmpty())
         MainUI::addLog(LogInfo, QString("Export To Lantiro: deleting %1 files in cache.").arg(paths.size()));
     for (const QString& path : paths)
@@ -133,8 +148,7 @@ void ActionExportToLantiro::deleteCachedResults() const
 void ActionExportToLantiro::accelerate() const
 {
     const auto request = [this](const QString& title, const QString& page) {
-        const QString documentRoot = QDir::cleanPath(getWampHome()) + "/www/";
-        const QString webPath = QUrl::toPercentEncoding(lantiroDir.mid(documentRoot.size()), "/");
+        const QString webPath = QUrl::toPercentEncoding(webPathOf(lantiroDir), "/");
         MainUI::addLog(LogInfo, "Export To Lantiro: Runnning dashboard Acceleration " + title + '.');
         startDetached(OutsideProgram::Curl,
                       {"-g", "--data-urlencode", "db=" + QFileInfo(outputDatabasePath()).fileName(),

@@ -60,29 +60,55 @@ bool execute(ActionExportToLantiro& action, const SqliteDatabase& database, cons
     return true;
 }
 
-/// Sets up a database that has just been created. Half of one would pass for a whole one in every later
-/// run, so it is removed.
-bool setUp(ActionExportToLantiro& action, SqliteDatabase& database, const Statements& statements)
+/// True when the database holds no table yet: it is new, or was left before it was set up. False also when
+/// it is no database at all.
+bool isBlank(const SqliteDatabase& database)
 {
-    if (execute(action, database, statements))
+    SqliteStatement statement;
+    return prepareSqlite(statement, database.get(), "SELECT 1 FROM sqlite_master") == SQLITE_OK &&
+           sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+/// Sets up a database that holds no table yet, in one transaction: a run that ends half-way leaves nothing
+/// that would pass for a whole one in every later run. When it fails, a file made for it is removed.
+bool setUpIfBlank(ActionExportToLantiro& action, SqliteDatabase& database, const Statements& statements,
+                  bool isNew)
+{
+    if (!isBlank(database))
+        return true;
+    // Another process may be setting it up at the same time: the first to lock it does, the other finds it
+    // made.
+    const bool begun = execSqlite(database.get(), "BEGIN IMMEDIATE") == SQLITE_OK;
+    if (begun && !isBlank(database)) {
+        execSqlite(database.get(), "ROLLBACK");
+        return true;
+    }
+    Statements steps = statements;
+    steps.emplace_back(statements.back().first, "COMMIT");
+    if (!begun)
+        warn(action, statements.front().first);
+    else if (execute(action, database, steps))
         return true;
     const QString path = QString::fromUtf8(sqlite3_db_filename(database.get(), "main"));
+    execSqlite(database.get(), "ROLLBACK");
     database.reset();
-    QFile::remove(path);
+    if (isNew)
+        QFile::remove(path);
     return false;
 }
 
 bool ensureStatistics(ActionExportToLantiro& action)
 {
     const QString path = statisticsPath(action);
-    if (QFile::exists(path))
-        return true;
-    SqliteDatabase database = open(path, true);
-    if (!database)
+    const bool isNew = !QFile::exists(path);
+    SqliteDatabase database = open(path, isNew);
+    if (!database && isNew)
         warn(action, CreateStatistics);
-    return !database || setUp(action, database,
-                              {{CreateQueries, "CREATE TABLE Queries (md5 TEXT,tableid TEXT,query TEXT,"
-                                               "counter INT,lastdate TEXT,PRIMARY KEY(md5,tableid));"}});
+    return !database ||
+           setUpIfBlank(action, database,
+                        {{CreateQueries, "CREATE TABLE Queries (md5 TEXT,tableid TEXT,query TEXT,"
+                                         "counter INT,lastdate TEXT,PRIMARY KEY(md5,tableid));"}},
+                        isNew);
 }
 
 QString cataloguePath(ActionExportToLantiro& action)
@@ -151,7 +177,7 @@ bool registerDataset(ActionExportToLantiro& action)
     SqliteDatabase catalogue = open(path, isNew);
     if (!catalogue)
         warn(action, isNew ? CreateCatalogue : OpenCatalogue);
-    else if (isNew && !setUp(action, catalogue, newCatalogue(now)))
+    else if (!setUpIfBlank(action, catalogue, newCatalogue(now), isNew))
         return false;
     else if (execute(action, catalogue, {{InsertDataset, registration(action, now)}}))
         MainUI::addLog(LogInfo,

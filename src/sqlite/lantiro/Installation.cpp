@@ -140,12 +140,15 @@ QString lantiroServerUrl()
     return url.endsWith('/') ? url : url + '/';
 }
 
-QStringList lantiroCacheFiles(const QString& lantiroDir, const QString& prefix)
+QStringList lantiroCacheFiles(const QString& lantiroDir, const QString& datasetId)
 {
+    // A dataset's results are "query_" + its identifier + "-" + a key. An identifier may hold dashes, a
+    // key does not: "query_a-b-1.json" is a result of "a-b", not of "a".
+    const QString start = "query_" + datasetId + (datasetId.isNull() ? "" : "-");
     const QDir cache(resolvePath(lantiroDir + "tempdata/cache"));
     QStringList paths;
     for (const QString& name : cache.entryList({"query_*.json"}, QDir::Files, QDir::NoSort))
-        if (name.midRef(sizeof "query_" - 1).startsWith(prefix))
+        if (name.startsWith(start) && (datasetId.isNull() || !name.midRef(start.size()).contains('-')))
             paths.append(cache.filePath(name));
     return paths;
 }

@@ -38,8 +38,8 @@ void startWampManager(const QString& wampHome);
 /// The root address of the local web server, ending with a '/'.
 QString lantiroServerUrl();
 
-/// The paths of the cached query results whose names go on with exactly this text after "query_".
-QStringList lantiroCacheFiles(const QString& lantiroDir, const QString& prefix = {});
+/// The paths of the cached query results: all of them, or those of one dataset.
+QStringList lantiroCacheFiles(const QString& lantiroDir, const QString& datasetId = {});
 /// Deletes all cached query results, or those older than a day.
 void deleteLantiroCache(const QString& wampHome, bool all);
 

@@ -41,6 +41,7 @@ void LantiroDownload::on_pbStart_clicked()
                               "ERROR: Cannot install WAMP inside a directory path containing spaces.\n");
         return;
     }
+    QDir().mkpath(installDir);
     const QString url = pluginSettings().value("LantiroBundleURL").toString().trimmed();
     if (!download(url) || !unpack()) {
         QMessageBox::critical(this, "Downloading (Lantiro + WAMP)",
@@ -62,7 +63,6 @@ bool LantiroDownload::download(const QString& url)
 {
     if (installDir.isEmpty() || !url.startsWith("https://", Qt::CaseInsensitive))
         return false;
-    QDir().mkpath(installDir);
     const Download result =
         downloadAndVerify(url, pluginSettings().value("LantiroBundleSHA256").toString(), archivePath());
     if (result == Download::NotStarted)
