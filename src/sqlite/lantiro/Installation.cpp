@@ -142,13 +142,13 @@ QString lantiroServerUrl()
 
 QStringList lantiroCacheFiles(const QString& lantiroDir, const QString& datasetId)
 {
-    // A dataset's results are "query_" + its identifier + "-" + a key. An identifier may hold dashes, a
-    // key does not: "query_a-b-1.json" is a result of "a-b", not of "a".
+    // A dataset's results are "query_" + its identifier + "-" + a key. Nothing tells an identifier's dashes
+    // from the key's, so clearing "a" clears "a-b" too: a cache may lose too much, never keep a stale result.
     const QString start = "query_" + datasetId + (datasetId.isNull() ? "" : "-");
     const QDir cache(resolvePath(lantiroDir + "tempdata/cache"));
     QStringList paths;
     for (const QString& name : cache.entryList({"query_*.json"}, QDir::Files, QDir::NoSort))
-        if (name.startsWith(start) && (datasetId.isNull() || !name.midRef(start.size()).contains('-')))
+        if (name.startsWith(start))
             paths.append(cache.filePath(name));
     return paths;
 }
