@@ -214,6 +214,23 @@ TEST_F(DatabaseList, ButtonsAddMoveAndRemoveDatabases)
     EXPECT_EQ(panel.notified(), "D");
 }
 
+TEST_F(DatabaseList, AddedDatabasesTakeAnAliasThatNoRowHas)
+{
+    for (const char* file : {"c.sqlite", "d.sqlite", "e.sqlite"})
+        writeFile(file, "");
+    const auto add = [&](const QStringList& files) {
+        panel.answers.file('"' + files.join("\" \"") + '"');
+        panel.click("pbAddDB");
+    };
+    add({path("c.sqlite"), path("d.sqlite")});
+    EXPECT_EQ(rows(), "<Click Here!>=main a=x b=y c.sqlite=db3 d.sqlite=db4");
+    press(1, 1);
+    panel.click("pbRemoveDB");
+    view.model()->setData(view.model()->index(1, 1), "DB5");
+    add({path("e.sqlite")});
+    EXPECT_EQ(rows(), "<Click Here!>=main b=DB5 c.sqlite=db3 d.sqlite=db4 e.sqlite=db6");
+}
+
 TEST_F(SqlitePanels, WhatTheExportOnlyShowsIsNeverStored)
 {
     PanelDriver panel(*this, "<ExportToLantiro kName='mine' lantiroINI='my.ini' table='T'/>");
