@@ -139,6 +139,29 @@ TEST_F(SqlitePanels, TheReadersModeDecidesItsPageAndItsPin)
     EXPECT_THAT(panel.saved(), Has("return \"select 7\";"));
 }
 
+TEST_F(SqlitePanels, TheReadersChoicesShowOnlyWhatApplies)
+{
+    PanelDriver panel(*this, element("readSQLite"));
+    panel.window.resize(760, 1000);
+    const auto shown = [&] {
+        QString flags;
+        for (const char* name : {"groupBoxDouble", "groupBoxInt", "groupBoxReal"})
+            flags += panel.isVisible(name) ? '1' : '0';
+        return flags + (panel.isEnabled("labelLockingMode") && panel.isEnabled("cmbLockMode") ? "E" : "-");
+    };
+    const std::tuple<const char*, int, const char*> choices[] = {
+        {"cmbOpenMode", 1, "101E"}, {"cmbOpenMode", 2, "101E"}, {"cmbOpenMode", 3, "101E"},
+        {"cmbFromInt", 2, "011E"},  {"cmbFromReal", 0, "010E"}, {"cmbFromInt", 0, "000E"},
+        {"cmbOpenMode", 0, "000-"}, {"cmbFromReal", 1, "001-"}, {"cmbFromInt", 1, "101-"},
+    };
+    for (const auto& [combo, index, expected] : choices) {
+        panel.choose(combo, index);
+        EXPECT_EQ(shown(), expected) << combo << ' ' << index;
+        if (panel.isVisible("groupBoxInt"))
+            panel.screenshots("readSQLite-key");
+    }
+}
+
 class DatabaseList : public SqlitePanels {
 protected:
     void press(int row, int column, Qt::MouseButton button = Qt::LeftButton)
@@ -212,6 +235,23 @@ TEST_F(DatabaseList, ButtonsAddMoveAndRemoveDatabases)
     panel.click("pbRemoveDB");
     EXPECT_EQ(rows(), "<Click Here!>=main");
     EXPECT_EQ(panel.notified(), "D");
+}
+
+TEST_F(DatabaseList, AddedDatabasesTakeAnAliasThatNoRowHas)
+{
+    for (const char* file : {"c.sqlite", "d.sqlite", "e.sqlite"})
+        writeFile(file, "");
+    const auto add = [&](const QStringList& files) {
+        panel.answers.file('"' + files.join("\" \"") + '"');
+        panel.click("pbAddDB");
+    };
+    add({path("c.sqlite"), path("d.sqlite")});
+    EXPECT_EQ(rows(), "<Click Here!>=main a=x b=y c.sqlite=db3 d.sqlite=db4");
+    press(1, 1);
+    panel.click("pbRemoveDB");
+    view.model()->setData(view.model()->index(1, 1), "DB5");
+    add({path("e.sqlite")});
+    EXPECT_EQ(rows(), "<Click Here!>=main b=DB5 c.sqlite=db3 d.sqlite=db4 e.sqlite=db6");
 }
 
 TEST_F(SqlitePanels, WhatTheExportOnlyShowsIsNeverStored)

@@ -14,6 +14,17 @@ namespace {
 
 const QString noFile = "<Click Here!>";
 
+/// "db" and the position of the new row, or the next number that no row has taken: ATTACH refuses a name
+/// twice, whatever its case.
+QString freeAlias(const QStringList& aliases, int position)
+{
+    QString alias;
+    do
+        alias = QString("db%1").arg(position++);
+    while (aliases.contains(alias, Qt::CaseInsensitive));
+    return alias;
+}
+
 } // namespace
 
 int DatabaseListModel::rowCount(const QModelIndex&) const
@@ -72,7 +83,7 @@ void DatabaseListModel::attach(const QStringList& files)
 {
     for (const QString& name : files) {
         action.attachFiles.append(action.globalParameters->contractFile(name));
-        action.attachAliases.append(QString("db%1").arg(action.attachFiles.size()));
+        action.attachAliases.append(freeAlias(action.attachAliases, action.attachFiles.size()));
     }
     reset();
 }
