@@ -5,7 +5,7 @@
 bool CsvPrinter::print(const OneRow& row)
 {
     const int count = row.numberOfColumns();
-    line.resize(0);
+    line.clear();
     if (!columns || !columns->hasColumnsOf(row.metaData())) {
         columns = row.metaData();
         for (int i = 0; i < count; ++i) {
@@ -14,19 +14,42 @@ bool CsvPrinter::print(const OneRow& row)
         }
     }
     for (int i = 0; i < count; ++i) {
-        const QString value = row.col(i);
-        if (row.getMetaType(i).isText() && !value.isNull())
-            appendText(value);
-        else
-            line += value.toLatin1();
+        if (!row.isMissing(i)) {
+            if (row.getMetaType(i).isText())
+                appendTextCell(row.cell(i));
+            else
+                line += row.col(i).toStdString();
+        }
         line += i + 1 < count ? ',' : '\n';
     }
-    return std::fwrite(line.constData(), 1, line.size(), stdout) == std::size_t(line.size());
+    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
 }
 
 void CsvPrinter::appendText(const QString& text)
 {
     line += '"';
-    line += text.toUtf8().replace('"', "\"\"");
+    line += text.toUtf8().replace('"', "\"\"").toStdString();
     line += '"';
+}
+
+void CsvPrinter::appendTextCell(Cell cell)
+{
+    const CellText text(cell);
+    // Most texts are ASCII, which is copied as it stands; the others go through QString's UTF-8.
+    int quotes = 0;
+    for (int i = 0; i < text.size; ++i) {
+        if (text[i] >= 0x80)
+            return appendText(qStringFromBytes(cell));
+        quotes += text[i] == '"';
+    }
+    const std::size_t start = line.size();
+    line.resize(start + std::size_t(text.size + quotes) + 2);
+    char* next = line.data() + start;
+    *next++ = '"';
+    for (int i = 0; i < text.size; ++i) {
+        *next++ = char(text[i]);
+        if (text[i] == '"')
+            *next++ = '"';
+    }
+    *next = '"';
 }

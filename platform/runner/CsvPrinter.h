@@ -3,6 +3,7 @@
 #include "host/OneRow.h"
 
 #include <optional>
+#include <string>
 
 /// Writes rows to standard output as UTF-8 CSV, with a header whenever the columns are new.
 class CsvPrinter {
@@ -12,7 +13,8 @@ public:
 
 private:
     void appendText(const QString& text);
+    void appendTextCell(Cell cell);
 
     std::optional<PinOutMetaData> columns;
-    QByteArray line;
+    std::string line;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <charconv>
 #include <optional>
 
 /// The setting `floatToString`: a printf format with exactly one floating-point conversion.
@@ -19,5 +20,12 @@ public:
     Cell toCell(RowBuffer& buffer, double value) const;
 
 private:
+    /// A format that is one plain conversion, "%.16g" or "%e" say, which std::to_chars writes as printf does.
+    struct Plain {
+        std::chars_format style;
+        int precision;
+    };
+
     QByteArray format = "%.16g";
+    std::optional<Plain> plain = Plain{std::chars_format::general, 16};
 };

@@ -4,6 +4,7 @@
 #include "common/NumberParsers.h"
 #include "common/SqliteHandles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -137,17 +138,37 @@ Cell SqliteCaster::toText(sqlite3_stmt* statement, int column)
     }
     case SQLITE_FLOAT:
         return floatFormat.toCell(cells, sqlite3_value_double(value));
-    case SQLITE_TEXT: {
-        const void* units = sqlite3_value_text16(value);
-        if (!units)
-            throw std::bad_alloc();
-        return makeTextCell(cells, units, sqlite3_value_bytes16(value) / 2);
-    }
+    case SQLITE_TEXT:
+        return textToText(value);
     case SQLITE_BLOB:
         return blobToText(statement, column);
     default:
         return missingTextCell;
     }
+}
+
+Cell SqliteCaster::textToText(sqlite3_value* value)
+{
+    // SQLite keeps texts as UTF-8. Widening ASCII here spares its conversion, which allocates for each value.
+    const auto* bytes = sqlite3_value_text(value);
+    const int size = sqlite3_value_bytes(value);
+    if (!bytes)
+        throw std::bad_alloc();
+    if (std::all_of(bytes, bytes + size, [](unsigned char byte) { return byte < 0x80; })) {
+        if (size == 0)
+            return emptyTextCell;
+        unsigned char* units = nullptr;
+        const Cell cell = allocTextCell(cells, std::size_t(size), &units);
+        for (int i = 0; i < size; ++i) {
+            const char16_t unit = bytes[i];
+            std::memcpy(units + 2 * i, &unit, sizeof unit);
+        }
+        return cell;
+    }
+    const void* units = sqlite3_value_text16(value);
+    if (!units)
+        throw std::bad_alloc();
+    return makeTextCell(cells, units, sqlite3_value_bytes16(value) / 2);
 }
 
 Cell SqliteCaster::blobToText(sqlite3_stmt* statement, int column)

@@ -45,6 +45,7 @@ private:
     Cell doubleToKey(double value, int column);
     template<class Number>
     Cell wholeToKey(Number value, int column);
+    Cell textToText(sqlite3_value* value);
     Cell blobToText(sqlite3_stmt* statement, int column);
 
     QString problem(int column, const char* type, const QString& value) const;

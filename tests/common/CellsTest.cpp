@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <random>
 
 TEST(FastMemcpy, CopiesExactlyTheBytesAskedFor)
 {
@@ -46,4 +47,40 @@ TEST(FloatFormat, TakesExactlyOneFloatingPointConversion)
     RowBuffer buffer;
     for (const auto& [format, value, expected] : cases)
         EXPECT_EQ(qStringFromBytes(FloatFormat::parse(format).value().toCell(buffer, value)), expected);
+}
+
+TEST(FloatFormat, WritesPlainConversionsExactlyAsPrintfDoes)
+{
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.1,
+                                  0.37,
+                                  0.5,
+                                  2.5,
+                                  9.5,
+                                  1e15,
+                                  1e16,
+                                  1e22,
+                                  1e23,
+                                  1e-5,
+                                  123456.5,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  -1234.5678e-300};
+    std::mt19937_64 random(7);
+    while (values.size() < 3000)
+        if (const double value = std::bit_cast<double>(random()); std::isfinite(value))
+            values.push_back(value);
+    for (const char* format :
+         {"%.16g", "%.17g", "%g", "%.g", "%.0f", "%.3f", "%lf", "%.7e", "%e", "%.15lg"}) {
+        const FloatFormat parsed = FloatFormat::parse(format).value();
+        RowBuffer buffer;
+        for (const double value : values) {
+            char expected[400];
+            std::snprintf(expected, sizeof expected, format, value);
+            ASSERT_EQ(qStringFromBytes(parsed.toCell(buffer, value)), QString(expected)) << format;
+            buffer.reset();
+        }
+    }
 }

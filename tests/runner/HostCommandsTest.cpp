@@ -51,15 +51,17 @@ TEST_F(HostCommands, PrintsRowsAsExactCsv)
 {
     SqliteDatabase database;
     openSqlite(database, bench.path("in.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    execSqlite(database.get(), "create table t([a\"] text, x real); insert into t values"
-                               "('é \"😀\",\n', 0.1 + 0.2), ('', 1000000), (null, null), ('1', -1e300)");
+    execSqlite(database.get(),
+               "create table t([a\"] text, x real); insert into t values"
+               "('é \"😀\",\n', 0.1 + 0.2), ('', 1000000), (null, null), ('1', -1e300), ('\"a\" b\"\"', 2)");
 
     const ProgramResult result =
         runHost({"run", graph(reader(7, "select * from t", "in.db")), "--print", "7"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              "\"a\"\"\",\"x\"\n\"é \"\"😀\"\",\n\",0.30000000000000004\n\"\",1000000\n,\n\"1\",-1e+300\n");
+    EXPECT_EQ(
+        result.out,
+        "\"a\"\"\",\"x\"\n\"é \"\"😀\"\",\n\",0.30000000000000004\n\"\",1000000\n,\n\"1\",-1e+300\n\"\"\"a\"\" b\"\"\"\"\",2\n");
 }
 
 TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironment)

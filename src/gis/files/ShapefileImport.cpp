@@ -77,6 +77,20 @@ private:
     sqlite3* database;
 };
 
+/// SpatiaLite puts triggers on the table it creates: one checks each geometry against the type and SRID that
+/// the same load declared, others stamp the time of every insert. Run for each record, they take half of the
+/// load; the table gives up its geometry column, and with it the triggers, as soon as it is loaded.
+class TriggersOff {
+public:
+    explicit TriggersOff(sqlite3* database) : database(database) { enable(0); }
+    ~TriggersOff() { enable(1); }
+
+private:
+    void enable(int on) { sqlite3_db_config(database, SQLITE_DBCONFIG_ENABLE_TRIGGER, on, nullptr); }
+
+    sqlite3* database;
+};
+
 struct NumberField {
     int field;
     SqliteStatement clear;
@@ -106,6 +120,8 @@ std::vector<NumberField> numberFields(sqlite3* database, DBFHandle dbf)
 bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const std::vector<sqlite3_int64>& rowIds)
 {
     const std::vector<NumberField> fields = numberFields(database, dbf);
+    if (fields.empty())
+        return false;
     auto rowId = rowIds.begin();
     for (int record = 0; record < dbf->nRecords && rowId != rowIds.end(); ++record) {
         if (DBFIsRecordDeleted(dbf, record))
@@ -130,15 +146,18 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
     SpatialiteMessage message{};
     int rows = 0;
     const int flatten = 1, compress = 0, verbose = 0, spatialIndex = 0;
-    // Unless it is told of the field, SpatiaLite takes it for an integer, and any other for random keys.
-    const bool isLoaded =
-        DBFGetFieldIndex(dbf, keyName) >= 0
-            ? spatialite.load_shapefile_ex(database, base.toUtf8(), shapeTable, charset.toLatin1(), srid,
-                                           "Geometry", nullptr, keyName, flatten, compress, verbose,
-                                           spatialIndex, &rows, message.data())
-            : spatialite.load_shapefile(database, base.toUtf8(), shapeTable, charset.toLatin1(), srid,
-                                        "Geometry", flatten, compress, verbose, spatialIndex, &rows,
-                                        message.data());
+    bool isLoaded = false;
+    {
+        const TriggersOff triggersOff(database);
+        // Unless it is told of the field, SpatiaLite takes it for an integer, and any other for random keys.
+        isLoaded = DBFGetFieldIndex(dbf, keyName) >= 0
+                       ? spatialite.load_shapefile_ex(database, base.toUtf8(), shapeTable, charset.toLatin1(),
+                                                      srid, "Geometry", nullptr, keyName, flatten, compress,
+                                                      verbose, spatialIndex, &rows, message.data())
+                       : spatialite.load_shapefile(database, base.toUtf8(), shapeTable, charset.toLatin1(),
+                                                   srid, "Geometry", flatten, compress, verbose, spatialIndex,
+                                                   &rows, message.data());
+    }
     if (!isLoaded)
         return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
 
