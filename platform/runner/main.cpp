@@ -3,6 +3,7 @@
 #include "host/Locale.h"
 #include "host/Palette.h"
 #include "host/QuorvelaPluginInterface.h"
+#include "window/GroupTitleStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,9 @@ std::unique_ptr<QCoreApplication> makeApplication(const Arguments& arguments, in
         else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             return nullptr;
     }
-    return std::make_unique<QApplication>(argc, argv);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(new GroupTitleStyle);
+    return application;
 }
 
 } // namespace

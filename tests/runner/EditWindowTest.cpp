@@ -2,13 +2,16 @@
 #include "support/Answers.h"
 #include "support/Programs.h"
 #include "support/Workbench.h"
+#include "window/GroupTitleStyle.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QStyleOptionGroupBox>
 #include <QTextBrowser>
 #include <QTextStream>
 
@@ -200,3 +203,18 @@ TEST(EditCommand, TakesAScreenshotWithoutADisplay)
 }
 
 } // namespace
+
+TEST(GroupTitleStyle, LeavesRoomForAGroupTitlesLastGlyph)
+{
+    GroupTitleStyle style;
+    QGroupBox group("Name of the New Lantiro Dataset:");
+    group.setStyle(&style);
+    group.resize(400, 100);
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.text = group.title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = Qt::AlignLeft;
+    const QRect label = style.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+    EXPECT_GE(label.width(), option.fontMetrics.horizontalAdvance(option.text));
+}
