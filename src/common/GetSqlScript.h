@@ -8,11 +8,13 @@ public:
     /// No script that defines getSQL to any purpose is shorter.
     static constexpr int minimumLength = 42;
 
-    /// Null when the script throws or lacks the function, which is logged.
+    /// Null when the script throws or lacks the function, which is logged, or when the end of the run
+    /// interrupts it.
     static std::unique_ptr<GetSQLScript> load(ActionItem* action, const QString& source,
                                               const QString& label);
 
-    /// Trimmed, and empty when there is no further statement. Nothing when the call throws, which is logged.
+    /// Trimmed, and empty when there is no further statement. Nothing when the call throws, which is logged,
+    /// or when the end of the run interrupts it.
     std::optional<QString> getSQL(int i);
 
 private:

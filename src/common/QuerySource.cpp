@@ -49,7 +49,8 @@ std::optional<QString> QuerySource::nextOfScript()
     if (!script)
         script = GetSQLScript::load(action, scriptSource, scriptLabel);
     const std::optional<QString> sql = script ? script->getSQL(int(given)) : std::nullopt;
-    if (!sql)
+    // A script that a stop has ended has not failed.
+    if (!sql && action->isRunning())
         action->fail();
     if (!sql || sql->isEmpty())
         return std::nullopt;

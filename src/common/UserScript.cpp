@@ -3,20 +3,36 @@
 #include "host/ActionItem.h"
 #include "host/MainUI.h"
 
+#include <QAbstractEventDispatcher>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+/// How often a running script looks at the run: a stop takes at most about twice as long to end it.
+constexpr int watchIntervalInMilliseconds = 50;
+
+} // namespace
+
 QString scriptValueText(const QScriptValue& value)
 {
     return value.isString() ? value.toString() : value.isVariant() ? value.toVariant().toString() : QString();
 }
 
-UserScript::UserScript(ActionItem* action, QString label) : label(std::move(label))
+UserScript::UserScript(ActionItem* action, QString label)
+    : action(action), label(std::move(label)),
+      // A panel's script has no run to end it; nor has a thread without events anything to watch with.
+      watchesRun(action->isRunning() && QThread::currentThread()->eventDispatcher())
 {
     GlobalParameters::globalSetupEngine(action, action->globalParameters, &engine);
+    if (watchesRun)
+        engine.setProcessEventsInterval(watchIntervalInMilliseconds);
 }
 
 bool UserScript::evaluate(const QString& source)
 {
-    engine.evaluate(source, "L", 1);
-    return reportException("initializing");
+    watched([&] { return engine.evaluate(source, "L", 1); });
+    return interrupted || reportException("initializing");
 }
 
 bool UserScript::findFunction(const QString& name)
@@ -31,10 +47,26 @@ bool UserScript::findFunction(const QString& name)
 
 std::optional<QString> UserScript::call(const QScriptValueList& arguments)
 {
-    const QScriptValue result = function.call(QScriptValue(), arguments);
-    if (reportException("running the function '" + functionName + "' in"))
+    const std::optional<QScriptValue> result =
+        invoke(function, arguments, "running the function '" + functionName + "' in");
+    return result ? std::optional(scriptValueText(*result)) : std::nullopt;
+}
+
+std::optional<QScriptValue> UserScript::invoke(QScriptValue function, const QScriptValueList& arguments,
+                                               const QString& activity)
+{
+    const QScriptValue result = watched([&] {
+        if (!watchesRun)
+            return function.call(QScriptValue(), arguments);
+        // The engine would not abort a bare call, which it does not count as an evaluation.
+        engine.pushContext();
+        const QScriptValue value = function.call(QScriptValue(), arguments);
+        engine.popContext();
+        return value;
+    });
+    if (interrupted || reportException(activity))
         return std::nullopt;
-    return scriptValueText(result);
+    return result;
 }
 
 bool UserScript::reportException(const QString& activity)
@@ -50,4 +82,24 @@ bool UserScript::reportException(const QString& activity)
 void UserScript::report(const QString& activity, const QString& details) const
 {
     MainUI::addLog(LogError, "An error occurred while " + activity + " the " + label + " script\n" + details);
+}
+
+QScriptValue UserScript::watched(const std::function<QScriptValue()>& work)
+{
+    if (interrupted)
+        return {};
+    if (!watchesRun)
+        return work();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [this] {
+        if (!action->isRunning() && engine.isEvaluating()) {
+            interrupted = true;
+            engine.abortEvaluation();
+        }
+    });
+    watch.start(watchIntervalInMilliseconds);
+    const QScriptValue result = work();
+    if (interrupted)
+        engine.clearExceptions();
+    return result;
 }

@@ -133,10 +133,10 @@ bool runScript(ActionCreateTable& action)
                                  "There exists no 'run' function inside the script.\n");
         return true;
     }
-    const QScriptValue result = run.call();
-    if (script.reportException("running"))
+    const std::optional<QScriptValue> result = script.invoke(run, {}, "running");
+    if (!result)
         return true;
-    action.sqlText = result.toString();
+    action.sqlText = result->toString();
     return false;
 }
 
@@ -152,7 +152,9 @@ bool generateCreateTableSQL(ActionCreateTable& action)
 {
     if (action.lockSQL || !(refusesNames(action) || runScript(action)))
         return false;
-    // The host fails a run that ends with this flag; the panel, which has no run, only reads it.
-    action.hasError = true;
+    // The host fails a run that ends with this flag; the panel, which has no run, only reads it. A stop
+    // that ended the script is no failure of the action's.
+    if (action.globalParameters->runningState != RunningState::Stopped)
+        action.hasError = true;
     return true;
 }

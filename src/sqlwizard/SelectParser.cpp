@@ -5,11 +5,23 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
 using Token = SqlScanner::Token;
+
+/// A word that may follow the table and so never labels it, unless it is quoted.
+bool isClauseWord(const Token& word)
+{
+    static const char* const words[] = {"WHERE", "GROUP",   "ORDER", "HAVING", "LIMIT", "UNION",
+                                        "JOIN",  "LEFT",    "RIGHT", "FULL",   "INNER", "OUTER",
+                                        "CROSS", "NATURAL", "ON",    "USING"};
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char* clause) { return word.is(clause); });
+}
 
 class SelectParser {
 public:
@@ -88,8 +100,7 @@ private:
         scanner.takeKeyword("AS");
         SqlScanner ahead = scanner;
         const Token label = ahead.nextSQLToken('(');
-        if (label.isEmpty() || label.is("WHERE") || label.is("GROUP") || label.is("ORDER") ||
-            label.is("LIMIT"))
+        if (label.isEmpty() || isClauseWord(label))
             return;
         selection.label = label.text;
         scanner = ahead;
