@@ -79,8 +79,10 @@ bool ActionConvertGIS::prepareToPoints()
 {
     if (!isGeometryFormat(geometryFormat))
         return failOnFormat();
-    return logAndPrepareStatement("select CastToMulti(ST_DissolvePoints(" + geometrySql(geometryFormat, 1) +
-                                  "))");
+    // The second column tells a geometry that SpatiaLite cannot read from one without points.
+    const QString geometry = geometrySql(geometryFormat, 1);
+    return logAndPrepareStatement("select CastToMulti(ST_DissolvePoints(" + geometry + ")), GeometryType(" +
+                                  geometry + ") IS NULL");
 }
 
 bool ActionConvertGIS::prepareToBlob()
@@ -103,6 +105,11 @@ bool ActionConvertGIS::computeResults(const OneRow& input, Cell* results)
     sqlite3_stmt* statement = run->statement.get();
     if (bindRowGeometry(input) || sqlite3_step(statement) != SQLITE_ROW)
         return true;
+    // Such a row goes on with a missing geometry, like one whose cell is malformed.
+    if (sqlite3_column_int(statement, 1)) {
+        run->binder.reportUnreadable(geometryFormat, run->rowIndex);
+        return true;
+    }
     const void* blob = sqlite3_column_blob(statement, 0);
     points = {blob, sqlite3_column_bytes(statement, 0)};
     if (points.left == 0)

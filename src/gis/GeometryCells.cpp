@@ -90,7 +90,7 @@ const char* bindRectangle(sqlite3_stmt* statement, const CellText& text, int fir
 const char* bindWkt(sqlite3_stmt* statement, const CellText& text, int first)
 {
     if (text.size <= 0)
-        return "Wrong WKT geometry";
+        return malformedGeometry(WktFormat);
     sqlite3_bind_text16(statement, first, text.units, text.byteCount(), SQLITE_TRANSIENT);
     return nullptr;
 }
@@ -123,7 +123,7 @@ const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement
     }
     buffer.size = std::max(size, 0);
     if (size < 0)
-        return isHex ? "Wrong Hex geometry" : "Wrong Base64 geometry";
+        return malformedGeometry(isHex ? HexFormat : Base64Format);
     bindDecoded(buffer, statement, first);
     return nullptr;
 }
@@ -143,6 +143,22 @@ Cell columnToEncodedCell(RowBuffer& buffer, sqlite3_stmt* statement, int column)
 }
 
 } // namespace
+
+const char* malformedGeometry(int format)
+{
+    switch (format) {
+    case PointFormat:
+        return malformedPoint;
+    case RectangleFormat:
+        return malformedRectangle;
+    case WktFormat:
+        return "Wrong WKT geometry";
+    case HexFormat:
+        return "Wrong Hex geometry";
+    default:
+        return "Wrong Base64 geometry";
+    }
+}
 
 QString sqlParameter(int index)
 {

@@ -38,6 +38,9 @@ inline constexpr char malformedPoint[] =
 inline constexpr char malformedRectangle[] =
     "Error format in GIS rectangle: the expected format is 4 numbers separated with a space or a semicolon.";
 
+/// What a warning says of a cell of this format that cannot be read.
+const char* malformedGeometry(int format);
+
 /// "?001" for 1.
 QString sqlParameter(int index);
 

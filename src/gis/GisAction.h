@@ -62,6 +62,8 @@ public:
     bool bind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex);
     /// Binds the blob that `bind` decoded last; the cell itself in the other formats.
     bool rebind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex);
+    /// Warns of a cell that was bound but that SpatiaLite cannot read, as of a malformed one.
+    void reportUnreadable(int format, qint64 rowIndex) { report(malformedGeometry(format), rowIndex); }
 
 private:
     bool report(const char* error, qint64 rowIndex);

@@ -2,6 +2,8 @@
 
 #include "Geometries.h"
 
+#include <sys/resource.h>
+
 /// A workbench whose files GDAL writes and reads back.
 class GisFiles : public Workbench, public testing::Test {
 protected:
@@ -14,4 +16,17 @@ protected:
 
     void runSql(const QString& fileName, const QString& sql) const;
     bool exists(const QString& fileName) const;
+};
+
+/// While it lives, no file of this process grows past `bytes`: as on a disk that is full.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit usual{};
+    void (*handler)(int) = nullptr;
 };

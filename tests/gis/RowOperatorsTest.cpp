@@ -61,20 +61,27 @@ TEST(GisRowOperator, RefusesWhatItCannotRun)
 
 TEST(GisRowOperator, WarnsOfFiftyMalformedCellsARunAndHandsEveryRowOn)
 {
-    Table input{{"id:K", "Geometry"}, {}};
-    for (int i = 0; i <= 60; ++i)
-        input.rows.push_back({i, i == 0 ? base64Of(line) : "?"});
-    Workbench bench;
-    ActionItem& action = bench.add("<SimplifyGIS/>", {input});
-    for (int round = 0; round < 2; ++round) {
-        const RunResult result = bench.run(action);
-        ASSERT_TRUE(result.succeeded() && result.hasWarning) << result.all();
-        EXPECT_EQ(result.table.column("id"), input.column("id"));
-        EXPECT_EQ(std::ranges::count(result.table.column("Geometry"), Value(missing)), 60);
-        const QStringList warnings = result.at(LogWarning);
-        ASSERT_EQ(warnings.size(), 51);
-        EXPECT_EQ(warnings[49], "SimplifyGIS BIND error on row 50 (Wrong Base64 geometry)");
-        EXPECT_EQ(warnings[50], "SimplifyGIS: Some more BIND errors won't be reported");
+    // ConvertGIS's cells are well-formed texts that SpatiaLite cannot read, which counts the same.
+    for (const auto& [element, first, malformed, error] :
+         std::vector<std::tuple<QString, Value, Value, QString>>{
+             {"SimplifyGIS", base64Of(line), "?", "Wrong Base64 geometry"},
+             {"ConvertGIS geometryFormat='2'", "POINT(1 2)", "LINESTRING(0 0)", "Wrong WKT geometry"}}) {
+        Table input{{"id:K", "Geometry"}, {}};
+        for (int i = 0; i <= 60; ++i)
+            input.rows.push_back({i, i == 0 ? first : malformed});
+        Workbench bench;
+        ActionItem& action = bench.add('<' + element + "/>", {input});
+        const QString label = element.section(' ', 0, 0);
+        for (int round = 0; round < 2; ++round) {
+            const RunResult result = bench.run(action);
+            ASSERT_TRUE(result.succeeded() && result.hasWarning) << result.all();
+            EXPECT_EQ(result.table.column("id"), input.column("id"));
+            EXPECT_EQ(std::ranges::count(result.table.column("Geometry"), Value(missing)), 60);
+            const QStringList warnings = result.at(LogWarning);
+            ASSERT_EQ(warnings.size(), 51);
+            EXPECT_EQ(warnings[49], label + " BIND error on row 50 (" + error + ")");
+            EXPECT_EQ(warnings[50], label + ": Some more BIND errors won't be reported");
+        }
     }
 }
 
@@ -165,14 +172,14 @@ TEST(ConvertGIS, GivesARowForEachPoint)
                        {"MULTIPOINT ZM(7 8 1 1, 0.1234567890123456 9 1 1)", 5},
                        {"POINT(4.35 50.85)", 6}}};
     const RunResult result = run("<ConvertGIS geometryFormat='2'/>", input);
-    const Rows expected = {{"0 0", 1},       {"0 4", 1},   {"3 4", 1},
-                           {"0 0", 1},       {missing, 3}, {"2 1", 4},
-                           {"5 4", 4},       {"8 7", 5},   {"9 0.1234567890123456", 5},
+    const Rows expected = {{"0 0", 1},       {"0 4", 1}, {"3 4", 1}, {"0 0", 1}, {missing, 2},
+                           {missing, 3},     {"2 1", 4}, {"5 4", 4}, {"8 7", 5}, {"9 0.1234567890123456", 5},
                            {"50.85 4.35", 6}};
     EXPECT_EQ(result.table, (Table{input.columns, expected}));
-    EXPECT_EQ(result.warnings(), "ConvertGIS BIND error on row 2 (Wrong WKT geometry)");
+    EXPECT_EQ(result.warnings(), "ConvertGIS BIND error on row 1 (Wrong WKT geometry)\n"
+                                 "ConvertGIS BIND error on row 2 (Wrong WKT geometry)");
     EXPECT_EQ(converted("<ConvertGIS/>", {base64Of(line), "QUJD", base64Of("POINT(1 2)")}),
-              Row({"0 0", "0 10", "2 1"}));
+              Row({"0 0", "0 10", missing, "2 1"}));
 }
 
 TEST(ReprojectGIS, APointStaysAPointText)

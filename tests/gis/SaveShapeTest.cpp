@@ -4,12 +4,19 @@
 #include "support/Programs.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cmath>
 
 namespace {
 
 using SaveShape = GisFiles;
+
+/// What a folder holds, hidden entries too.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 const Table towns{
     {"Name", "Pop:F", "Id:K", "Geometry"},
@@ -182,8 +189,36 @@ TEST_F(SaveShape, AFailureLeavesTheOldFile)
     EXPECT_EQ(readFile("a.shp"), "old");
 }
 
+TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
+{
+    Table many{{"Name", "Geometry"}, {}};
+    for (int i = 0; i < 2000; ++i)
+        many.rows.push_back({QString("town %1").arg(i), QString("%1 %2").arg(i % 90).arg(i % 180)});
+    for (const auto& [attributes, file, error] : std::vector<std::tuple<QString, QString, QString>>{
+             {"", "a.shp", "Could not save shp file ("},
+             {"outputMode='2'", "a.gpkg", "Error(2): cannot write to file 'a.gpkg'."}}) {
+        const QString xml = "<saveShapeGIS geometryFormat='0' fileName='" + file + "' " + attributes + "/>";
+        ASSERT_TRUE(run(xml, {towns}).succeeded());
+        const QStringList old = gdalRead(file);
+        const QStringList entries = entriesOf(path(""));
+        RunResult result;
+        {
+            const FileSizeLimit full(16 * 1024);
+            result = run(xml, {many});
+        }
+        EXPECT_TRUE(result.failed()) << file;
+        EXPECT_THAT(result.errors(), Has(error));
+        EXPECT_EQ(gdalRead(file), old);
+        EXPECT_EQ(old.size(), 2);
+        EXPECT_EQ(entriesOf(path("")), entries);
+    }
+}
+
 TEST_F(SaveShape, AFileThatCannotBeWrittenFailsTheRun)
 {
+    // The old parts of a shapefile stay, also those that could go.
+    writeFile("taken.shp", "old");
+    writeFile("taken.prj", "old");
     QDir().mkpath(path("taken.dbf/x"));
     QFile::link("/dev/full", path("full.html"));
     const QString deep = (QString(199, 'd') + '/').repeated(3);
@@ -201,6 +236,8 @@ TEST_F(SaveShape, AFileThatCannotBeWrittenFailsTheRun)
         EXPECT_TRUE(result.failed()) << attributes;
         EXPECT_THAT(result.errors(), Has(error));
     }
+    EXPECT_EQ(readFile("taken.shp") + readFile("taken.prj"), "oldold");
+    EXPECT_EQ(entriesOf(path("")).filter(QRegularExpression("^\\.")), QStringList());
 }
 
 TEST_F(SaveShape, SavesItsColumns)
@@ -256,6 +293,29 @@ TEST_F(WebMapPage, AMalformedCellFailsTheRun)
         EXPECT_THAT(result.errors(), Has(error));
         EXPECT_FALSE(exists("a.html"));
     }
+}
+
+TEST_F(WebMapPage, AFullDiskLeavesTheOldPage)
+{
+    Row points;
+    for (int i = 0; i < 200; ++i)
+        points.push_back(QString("%1 %2").arg(i % 90).arg(i));
+    ASSERT_TRUE(write(0, points).succeeded());
+    const qint64 size = readFile("a.html").size();
+    ASSERT_TRUE(write(0, {"1 2"}).succeeded());
+    const QByteArray old = readFile("a.html");
+    const QStringList entries = entriesOf(path(""));
+
+    // Room for the geometries but not for the page around them.
+    RunResult result;
+    {
+        const FileSizeLimit full(size - 1);
+        result = write(0, points);
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "ERROR: cannot write to HTML file '" + path("a.html") + "'");
+    EXPECT_EQ(readFile("a.html"), old);
+    EXPECT_EQ(entriesOf(path("")), entries);
 }
 
 TEST_F(WebMapPage, TakesItsAddressesFromTheSettings)

@@ -3,16 +3,22 @@
 #include "common/SqlText.h"
 #include "gis/files/DbfWriter.h"
 #include "gis/files/Shapefile.h"
+#include "gis/files/StagedFiles.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 namespace {
 
-bool removeOld(GisAction& action, const QString& path)
+bool failOnOld(GisAction& action, const QString& path)
 {
-    return QFileInfo::exists(path) && !QFile::remove(path) &&
-           action.fail(QString("Error: cannot delete old '%1'.").arg(path));
+    return action.fail(QString("Error: cannot delete old '%1'.").arg(path));
+}
+
+/// The files that a shapefile's new ones replace or remove: the one that was named, and the parts of the old.
+QStringList shapefileTargets(const QString& path, const QString& base)
+{
+    return {path, base + ".prj", base + ".dbf", base + ".shx", base + ".cpg", base + ".shp"};
 }
 
 bool failShapefile(GisAction& action, const QString& reason)
@@ -100,7 +106,8 @@ bool checkShapefileSettings(GisAction& action, const QString& path, const QStrin
 {
     if (!spatialite.dump_shapefile)
         return failShapefile(action, "this SpatiaLite library cannot write shapefiles");
-    for (const QString& problem : {problemWithCharset(charset), problemWithPath(baseOf(path))})
+    const QString base = StagedFiles::pathOfSameLength(baseOf(path));
+    for (const QString& problem : {problemWithCharset(charset), problemWithPath(base)})
         if (!problem.isEmpty())
             return failShapefile(action, problem);
     return false;
@@ -112,18 +119,28 @@ bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, 
                       "SELECT count(*) FROM geometry_columns WHERE geometry_type % 1000 BETWEEN 1 AND 6") < 1)
         return failShapefile(action, "it needs points, lines or polygons, all of one type and one SRID");
     const QString base = baseOf(path);
-    for (const QString& old : {path, base + ".prj", base + ".dbf", base + ".shx", base + ".cpg"})
-        if (removeOld(action, old))
-            return true;
+    const QStringList targets = shapefileTargets(path, base);
+    if (const QString old = StagedFiles::irreplaceable(targets); !old.isEmpty())
+        return failOnOld(action, old);
 
-    QString problem = writeShapes(database, base);
+    const StagedFiles staged(base);
+    if (!staged.problem().isEmpty())
+        return failShapefile(action, QString("cannot write to '%1': %2").arg(path, staged.problem()));
+    const QString newBase = staged.path(base);
+    QString problem = writeShapes(database, newBase);
     if (problem.isEmpty()) {
         SqliteStatement rows;
         problem = prepareSqlite(rows, database, "SELECT * FROM main.tmp_poly")
                       ? sqlite3_errmsg(database)
-                      : writeDbf(action, rows.get(), base, charset);
+                      : writeDbf(action, rows.get(), newBase, charset);
     }
-    return !problem.isEmpty() && failShapefile(action, problem);
+    if (!problem.isEmpty())
+        return failShapefile(action, problem);
+    bool isOld = false;
+    const QString unmoved = staged.replace(targets, isOld);
+    return !unmoved.isEmpty() &&
+           (isOld ? failOnOld(action, unmoved)
+                  : failShapefile(action, QString("cannot write to '%1'").arg(unmoved)));
 }
 
 bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table, const QString& path,
@@ -140,16 +157,20 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     if (selectInteger(database, "SELECT count(*) FROM geometry_columns WHERE f_table_name = lower(" +
                                     sqlLiteral(plainName) + ')') < 1)
         return cannotWrite(2, " It needs geometries, all of one type and one SRID.");
-    if (removeOld(action, path))
-        return true;
+    if (!StagedFiles::irreplaceable({path}).isEmpty())
+        return failOnOld(action, path);
 
+    const StagedFiles staged(path);
+    const QString name = QDir::fromNativeSeparators(staged.path(path));
     WorkDatabase file;
-    const QString name = QDir::fromNativeSeparators(path);
-    if (file.open(name) != SQLITE_OK)
+    if (!staged.problem().isEmpty() || file.open(name) != SQLITE_OK)
         return cannotWrite(1);
     if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
         (plainName != table && renameConverted(file.get(), table)))
         return cannotWrite(2);
     describeReferenceSystem(action, file.get());
-    return false;
+    file.close();
+    bool isOld = false;
+    const QString unmoved = staged.replace({path}, isOld);
+    return !unmoved.isEmpty() && (isOld ? failOnOld(action, unmoved) : cannotWrite(2));
 }

@@ -1,6 +1,7 @@
 #include "gis/files/WebMapPage.h"
 
 #include "common/Settings.h"
+#include "gis/files/StagedFiles.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -139,14 +140,31 @@ bool WebMapPage::finish()
     if (kind.isEmpty())
         append(format == PointFormat ? ")" : format == RectangleFormat ? "))" : "");
     append(tail().toUtf8());
-    if (hasFailed || !geometries.flush() || !geometries.seek(0) || !file.open(QIODevice::WriteOnly))
+    if (hasFailed || !geometries.flush() || !geometries.seek(0))
         return true;
 
+    // Written through a link, as an old page is. A device or a pipe has no old content to keep.
+    const QFileInfo old(file);
+    const QString target = old.exists() ? old.canonicalFilePath() : old.absoluteFilePath();
+    if (old.exists() && !old.isFile())
+        return write(target);
+    const StagedFiles staged(target);
+    bool isOld = false;
+    return !staged.problem().isEmpty() || write(staged.path(target)) ||
+           (old.exists() && !QFile::setPermissions(staged.path(target), old.permissions())) ||
+           !staged.replace({target}, isOld).isEmpty();
+}
+
+bool WebMapPage::write(const QString& path)
+{
+    QFile page(path);
+    if (!page.open(QIODevice::WriteOnly))
+        return true;
     QByteArray block = head().toUtf8() + (isCollection ? collection + QByteArray("(") : QByteArray());
     for (; !block.isEmpty(); block = geometries.read(blockSize))
-        if (file.write(block) != block.size())
+        if (page.write(block) != block.size())
             return true;
-    return !geometries.atEnd() || !file.flush();
+    return !geometries.atEnd() || !page.flush();
 }
 
 void WebMapPage::append(const QByteArray& text)

@@ -5,7 +5,7 @@
 #include <QTemporaryFile>
 
 /// The HTML page that shows geometries on a web map. They are streamed into a temporary file as one WKT text,
-/// so an old page stays as it is until `finish`.
+/// and the page is written beside the old one, which it replaces only once it is whole.
 class WebMapPage {
 public:
     /// Returns true when the file cannot be opened.
@@ -21,6 +21,7 @@ public:
 
 private:
     void append(const QByteArray& text);
+    bool write(const QString& path);
 
     QFile file;
     QTemporaryFile geometries; ///< without the last closing bracket

@@ -1,0 +1,79 @@
+#include "gis/files/StagedFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr char folderName[] = "/.staged-XXXXXX";
+
+QString folderTemplate(const QString& target)
+{
+    return QFileInfo(target).absolutePath() + folderName;
+}
+
+} // namespace
+
+StagedFiles::StagedFiles(const QString& target) : folder(folderTemplate(target)) {}
+
+QString StagedFiles::problem() const
+{
+    return folder.isValid() ? QString() : folder.errorString();
+}
+
+QString StagedFiles::path(const QString& target) const
+{
+    return folder.filePath(QFileInfo(target).fileName());
+}
+
+QString StagedFiles::pathOfSameLength(const QString& target)
+{
+    // The template's Xs are replaced by as many characters.
+    return folderTemplate(target) + '/' + QFileInfo(target).fileName();
+}
+
+QString StagedFiles::irreplaceable(const QStringList& targets)
+{
+    for (const QString& target : targets)
+        if (const QFileInfo file(target); file.isDir() && !file.isSymLink())
+            return target;
+    return {};
+}
+
+QString StagedFiles::replace(const QStringList& targets, bool& isOld) const
+{
+    QStringList unique = targets;
+    unique.removeDuplicates();
+    // The old files are moved into the folder first, so that they can come back if a new one fails to move.
+    std::vector<std::pair<QString, QString>> movedAway;
+    QStringList placed;
+    const auto undo = [&](const QString& target, bool old) {
+        for (const QString& done : placed)
+            QFile::remove(done);
+        for (const auto& [original, kept] : movedAway)
+            QFile::rename(kept, original);
+        isOld = old;
+        return target;
+    };
+
+    int number = 0;
+    for (const QString& target : unique) {
+        if (!QFileInfo::exists(target))
+            continue;
+        QString kept;
+        do
+            kept = folder.filePath(QString("old-%1").arg(number++));
+        while (QFileInfo::exists(kept));
+        if (!irreplaceable({target}).isEmpty() || !QFile::rename(target, kept))
+            return undo(target, true);
+        movedAway.emplace_back(target, kept);
+    }
+    for (const QString& target : unique) {
+        const QString staged = path(target);
+        if (!QFileInfo::exists(staged))
+            continue;
+        if (!QFile::rename(staged, target))
+            return undo(target, false);
+        placed << target;
+    }
+    return {};
+}

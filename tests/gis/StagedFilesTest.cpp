@@ -1,0 +1,46 @@
+#include "gis/files/StagedFiles.h"
+
+#include "support/Workbench.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+TEST(StagedFiles, PutsAllInPlaceOrNone)
+{
+    Workbench bench;
+    bench.writeFile("a.shp", "old shp");
+    bench.writeFile("a.prj", "old prj");
+    const QString shp = bench.path("a.shp");
+    const QString prj = bench.path("a.prj");
+    const QString shx = bench.path("a.shx");
+    const auto stage = [&](const StagedFiles& staged, const QString& target) {
+        QFile file(staged.path(target));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+    };
+    bool isOld = true;
+    {
+        // A target outside the folder cannot take its new form, so the other keeps its old one.
+        const StagedFiles staged(shp);
+        ASSERT_EQ(staged.problem(), "");
+        const QString elsewhere = bench.path("missing/a.dbf");
+        stage(staged, shp);
+        stage(staged, elsewhere);
+        EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld), elsewhere);
+        EXPECT_FALSE(isOld);
+        EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
+    }
+    {
+        const StagedFiles staged(shp);
+        stage(staged, shp);
+        stage(staged, shx);
+        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld), "");
+    }
+    EXPECT_EQ(QDir(bench.path("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.shp", "a.shx"}));
+    EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.shx"), "newnew");
+}
+
+} // namespace
