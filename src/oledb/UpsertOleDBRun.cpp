@@ -34,7 +34,10 @@ bool UpsertOleDBRun::setUpOutput(const OneRow& row)
     statusColumnPresent = !action.isBulkStatementMode() || action.statusMode != ActionUpsertOleDB::NoStatus;
     if (statusColumnPresent)
         output.addColumn(action.statusName);
-    if (filter.isActive() && action.rowSetBufferSize >= 2)
+    // A row that leaves unwritten overtakes the rows that wait in its block, unless it ends the run.
+    const bool rowsCanLeaveUnwritten =
+        filter.isActive() || action.errorMode != ActionUpsertOleDB::AbortAlways;
+    if (rowsCanLeaveUnwritten && action.rowSetBufferSize >= 2)
         output.setSortInfos({});
     pendingRows.setUp(row);
     return false;

@@ -1,3 +1,4 @@
+#include "connections/OleDBConnection.h"
 #include "support/PanelDriver.h"
 
 #include <QTableView>
@@ -27,6 +28,19 @@ const auto createTable = elements("CreateTable", "odbcName='one'");
 const auto readOleDB = elements("readOleDB", "");
 const auto readOleDB2 = elements("readOleDB2", "oledbName='one' job='0'");
 const auto upsertOleDB = elements("upsertOleDB", "oledbName='one'");
+
+/// Works the connection editor: renames the link `from`, or adds one when it is empty, and leaves it chosen.
+Answers::Answer renameSelected(const QString& from, const QString& to)
+{
+    return [=](const WidgetDriver& editor) {
+        if (from.isEmpty())
+            editor.click("pbAdd");
+        else
+            editor.choose("lwLinks", from);
+        editor.type("leName", to);
+        editor.press();
+    };
+}
 
 struct DatabasePanels : testing::Test {
     DatabasePanels() { addLinks(bench); }
@@ -215,4 +229,110 @@ TEST_F(DatabasePanels, ANameStoredWithoutADeclarationCanBeGivenOne)
     panel.click("pbRemove");
     EXPECT_THAT(panel.saved(), Has("<Vars><item>b</item></Vars>"));
     EXPECT_THAT(panel.saved(), Has("<Declarations><item>DATE</item></Declarations>"));
+}
+
+TEST_F(DatabasePanels, TheScriptTestShowsTheStatementOrTheError)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"function getSQL(i) { return ' select ' + (i + 7) + ' '; }",
+         "ODBC test: SQL statement created by Javascript is (with i=0):\nselect 7\n"},
+        {"function getSQL(i) { return ''; }", "ODBC: empty SQL statement"},
+        {"function getSQL(i) { throw Error('no table'); }",
+         "An error occurred while running the function 'getSQL' in the readODBC script\nError: no table\n"},
+        {"function getSQL(", "An error occurred while initializing the readODBC script\nSyntaxError"},
+        {"var sql = 1;",
+         "An error occurred while initializing the readODBC script\nThere exists no 'getSQL' function inside "
+         "the script.\n"},
+    };
+    PanelDriver panel(bench, "<readODBC odbcname='one' mode='1'><javascript>stored</javascript></readODBC>");
+    for (const auto& [script, message] : cases) {
+        panel.typeAndStay("pteJava", script);
+        bench.logged = {};
+        panel.click("pbTest");
+        ASSERT_EQ(bench.logged.entries.size(), 1u) << bench.logged.all();
+        EXPECT_THAT(bench.logged.entries[0].text, Has(message));
+    }
+}
+
+TEST_F(DatabasePanels, RemoveColumnTakesEachSelectedNameWithItsDeclaration)
+{
+    PanelDriver panel(bench, "<CreateTable odbcName='one'><ManualDeclarations>"
+                             "<Vars><item>a</item><item>b</item><item>c</item><item>d</item></Vars>"
+                             "<Declarations><item>A</item><item>B</item><item>C</item><item>D</item>"
+                             "</Declarations></ManualDeclarations></CreateTable>");
+    auto& view = panel.find<QTableView>("tableView");
+    view.setSelectionMode(QAbstractItemView::MultiSelection);
+    view.selectRow(2);
+    view.selectRow(0);
+    panel.click("pbRemove");
+    EXPECT_EQ(bench.notifications, "D");
+    EXPECT_EQ(view.model()->rowCount(), 2);
+    EXPECT_THAT(panel.saved(), Has("<Vars><item>b</item><item>d</item></Vars>"));
+    EXPECT_THAT(panel.saved(), Has("<Declarations><item>B</item><item>D</item></Declarations>"));
+
+    view.clearSelection();
+    view.setCurrentIndex({});
+    const QString before = bench.notifications;
+    panel.click("pbRemove");
+    EXPECT_EQ(bench.notifications, before);
+    EXPECT_THAT(panel.saved(), Has("<item>b</item><item>d</item>"));
+}
+
+TEST_F(DatabasePanels, ManageOpensTheConnectionEditorAndTakesTheLinkChosenThere)
+{
+    const struct {
+        QString xml, button, attribute, value;
+    } cases[] = {
+        {"<readODBC odbcname='one'/>", "pbManageODBC", "odbcname", ""},
+        {"<upsertODBC odbcname='one'/>", "pbManageODBC", "odbcname", ""},
+        {"<readOleDB2 oledbName='one'/>", "pbManageODBC", "oledbName", ""},
+        {"<upsertOleDB oledbName='one'/>", "pbManageODBC", "oledbName", ""},
+        {"<CreateTable odbcName='one'/>", "pbManageODBC", "odbcName", ""},
+        {"<CreateTable odbcName='OleDB:one'/>", "pbManageOleDB", "odbcName", "OleDB:"},
+    };
+    for (const auto& [xml, button, attribute, prefix] : cases) {
+        SCOPED_TRACE(xml);
+        Workbench own;
+        addLinks(own);
+        PanelDriver panel(own, xml);
+        panel.notified(); // readOleDB2 notifies as it opens
+        const auto stores = [&](const QString& name) { return Has(attribute + "='" + prefix + name + "'"); };
+
+        panel.answers.cancel();
+        panel.click(button);
+        EXPECT_EQ(panel.notified(), "");
+        EXPECT_THAT(panel.saved(), stores("one"));
+
+        panel.answers.next(renameSelected("", "three"));
+        panel.click(button);
+        EXPECT_THAT(panel.shown("cbODBCLink"), Has("three"));
+        EXPECT_THAT(panel.saved(), stores("three"));
+        EXPECT_THAT(panel.notified(), Has("D"));
+
+        panel.answers.next(renameSelected("three", "tres"));
+        panel.click(button);
+        EXPECT_THAT(panel.saved(), stores("tres"));
+    }
+}
+
+TEST_F(DatabasePanels, DataLinksFillsTheConnectionStringUnlessCancelled)
+{
+    const QTemporaryDir directory;
+    PanelDriver panel(bench, "<readOleDB><connection>old</connection></readOleDB>");
+    panel.answers.cancel();
+    panel.click("pbWizard");
+    EXPECT_EQ(panel.shown("pteConnectionString"), "old");
+    EXPECT_EQ(panel.notified(), "");
+
+    panel.answers.next([&](const WidgetDriver& dialog) {
+        dialog.choose("cbProvider", 1);
+        dialog.type("leDirectory", directory.path());
+        dialog.press();
+    });
+    panel.click("pbWizard");
+    const QString chosen = sasConnectionPrefix + directory.path();
+    EXPECT_EQ(panel.shown("pteConnectionString"), chosen);
+    EXPECT_EQ(panel.notified(), "P");
+    EXPECT_THAT(panel.saved(), Has("<connection>" + chosen + "</connection>"));
+    EXPECT_THAT(bench.logged.all(), testing::Not(Has(directory.path())));
 }

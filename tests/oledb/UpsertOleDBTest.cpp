@@ -136,6 +136,38 @@ TEST_P(UpsertOleDBServer, ValuesThatDoNotFitAreToldApartAndTheLastBlockIsWritten
     }
 }
 
+TEST_P(UpsertOleDBServer, RowsLeaveInTheOrderTheOutputDeclares)
+{
+    Input input = numbered(6);
+    input.table.rows[2][1] = "123456";
+    input.sortInfos = {{"id", '0'}};
+    for (const QString& way : ways) {
+        for (const QString errorMode : {"1", "0"}) {
+            SCOPED_TRACE(way + " errorMode " + errorMode);
+            ActionItem& action = bench.add(upsert(way + " errorMode='" + errorMode + "'"), {input});
+            SortInfos declared;
+            Table output;
+            GraphRun run(bench.graph);
+            run.watch(action, [&](const OneRow& row) {
+                declared = row.getSortInfosDeep();
+                output.append(row);
+            });
+            run.execute(action);
+            std::vector<double> ids;
+            for (const Row& row : output.rows)
+                ids.push_back(row[0].number());
+            EXPECT_EQ(ids.size() == 6, errorMode == "1");
+            EXPECT_TRUE(declared.isEmpty() || std::ranges::is_sorted(ids));
+            // A row that ends the run overtakes nothing that is handed on, so the order may stand.
+            const bool inBlocks = !way.contains("operation") || way.contains("rowSetBufferSize");
+            if (!ids.empty()) {
+                EXPECT_EQ(declared.isEmpty(), inBlocks && errorMode == "1");
+            }
+            takeRowCount();
+        }
+    }
+}
+
 TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
 {
     PrivateServer server(GetParam());
