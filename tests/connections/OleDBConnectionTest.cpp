@@ -179,6 +179,24 @@ TEST(OleDBConnection, RetriesAsOftenAsTheGraphSays)
     EXPECT_EQ(provider.calls.count("Initialize"), 2);
 }
 
+TEST(OleDBConnection, HandsOutTheDataSourceOnlyWhenItConnects)
+{
+    Workbench bench;
+    addLink(bench, "good", "Driver=SQLite3;Database=:memory:");
+    addLink(bench, "bad", "Provider=none");
+    ComPtr<IOpenRowset> session;
+    ComPtr<IDBInitialize> dataSource;
+    ASSERT_FALSE(openOleDBConnection("good", &bench.parameters, session, "Test", &dataSource));
+    ComPtr<IDBCreateSession> factory;
+    ComPtr<IOpenRowset> second;
+    ASSERT_EQ(dataSource.query(factory), S_OK);
+    EXPECT_EQ(factory->CreateSession(nullptr, IID_IOpenRowset, second.put()), S_OK) << "not initialised";
+
+    EXPECT_TRUE(openOleDBConnection("bad", &bench.parameters, session, "Test", &dataSource));
+    EXPECT_TRUE(!session && !dataSource);
+    EXPECT_TRUE(openOleDBConnection("other", &bench.parameters, session, "Test", &dataSource));
+}
+
 TEST(OleDBConnection, ALoginCannotChangeTheSettingsOfSQLite)
 {
     Workbench bench;
