@@ -94,6 +94,8 @@ bool openOleDBConnection(const QString& linkName, const GlobalParameters* parame
                          ComPtr<IOpenRowset>& session, const char* label, ComPtr<IDBInitialize>* dataSource)
 {
     session.reset();
+    if (dataSource)
+        dataSource->reset();
     const int index = parameters->getIdxOleDBConnection(linkName);
     if (index < 0) {
         MainUI::addLog(LogError, QString("ERROR OleDB: Connection named '%1' is undefined.").arg(linkName));

@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 
+#include <span>
+
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::Not;
@@ -41,6 +43,28 @@ struct StringRecorder : IDataInitialize {
     HRESULT GetDataSource(IUnknown*, CLSCTX, const OLECHAR* text, IID, IUnknown**) override
     {
         received = fromOleText(text);
+        return E_FAIL;
+    }
+
+    QString& received;
+};
+
+/// A SAS data source that only notes where it is to look.
+struct LocationRecorder : IDBInitialize, IDBProperties {
+    using Interfaces = InterfaceList<IDBInitialize, IDBProperties>;
+
+    explicit LocationRecorder(QString& received) : received(received) {}
+
+    HRESULT Initialize() override { return E_FAIL; }
+    HRESULT SetProperties(unsigned, DBPROPSET* sets) override
+    {
+        for (const DBPROP& property : std::span(sets->rgProperties, sets->cProperties))
+            if (property.dwPropertyID == DBPROP_INIT_DATASOURCE)
+                received = fromOleText(property.vValue.bstrVal);
+        return S_OK;
+    }
+    HRESULT GetPropertyInfo(unsigned, const DBPROPIDSET*, unsigned*, DBPROPINFOSET**, OLECHAR**) override
+    {
         return E_FAIL;
     }
 
@@ -86,6 +110,30 @@ TEST(OleDBConnection, AddsTheUserAndThePasswordToTheString)
     replaceClassFactory(CLSID_MSDAINITIALIZE, real);
 }
 
+TEST(OleDBConnection, GivesTheSasProviderItsDirectoryWithoutExpandingIt)
+{
+    QString received;
+    const ClassFactory real = replaceClassFactory(CLSID_SASLocalProvider, [&](IID wanted, IUnknown** object) {
+        return createObject<LocationRecorder>(wanted, object, received);
+    });
+    const std::pair<QString, QString> cases[] = {
+        {"Provider=sas.LocalProvider;Location=C:/data/", R"(C:\data\)"},
+        {"Provider=sas.LocalProvider;Location=/a;b/${v}", R"(\a;b\${v})"},
+        // Any other spelling is the data-link service's to read.
+        {"provider=SAS.LocalProvider;Location=/a/${v}", "/a/x"},
+    };
+    for (const auto& [connectionString, expected] : cases) {
+        Workbench bench;
+        bench.parameters.variables["v"] = "x";
+        ComPtr<IOpenRowset> session;
+        EXPECT_TRUE(openOleDBConnectionString(connectionString, &bench.parameters, session, "Test"));
+        EXPECT_EQ(received, expected);
+        EXPECT_THAT(bench.logged.warnings(), Has("Action 'Test': OleDBError"));
+    }
+    replaceClassFactory(CLSID_SASLocalProvider, real);
+    EXPECT_TRUE(nothingOfComIsLeft());
+}
+
 TEST(OleDBConnection, SaysWhyItCannotConnectAndNeverShowsThePassword)
 {
     const std::pair<QString, QString> cases[] = {
@@ -129,6 +177,24 @@ TEST(OleDBConnection, RetriesAsOftenAsTheGraphSays)
     provider.failCall(1, "CreateSession");
     EXPECT_FALSE(failsToOpen(bench, "good"));
     EXPECT_EQ(provider.calls.count("Initialize"), 2);
+}
+
+TEST(OleDBConnection, HandsOutTheDataSourceOnlyWhenItConnects)
+{
+    Workbench bench;
+    addLink(bench, "good", "Driver=SQLite3;Database=:memory:");
+    addLink(bench, "bad", "Provider=none");
+    ComPtr<IOpenRowset> session;
+    ComPtr<IDBInitialize> dataSource;
+    ASSERT_FALSE(openOleDBConnection("good", &bench.parameters, session, "Test", &dataSource));
+    ComPtr<IDBCreateSession> factory;
+    ComPtr<IOpenRowset> second;
+    ASSERT_EQ(dataSource.query(factory), S_OK);
+    EXPECT_EQ(factory->CreateSession(nullptr, IID_IOpenRowset, second.put()), S_OK) << "not initialised";
+
+    EXPECT_TRUE(openOleDBConnection("bad", &bench.parameters, session, "Test", &dataSource));
+    EXPECT_TRUE(!session && !dataSource);
+    EXPECT_TRUE(openOleDBConnection("other", &bench.parameters, session, "Test", &dataSource));
 }
 
 TEST(OleDBConnection, ALoginCannotChangeTheSettingsOfSQLite)

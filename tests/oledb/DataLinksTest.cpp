@@ -38,6 +38,7 @@ TEST_F(DataLinks, TakesADirectoryAsItStands)
     const QString text = prompt([&](const WidgetDriver& dialog) {
         dialog.choose("cbProvider", 1);
         dialog.type("leDirectory", directory.path());
+        dialog.screenshots("DataLinks-SAS");
         dialog.click("pbTest");
         dialog.press();
     });
