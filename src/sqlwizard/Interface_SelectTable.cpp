@@ -75,9 +75,7 @@ void Interface_SelectTable::setUpViews()
     ui->tabWidget->setTabEnabled(ui->tabWidget->indexOf(ui->tab_2), false);
     ui->pbRefreshAll->setIcon(QIcon(":/QuorvelaDefaultDBConnectors/refresh.png"));
     new SqlHighlighter(ui->pteSQL->document());
-    ui->splitter->setSizes({200, 500});
-    ui->splitter_2->setSizes({500, tableMode ? 35 : 110});
-    ui->splitter_2->setStretchFactor(0, tableMode);
+    // Hidden first: a splitter pane is never made smaller than what its visible widgets need.
     if (tableMode) {
         for (QWidget* widget :
              std::initializer_list<QWidget*>{ui->horitontalFrame, ui->pteSQL, ui->cbGroupByMode})
@@ -85,6 +83,9 @@ void Interface_SelectTable::setUpViews()
         ui->verticalWidget->setMinimumHeight(20);
         ui->verticalWidget->layout()->setSpacing(0);
     }
+    ui->splitter->setSizes({200, 500});
+    ui->splitter_2->setSizes({500, tableMode ? 35 : 110});
+    ui->splitter_2->setStretchFactor(0, tableMode);
 
     tablesProxy.setSourceModel(&tablesModel);
     columnsProxy.setSourceModel(&columnsModel);
@@ -98,6 +99,13 @@ void Interface_SelectTable::setUpViews()
     connect(ui->cmbSchemaNames, &KComboBox::editingFinished, this, &Interface_SelectTable::schemaWasChosen);
     connect(ui->cmbSchemaNames, &KComboBox::returnPressed, this, &Interface_SelectTable::schemaWasChosen);
     connect(&columnsModel, &SelectTableColumnsModel::changed, this, &Interface_SelectTable::generateSQL);
+    // A type such as "varchar(255)" is wider than its column was made for the usual ones.
+    connect(&columnsProxy, &QAbstractItemModel::modelReset, this, [view = ui->tableViewColumns] {
+        const QAbstractItemView& contents = *view;
+        for (const int column : {SelectTableColumnsModel::Type, SelectTableColumnsModel::Length})
+            view->setColumnWidth(column,
+                                 std::max(view->columnWidth(column), contents.sizeHintForColumn(column)));
+    });
 }
 
 void Interface_SelectTable::setUpColumnWidths()

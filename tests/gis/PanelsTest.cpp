@@ -155,6 +155,23 @@ TEST(GisPanels, WidgetsThatDoNotApplyAreHiddenOrDisabled)
 }
 
 // A column chooser runs the actions upstream of its own to learn their columns.
+TEST(GisPanels, TheErrorManagementRowLinesUpWithTheFieldAboveIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<ExpandGIS/>", "leNSegment"}, {"<SimplifyGIS/>", "leTolerance"}, {"<ConcaveHull/>", "pbPartition"},
+        {"<ClosestPoint/>", "leSRID"},  {"<saveShapeGIS/>", "leSRID"},
+    };
+    for (const auto& [xml, above] : cases) {
+        Workbench bench;
+        const PanelDriver panel(bench, xml);
+        const auto left = [&](const char* name) {
+            return panel.find(name).mapTo(&panel.window, QPoint()).x();
+        };
+        panel.find("cbErrMgt").window()->grab(); // lays out the tab that holds it
+        EXPECT_EQ(left("cbErrMgt"), left(above)) << xml;
+    }
+}
+
 TEST(GisPanels, OnlyWhatMayWriteIsNotRunForItsColumns)
 {
     Workbench bench;

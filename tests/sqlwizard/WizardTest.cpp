@@ -113,8 +113,17 @@ TEST_P(Wizard, ChoosesATable)
             wizard.choose("cmbFilter", "Tables + Views");
             wizard.type("leFilter", "SALE");
             wizard.choose("tableViewTables", 0);
-            EXPECT_EQ(wizard.find<QTableView>("tableViewColumns").model()->rowCount(), 3);
+            const QAbstractItemView& columns = wizard.find<QTableView>("tableViewColumns");
+            EXPECT_EQ(columns.model()->rowCount(), 3);
             wizard.screenshots("wizard-table-mode");
+            // What is left below the lists is one row, with room between its widgets, and no text is cut.
+            auto& below = wizard.find<QWidget>("verticalWidget");
+            EXPECT_LE(below.height(), below.minimumSizeHint().height() + 10);
+            EXPECT_GT(wizard.find<QWidget>("pbCancel").x(),
+                      wizard.find<QWidget>("pbOk").geometry().right() + 1);
+            for (const int column : {Model::Type, Model::Length})
+                EXPECT_GE(wizard.find<QTableView>("tableViewColumns").columnWidth(column),
+                          columns.sizeHintForColumn(column));
         },
         true);
     EXPECT_EQ(table, quoted(schema() + ".`my sales`"));

@@ -5,6 +5,8 @@
 #include "ui_GeometryGroup.h"
 #include "ui_UserSqlRows.h"
 
+#include <QGridLayout>
+
 void bindGeometryFormat(PanelBindings& bind, QComboBox* combo, QAbstractButton* wktButton, int& format,
                         Formats formats, WktButton visibility)
 {
@@ -45,6 +47,24 @@ ErrorManagementRow::ErrorManagementRow(QWidget* parent) : FormWidget(parent) {}
 void ErrorManagementRow::bindTo(PanelBindings& bind, bool& continues)
 {
     bind.combo(ui->cbErrMgt, continues, {false, true});
+    joinGrid();
+}
+
+/// In a grid, the label and the combo box take the grid's columns, so that they line up with the rows above.
+void ErrorManagementRow::joinGrid()
+{
+    auto* grid = parentWidget() ? qobject_cast<QGridLayout*>(parentWidget()->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(this) : -1;
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    if (columnSpan < 2)
+        return;
+    grid->removeWidget(this);
+    hide();
+    grid->addWidget(ui->label_3, row, column);
+    grid->addWidget(ui->cbErrMgt, row, column + 1, 1, columnSpan - 1);
 }
 
 UserSqlRows::UserSqlRows(QWidget* parent) : FormWidget(parent)

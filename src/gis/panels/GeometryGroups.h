@@ -34,6 +34,9 @@ class ErrorManagementRow : public FormWidget<QWidget, Ui::ErrorManagementRow> {
 public:
     explicit ErrorManagementRow(QWidget* parent);
     void bindTo(PanelBindings& bind, bool& continues);
+
+private:
+    void joinGrid();
 };
 
 /// The user's own commands to fill the work table and to register its geometry column.
