@@ -268,4 +268,19 @@ TEST_P(UpsertOleDBOnce, WhicheverCallFailsTheStatusesTellTheTruthAndNothingIsLef
                                            : result.warnings().contains("OleDBError"));
         });
 }
+TEST_P(UpsertOleDBOnce, TheLastRowHandedOnOutlivesTheEndOfTheRun)
+{
+    // Storage this large goes back to the system when it is freed, so that a late read would crash.
+    const QString note(300000, u'n');
+    const Table input{{"id:K", "note"}, {{1, "a"}, {2, note}}};
+    for (const QString& way : ways) {
+        const QString xml =
+            upsert(way, "<updateCols><item>id</item></updateCols>").remove("writeAllColumns='1'");
+        const RunResult result = bench.run(xml, {input});
+        ASSERT_TRUE(result.succeeded()) << way << result.all();
+        EXPECT_EQ(result.table.column("note"), (Row{"a", note})) << way;
+        EXPECT_EQ(takeRowCount(), 2);
+    }
+}
+
 ON_ENGINES(UpsertOleDBOnce, Engine::SQLite);
