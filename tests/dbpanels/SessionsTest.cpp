@@ -120,6 +120,25 @@ TEST_F(PanelSession, AMetaDataRunDoesNotOutliveItsPanel)
     }
 }
 
+TEST_F(PanelSession, AFailedMetaDataRunRegeneratesNothing)
+{
+    db.addLink(bench);
+    auto& action =
+        bench.addAfter(bench.add("<readODBC odbcname='db'><sql>select * from nowhere</sql></readODBC>"),
+                       "<CreateTable odbcName='db' tableName='made'/>");
+    const auto& createTable = dynamic_cast<ActionCreateTable&>(action);
+    PanelDriver panel(bench, action);
+    panel.click("pbGenerateSQL"); // as the tab of the run's button would when it comes to the front
+    const QString before = createTable.sqlText;
+    panel.click("pbGetFromAllRows");
+    ASSERT_TRUE(eventually([&] { return !bench.parameters.skipDatabaseWrites; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(createTable.metaGathered);
+    EXPECT_FALSE(createTable.metaOnly);
+    EXPECT_EQ(createTable.sqlText, before);
+    EXPECT_EQ(panel.answers.takeMessages(), "");
+}
+
 TEST_F(PanelSession, TablesAreChosenFromTheDatabase)
 {
     db.addLink(bench);
