@@ -167,6 +167,14 @@ TEST_F(DatabasePanels, CreateTable)
             {createTable("lockSQL='1'", "<SQL>old</SQL>"), "pteSQL1", "old", "mine", "<SQL>mine", "D"},
         },
         addLinks);
+
+    // Files older than 2.83 still offer the first four modes beside the two that output the statement.
+    checkPanels({{createTable("opMode='4'"), "rbO1", "off", "click", "opMode='0'", "DP"},
+                 {createTable("opMode='5'"), "rbO2", "off", "click", "opMode='1'", "D"}},
+                [](Workbench& bench) {
+                    addLinks(bench);
+                    bench.parameters.fileVersion = 2.8;
+                });
 }
 
 TEST_F(DatabasePanels, WhatOpeningChanges)

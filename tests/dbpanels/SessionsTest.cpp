@@ -5,6 +5,8 @@
 #include "window/EditWindow.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QTest>
 
 namespace {
 
@@ -21,6 +23,14 @@ void pickCity(const WidgetDriver& wizard)
     if (wizard.isVisible("pbSelectAll"))
         wizard.click("pbSelectAll");
     wizard.click("pbOk");
+}
+
+bool runDialogShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && qobject_cast<const QProgressDialog*>(window);
+    });
 }
 
 } // namespace
@@ -84,14 +94,49 @@ TEST_F(PanelSession, ApplyReportsSuccessAndFailure)
 
 TEST_F(PanelSession, AMetaDataRunDoesNotOutliveItsPanel)
 {
-    PanelDriver panel(bench, "<CreateTable/>");
-    const auto& action = dynamic_cast<ActionCreateTable&>(panel.action);
+    db.addLink(bench);
+    // The first run is still at the database when the panel goes; the second has only its end queued.
+    for (const auto& [sql, stillRunning] :
+         {std::pair{"select pg_sleep(0.8)", true}, {"select 1 as a", false}}) {
+        SCOPED_TRACE(sql);
+        auto& action =
+            bench.addAfter(bench.add(QString("<readODBC odbcname='db'><sql>%1</sql></readODBC>").arg(sql)),
+                           "<CreateTable/>");
+        const auto& createTable = dynamic_cast<ActionCreateTable&>(action);
+        PanelDriver panel(bench, action);
+        if (stillRunning)
+            panel.answers.press("Yes"); // a function that is called may write
+        panel.click("pbGetFromAllRows");
+        EXPECT_TRUE(bench.parameters.skipDatabaseWrites);
+        EXPECT_EQ(runDialogShown(), stillRunning);
+        panel.panel.reset();
+        // Long enough for the first run to end, had it been left running.
+        QTest::qWait(1000);
+        EXPECT_FALSE(createTable.metaOnly);
+        EXPECT_FALSE(createTable.metaGathered);
+        EXPECT_TRUE(createTable.inputMeta.names.isEmpty());
+        EXPECT_FALSE(bench.parameters.skipDatabaseWrites);
+        EXPECT_FALSE(runDialogShown());
+    }
+}
+
+TEST_F(PanelSession, AFailedMetaDataRunRegeneratesNothing)
+{
+    db.addLink(bench);
+    auto& action =
+        bench.addAfter(bench.add("<readODBC odbcname='db'><sql>select * from nowhere</sql></readODBC>"),
+                       "<CreateTable odbcName='db' tableName='made'/>");
+    const auto& createTable = dynamic_cast<ActionCreateTable&>(action);
+    PanelDriver panel(bench, action);
+    panel.click("pbGenerateSQL"); // as the tab of the run's button would when it comes to the front
+    const QString before = createTable.sqlText;
     panel.click("pbGetFromAllRows");
-    panel.panel.reset();
+    ASSERT_TRUE(eventually([&] { return !bench.parameters.skipDatabaseWrites; }));
     QApplication::processEvents();
-    EXPECT_FALSE(action.metaOnly);
-    EXPECT_FALSE(action.metaGathered);
-    EXPECT_FALSE(bench.parameters.skipDatabaseWrites);
+    EXPECT_FALSE(createTable.metaGathered);
+    EXPECT_FALSE(createTable.metaOnly);
+    EXPECT_EQ(createTable.sqlText, before);
+    EXPECT_EQ(panel.answers.takeMessages(), "");
 }
 
 TEST_F(PanelSession, TablesAreChosenFromTheDatabase)
