@@ -7,6 +7,7 @@
 #include "support/WebServer.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <csignal>
 
@@ -166,9 +167,14 @@ TEST_F(LantiroBundle, IsInstalledFromTheConfiguration)
 {
     Answers answers;
     const WidgetDriver dialog = openConfiguration();
+    // A relative directory is stored whole: the home must not depend on where the next program starts.
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    QDir::setCurrent(programs.directory.path());
     answers.next([&](const WidgetDriver& download) {
         download.screenshots("LantiroDownload");
-        install(download);
+        download.type("leInstallDir", "new/uwamp");
+        download.click("pbStart");
     });
     dialog.click("pbDownload");
     EXPECT_THAT(answers.takeMessages(), Has("SUCCESS: (Lantiro + UwAmp) are now installed..."));
