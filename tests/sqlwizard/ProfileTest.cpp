@@ -1,4 +1,6 @@
+#include "connections/ODBCConnection.h"
 #include "host/GlobalParameters.h"
+#include "odbcapi/Catalogue.h"
 #include "sqlwizard/EngineProfile.h"
 #include "support/Databases.h"
 
@@ -111,4 +113,23 @@ TEST_P(CatalogueSources, TakeNamesLiterally)
                   open == openMetaODBC ? db.pick("int4", "int", "integer") : "i4");
     }
 }
+
+// The rows of other tables are dropped afterwards as well, so this asks the driver itself.
+TEST_P(CatalogueSources, AskTheDriverForTheNameAndNoPattern)
+{
+    db.execute("create table a_b (id integer)");
+    db.execute("create table axb (other integer)");
+    ODBCSession session;
+    ASSERT_FALSE(openODBCConnection("db", &bench.parameters, session));
+    ASSERT_TRUE(SQL_SUCCEEDED(session.statement.allocate(session.connection)));
+    const CatalogueQuery query(session.connection, CatalogueQuery::Of::Columns, {}, {}, "a_b");
+    ASSERT_TRUE(SQL_SUCCEEDED(query.execute(session.statement)));
+    TextRows rows;
+    ASSERT_FALSE(readTextRows(session.statement, describeColumns(session.statement).value(), rows));
+    QStringList tables;
+    for (const QStringList& row : rows)
+        tables.append(row.value(CatalogueQuery::Table));
+    EXPECT_EQ(tables, QStringList{"a_b"});
+}
+
 ON_EVERY_ENGINE(CatalogueSources);
