@@ -114,6 +114,23 @@ TEST_P(CatalogueSources, TakeNamesLiterally)
     }
 }
 
+using DescribedTypes = DatabaseTest;
+
+TEST_P(DescribedTypes, AreNamedByTheirODBCType)
+{
+    const auto source = openMetaODBC("db", &bench.parameters);
+    const DBColumns described = source->describeSQL(
+        "select cast(1 as numeric(5,0)) as i, cast(1 as numeric(5,2)) as d, cast(1 as bigint) as b,"
+        " cast(1 as double precision) as f, cast(1 as smallint) as s, cast('x' as varchar(5)) as v,"
+        " cast('x' as bytea) as y, cast('x' as text) as t");
+    QStringList types;
+    for (const DBColumnInfo& column : described.mid(1))
+        types.append(column.name + ' ' + column.type);
+    EXPECT_EQ(types.join(", "),
+              "i Integer, d Decimal, b VarChar, f Float, s Integer, v VarChar, y Binary, t Text");
+}
+ON_ENGINES(DescribedTypes, Engine::PostgreSQL);
+
 // The rows of other tables are dropped afterwards as well, so this asks the driver itself.
 TEST_P(CatalogueSources, AskTheDriverForTheNameAndNoPattern)
 {
