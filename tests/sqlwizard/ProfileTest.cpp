@@ -1,4 +1,6 @@
+#include "connections/ODBCConnection.h"
 #include "host/GlobalParameters.h"
+#include "odbcapi/Catalogue.h"
 #include "sqlwizard/EngineProfile.h"
 #include "support/Databases.h"
 
@@ -111,4 +113,40 @@ TEST_P(CatalogueSources, TakeNamesLiterally)
                   open == openMetaODBC ? db.pick("int4", "int", "integer") : "i4");
     }
 }
+
+using DescribedTypes = DatabaseTest;
+
+TEST_P(DescribedTypes, AreNamedByTheirODBCType)
+{
+    const auto source = openMetaODBC("db", &bench.parameters);
+    const DBColumns described = source->describeSQL(
+        "select cast(1 as numeric(5,0)) as i, cast(1 as numeric(5,2)) as d, cast(1 as bigint) as b,"
+        " cast(1 as double precision) as f, cast(1 as smallint) as s, cast('x' as varchar(5)) as v,"
+        " cast('x' as bytea) as y, cast('x' as text) as t");
+    QStringList types;
+    for (const DBColumnInfo& column : described.mid(1))
+        types.append(column.name + ' ' + column.type);
+    EXPECT_EQ(types.join(", "),
+              "i Integer, d Decimal, b VarChar, f Float, s Integer, v VarChar, y Binary, t Text");
+}
+ON_ENGINES(DescribedTypes, Engine::PostgreSQL);
+
+// The rows of other tables are dropped afterwards as well, so this asks the driver itself.
+TEST_P(CatalogueSources, AskTheDriverForTheNameAndNoPattern)
+{
+    db.execute("create table a_b (id integer)");
+    db.execute("create table axb (other integer)");
+    ODBCSession session;
+    ASSERT_FALSE(openODBCConnection("db", &bench.parameters, session));
+    ASSERT_TRUE(SQL_SUCCEEDED(session.statement.allocate(session.connection)));
+    const CatalogueQuery query(session.connection, CatalogueQuery::Of::Columns, {}, {}, "a_b");
+    ASSERT_TRUE(SQL_SUCCEEDED(query.execute(session.statement)));
+    TextRows rows;
+    ASSERT_FALSE(readTextRows(session.statement, describeColumns(session.statement).value(), rows));
+    QStringList tables;
+    for (const QStringList& row : rows)
+        tables.append(row.value(CatalogueQuery::Table));
+    EXPECT_EQ(tables, QStringList{"a_b"});
+}
+
 ON_EVERY_ENGINE(CatalogueSources);
