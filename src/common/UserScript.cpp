@@ -19,6 +19,11 @@ QString scriptValueText(const QScriptValue& value)
     return value.isString() ? value.toString() : value.isVariant() ? value.toVariant().toString() : QString();
 }
 
+QString scriptValueString(const QScriptValue& value)
+{
+    return qscriptvalue_cast<QString>(value);
+}
+
 UserScript::UserScript(ActionItem* action, QString label)
     : action(action), label(std::move(label)),
       // A panel's script has no run to end it; nor has a thread without events anything to watch with.
@@ -45,11 +50,21 @@ bool UserScript::findFunction(const QString& name)
     return true;
 }
 
-std::optional<QString> UserScript::call(const QScriptValueList& arguments)
+std::optional<QString> UserScript::call(const QScriptValueList& arguments,
+                                        QString (*toText)(const QScriptValue&))
 {
-    const std::optional<QScriptValue> result =
-        invoke(function, arguments, "running the function '" + functionName + "' in");
-    return result ? std::optional(scriptValueText(*result)) : std::nullopt;
+    const QString activity = "running the function '" + functionName + "' in";
+    const std::optional<QScriptValue> result = invoke(function, arguments, activity);
+    if (!result)
+        return std::nullopt;
+    QString text;
+    watched([&] {
+        text = toText(*result);
+        return QScriptValue();
+    });
+    if (interrupted || reportException(activity))
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QScriptValue> UserScript::invoke(QScriptValue function, const QScriptValueList& arguments,

@@ -50,9 +50,18 @@ TEST_F(ReadQueries, AScriptIsAskedUpToItsLimitOrToAnEmptyText)
     EXPECT_EQ(unlimited.table.rows.size(), 4u);
     EXPECT_EQ(unlimited.all(), "");
 
-    const RunResult thrown = readScript("throw 'no way';");
-    EXPECT_TRUE(thrown.failed());
-    EXPECT_THAT(thrown.errors(), AllOf(Has("'getSQL' in the ReadSQLite script"), Has("no way")));
+    const QString builder =
+        "return i > 1 ? null : {toString: function() { return 'SELECT ' + i + ' AS i'; }};";
+    EXPECT_EQ(readScript(builder, "nMaxRunJS='0'").table.column("i"), (Row{"0", "1"}));
+    EXPECT_EQ(readScript("return i > 0 ? undefined : new String('SELECT 5 AS i');", "nMaxRunJS='0'")
+                  .table.column("i"),
+              Row{"5"});
+
+    for (const char* thrower : {"throw 'no way';", "return {toString: function() { throw 'no way'; }};"}) {
+        const RunResult thrown = readScript(thrower);
+        EXPECT_TRUE(thrown.failed());
+        EXPECT_THAT(thrown.errors(), AllOf(Has("'getSQL' in the ReadSQLite script"), Has("no way")));
+    }
 }
 
 TEST_F(ReadQueries, InputColumnsAreCarriedAlong)
