@@ -58,7 +58,7 @@ std::optional<QString> UserScript::call(const QScriptValueList& arguments,
     if (!result)
         return std::nullopt;
     QString text;
-    watched([&] {
+    watchedCall([&] {
         text = toText(*result);
         return QScriptValue();
     });
@@ -70,15 +70,7 @@ std::optional<QString> UserScript::call(const QScriptValueList& arguments,
 std::optional<QScriptValue> UserScript::invoke(QScriptValue function, const QScriptValueList& arguments,
                                                const QString& activity)
 {
-    const QScriptValue result = watched([&] {
-        if (!watchesRun)
-            return function.call(QScriptValue(), arguments);
-        // The engine would not abort a bare call, which it does not count as an evaluation.
-        engine.pushContext();
-        const QScriptValue value = function.call(QScriptValue(), arguments);
-        engine.popContext();
-        return value;
-    });
+    const QScriptValue result = watchedCall([&] { return function.call(QScriptValue(), arguments); });
     if (interrupted || reportException(activity))
         return std::nullopt;
     return result;
@@ -97,6 +89,19 @@ bool UserScript::reportException(const QString& activity)
 void UserScript::report(const QString& activity, const QString& details) const
 {
     MainUI::addLog(LogError, "An error occurred while " + activity + " the " + label + " script\n" + details);
+}
+
+QScriptValue UserScript::watchedCall(const std::function<QScriptValue()>& work)
+{
+    return watched([&] {
+        if (!watchesRun)
+            return work();
+        // The engine would not abort a bare call, which it does not count as an evaluation.
+        engine.pushContext();
+        const QScriptValue value = work();
+        engine.popContext();
+        return value;
+    });
 }
 
 QScriptValue UserScript::watched(const std::function<QScriptValue()>& work)

@@ -42,6 +42,8 @@ private:
     void report(const QString& activity, const QString& details) const;
     /// Runs the work, and aborts it once the run that the script serves is over.
     QScriptValue watched(const std::function<QScriptValue()>& work);
+    /// The same for script code that C++ calls, such as a function or an object's toString.
+    QScriptValue watchedCall(const std::function<QScriptValue()>& work);
 
     const ActionItem* action;
     QString label;

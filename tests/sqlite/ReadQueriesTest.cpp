@@ -1,6 +1,8 @@
 #include "SqliteTest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -257,6 +259,22 @@ TEST_F(ReadQueries, AStopEndsALongStatementAndALongWait)
     SqliteFile other = connect();
     other.execute("BEGIN EXCLUSIVE");
     expectQuietStop(readEach({"SELECT * FROM t"}, "timeOut='999999999'"));
+}
+
+TEST_F(ReadQueries, AStopEndsALongScript)
+{
+    // Some seconds of work, so that a script that the stop misses ends all the same, and fails the test.
+    const QString work = "for (var n = 0; n != 1e9; ++n) {} return 'SELECT 1';";
+    for (const QString& body : {work, "return {toString: function() { " + work + " }};"}) {
+        SCOPED_TRACE(body.toStdString());
+        QTimer::singleShot(200, [&] { parameters.stop(); });
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult result = readScript(body);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(result.state, RunningState::Stopped);
+        EXPECT_EQ(result.all(), "");
+    }
 }
 
 TEST_F(ReadQueries, SpatialiteIsThereWhenAskedFor)
