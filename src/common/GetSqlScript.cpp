@@ -13,9 +13,9 @@ std::unique_ptr<GetSQLScript> GetSQLScript::load(ActionItem* action, const QStri
     return loaded;
 }
 
-std::optional<QString> GetSQLScript::getSQL(int i)
+std::optional<QString> GetSQLScript::getSQL(int i, QString (*toText)(const QScriptValue&))
 {
-    const std::optional<QString> sql = script.call({i});
+    const std::optional<QString> sql = script.call({i}, toText);
     return sql ? std::optional(sql->trimmed()) : std::nullopt;
 }
 
@@ -33,7 +33,7 @@ QString defaultGetSQLScript(const QString& sql)
 void testGetSQLScript(ActionItem* action, const QString& source, const QString& label)
 {
     const auto script = GetSQLScript::load(action, source, label);
-    const std::optional<QString> sql = script ? script->getSQL(0) : std::nullopt;
+    const std::optional<QString> sql = script ? script->getSQL(0, scriptValueText) : std::nullopt;
     if (!sql)
         return;
     if (sql->isEmpty())

@@ -14,8 +14,9 @@ public:
                                               const QString& label);
 
     /// Trimmed, and empty when there is no further statement. Nothing when the call throws, which is logged,
-    /// or when the end of the run interrupts it.
-    std::optional<QString> getSQL(int i);
+    /// or when the end of the run interrupts it. A run takes any value that the script can write as a text;
+    /// the panel's test, only a string.
+    std::optional<QString> getSQL(int i, QString (*toText)(const QScriptValue&) = scriptValueString);
 
 private:
     GetSQLScript(ActionItem* action, const QString& label) : script(action, label) {}

@@ -19,6 +19,11 @@ QString scriptValueText(const QScriptValue& value)
     return value.isString() ? value.toString() : value.isVariant() ? value.toVariant().toString() : QString();
 }
 
+QString scriptValueString(const QScriptValue& value)
+{
+    return qscriptvalue_cast<QString>(value);
+}
+
 UserScript::UserScript(ActionItem* action, QString label)
     : action(action), label(std::move(label)),
       // A panel's script has no run to end it; nor has a thread without events anything to watch with.
@@ -45,25 +50,27 @@ bool UserScript::findFunction(const QString& name)
     return true;
 }
 
-std::optional<QString> UserScript::call(const QScriptValueList& arguments)
+std::optional<QString> UserScript::call(const QScriptValueList& arguments,
+                                        QString (*toText)(const QScriptValue&))
 {
-    const std::optional<QScriptValue> result =
-        invoke(function, arguments, "running the function '" + functionName + "' in");
-    return result ? std::optional(scriptValueText(*result)) : std::nullopt;
+    const QString activity = "running the function '" + functionName + "' in";
+    const std::optional<QScriptValue> result = invoke(function, arguments, activity);
+    if (!result)
+        return std::nullopt;
+    QString text;
+    watchedCall([&] {
+        text = toText(*result);
+        return QScriptValue();
+    });
+    if (interrupted || reportException(activity))
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QScriptValue> UserScript::invoke(QScriptValue function, const QScriptValueList& arguments,
                                                const QString& activity)
 {
-    const QScriptValue result = watched([&] {
-        if (!watchesRun)
-            return function.call(QScriptValue(), arguments);
-        // The engine would not abort a bare call, which it does not count as an evaluation.
-        engine.pushContext();
-        const QScriptValue value = function.call(QScriptValue(), arguments);
-        engine.popContext();
-        return value;
-    });
+    const QScriptValue result = watchedCall([&] { return function.call(QScriptValue(), arguments); });
     if (interrupted || reportException(activity))
         return std::nullopt;
     return result;
@@ -82,6 +89,19 @@ bool UserScript::reportException(const QString& activity)
 void UserScript::report(const QString& activity, const QString& details) const
 {
     MainUI::addLog(LogError, "An error occurred while " + activity + " the " + label + " script\n" + details);
+}
+
+QScriptValue UserScript::watchedCall(const std::function<QScriptValue()>& work)
+{
+    return watched([&] {
+        if (!watchesRun)
+            return work();
+        // The engine would not abort a bare call, which it does not count as an evaluation.
+        engine.pushContext();
+        const QScriptValue value = work();
+        engine.popContext();
+        return value;
+    });
 }
 
 QScriptValue UserScript::watched(const std::function<QScriptValue()>& work)

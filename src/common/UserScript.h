@@ -9,6 +9,9 @@ class ActionItem;
 
 /// A script's value as text: a string as it is, a variant by its text, anything else as empty.
 QString scriptValueText(const QScriptValue& value);
+/// A script's value as the script itself would write it: undefined and null as empty. An object's own
+/// toString runs, and may throw.
+QString scriptValueString(const QScriptValue& value);
 
 /// A user's script in an engine of its own. Failures are logged as errors, under the script's label.
 ///
@@ -22,8 +25,8 @@ public:
     bool evaluate(const QString& source);
     /// Finds the global function that `call` calls. Returns true when there is none.
     bool findFunction(const QString& name);
-    /// The function's result as text; nothing when it throws or is interrupted.
-    std::optional<QString> call(const QScriptValueList& arguments);
+    /// The function's result, made a text by `toText`; nothing when either throws or is interrupted.
+    std::optional<QString> call(const QScriptValueList& arguments, QString (*toText)(const QScriptValue&));
     /// Calls a function of the script. Nothing when it throws, which is logged as an error while `activity`,
     /// or when it is interrupted.
     std::optional<QScriptValue> invoke(QScriptValue function, const QScriptValueList& arguments,
@@ -39,6 +42,8 @@ private:
     void report(const QString& activity, const QString& details) const;
     /// Runs the work, and aborts it once the run that the script serves is over.
     QScriptValue watched(const std::function<QScriptValue()>& work);
+    /// The same for script code that C++ calls, such as a function or an object's toString.
+    QScriptValue watchedCall(const std::function<QScriptValue()>& work);
 
     const ActionItem* action;
     QString label;

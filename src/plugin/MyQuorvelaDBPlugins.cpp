@@ -12,8 +12,10 @@ MyQuorvelaDBPlugins::MyQuorvelaDBPlugins()
 }
 
 ActionItem* MyQuorvelaDBPlugins::createAction(int index, unsigned)
-{
+try {
     return createPrototype(index);
+} catch (const std::bad_alloc&) {
+    return nullptr;
 }
 
 void MyQuorvelaDBPlugins::setupScriptEngine(QScriptEngine* engine)

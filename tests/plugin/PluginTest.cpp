@@ -12,7 +12,15 @@ TEST(Plugin, HasOneInstanceUntilItIsDeleted)
     const std::unique_ptr<QObject> second(qt_plugin_instance());
     auto* plugin = qobject_cast<QuorvelaPluginInterface*>(second.get());
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(second->qt_metacast("QuorvelaPluginInterface"), plugin);
+    for (const char* name : {"QuorvelaPluginInterface", "QuorvelaPluginInterface/1.0"})
+        EXPECT_EQ(second->qt_metacast(name), plugin) << name;
+    EXPECT_EQ(second->qt_metacast("MyQuorvelaDBPlugins"), second.get());
+    EXPECT_EQ(plugin->version(), 3.78);
+    EXPECT_STREQ(plugin->configMenuText(), "Configure Lantiro && UwAmp");
+    EXPECT_EQ(plugin->handleXMLNode(XMLNode::parseString("<readSQLite/>")), 0);
+    const std::unique_ptr<ActionItem> prototype(plugin->createAction(0, ~0u));
+    ASSERT_TRUE(prototype);
+    EXPECT_EQ(prototype->getName(), "readODBC");
     EXPECT_EQ(plugin->createAction(-1, 0), nullptr);
     EXPECT_EQ(plugin->createAction(22, 0), nullptr);
     EXPECT_THAT(

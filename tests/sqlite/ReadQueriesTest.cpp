@@ -1,6 +1,8 @@
 #include "SqliteTest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -50,9 +52,18 @@ TEST_F(ReadQueries, AScriptIsAskedUpToItsLimitOrToAnEmptyText)
     EXPECT_EQ(unlimited.table.rows.size(), 4u);
     EXPECT_EQ(unlimited.all(), "");
 
-    const RunResult thrown = readScript("throw 'no way';");
-    EXPECT_TRUE(thrown.failed());
-    EXPECT_THAT(thrown.errors(), AllOf(Has("'getSQL' in the ReadSQLite script"), Has("no way")));
+    const QString builder =
+        "return i > 1 ? null : {toString: function() { return 'SELECT ' + i + ' AS i'; }};";
+    EXPECT_EQ(readScript(builder, "nMaxRunJS='0'").table.column("i"), (Row{"0", "1"}));
+    EXPECT_EQ(readScript("return i > 0 ? undefined : new String('SELECT 5 AS i');", "nMaxRunJS='0'")
+                  .table.column("i"),
+              Row{"5"});
+
+    for (const char* thrower : {"throw 'no way';", "return {toString: function() { throw 'no way'; }};"}) {
+        const RunResult thrown = readScript(thrower);
+        EXPECT_TRUE(thrown.failed());
+        EXPECT_THAT(thrown.errors(), AllOf(Has("'getSQL' in the ReadSQLite script"), Has("no way")));
+    }
 }
 
 TEST_F(ReadQueries, InputColumnsAreCarriedAlong)
@@ -248,6 +259,22 @@ TEST_F(ReadQueries, AStopEndsALongStatementAndALongWait)
     SqliteFile other = connect();
     other.execute("BEGIN EXCLUSIVE");
     expectQuietStop(readEach({"SELECT * FROM t"}, "timeOut='999999999'"));
+}
+
+TEST_F(ReadQueries, AStopEndsALongScript)
+{
+    // Some seconds of work, so that a script that the stop misses ends all the same, and fails the test.
+    const QString work = "for (var n = 0; n != 1e9; ++n) {} return 'SELECT 1';";
+    for (const QString& body : {work, "return {toString: function() { " + work + " }};"}) {
+        SCOPED_TRACE(body.toStdString());
+        QTimer::singleShot(200, [&] { parameters.stop(); });
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult result = readScript(body);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(result.state, RunningState::Stopped);
+        EXPECT_EQ(result.all(), "");
+    }
 }
 
 TEST_F(ReadQueries, SpatialiteIsThereWhenAskedFor)
