@@ -203,6 +203,16 @@ TEST(GisPanels, ButtonsStartTheirProgramsWithWholeArguments)
     EXPECT_EQ(programs.takeArguments("spatialite-gui"), QStringList{bench.path("$out.gpkg")});
 }
 
+TEST(GisPanels, JoinGisOffersTheSpatialiteGuiOnlyWhereItIs)
+{
+    Workbench bench;
+    const FakePrograms programs;
+    qputenv("PATH", programs.directory.path().toUtf8()); // without the system's programs
+    EXPECT_FALSE(PanelDriver(bench, "<joinGIS/>").isEnabled("pbRunSpatialiteGUI"));
+    programs.add("spatialite-gui");
+    EXPECT_TRUE(PanelDriver(bench, "<joinGIS/>").isEnabled("pbRunSpatialiteGUI"));
+}
+
 TEST(GisPanels, TheWktDesignerNeedsItsAddress)
 {
     Workbench bench;
