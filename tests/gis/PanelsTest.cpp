@@ -190,8 +190,11 @@ TEST(GisPanels, ButtonsStartTheirProgramsWithWholeArguments)
 
     PanelDriver(bench, "<loadShape fileName='a b;c.shp'/>").click("pbView");
     EXPECT_EQ(programs.takeArguments("ShpView"), QStringList{bench.path("a b;c.shp")});
-    PanelDriver(bench, "<joinGIS/>").click("pbRunSpatialiteGUI");
-    EXPECT_EQ(programs.takeArguments("spatialite-gui"), QStringList());
+    for (const char* xml : {"<joinGIS/>", "<ExpandGIS/>", "<loadShape/>", "<loadGeoPkg/>"}) {
+        const PanelDriver panel(bench, xml);
+        panel.click(panel.action.getName() == "joinGIS" ? "pbRunSpatialiteGUI" : "pbRunSpatialite");
+        EXPECT_EQ(programs.takeArguments("spatialite-gui"), QStringList()) << xml;
+    }
 
     const PanelDriver saver(bench, "<saveShapeGIS fileName='$out.shp'/>");
     saver.choose("cmbOutput", 1);
@@ -201,6 +204,16 @@ TEST(GisPanels, ButtonsStartTheirProgramsWithWholeArguments)
     EXPECT_EQ(saver.shown("pbView"), "  View .gpkg file  ");
     saver.click("pbView");
     EXPECT_EQ(programs.takeArguments("spatialite-gui"), QStringList{bench.path("$out.gpkg")});
+}
+
+TEST(GisPanels, JoinGisOffersTheSpatialiteGuiOnlyWhereItIs)
+{
+    Workbench bench;
+    const FakePrograms programs;
+    qputenv("PATH", programs.directory.path().toUtf8()); // without the system's programs
+    EXPECT_FALSE(PanelDriver(bench, "<joinGIS/>").isEnabled("pbRunSpatialiteGUI"));
+    programs.add("spatialite-gui");
+    EXPECT_TRUE(PanelDriver(bench, "<joinGIS/>").isEnabled("pbRunSpatialiteGUI"));
 }
 
 TEST(GisPanels, TheWktDesignerNeedsItsAddress)
