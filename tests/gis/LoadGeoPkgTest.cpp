@@ -199,7 +199,11 @@ TEST_F(Casting, AnAbortFailsTheRunEvenWhenFilesMayBeSkipped)
         EXPECT_TRUE(result.failed() && result.table.rows.size() == 1);
         EXPECT_EQ(result.errors(), message);
     }
-    EXPECT_THAT(load("", {"0.5"}, "floatToString='%s'").errors(), Has("floatToString"));
+    const RunResult refused = load("", {"0.5"}, "floatToString='%s'");
+    EXPECT_TRUE(refused.failed() && refused.table.rows.empty());
+    EXPECT_EQ(refused.errors(),
+              "ERROR: loadGeoPkg: the setting 'floatToString' is '%s'; it must hold exactly one "
+              "floating-point conversion, such as %.16g.");
 }
 
 } // namespace

@@ -12,7 +12,10 @@ constexpr char towns[] = "WKT,name,people,share\n"
 TEST_F(LoadShape, ReadsTheRecordsAndKeepsAbsentNumbersMissing)
 {
     gdalWrite("towns.shp", towns);
+    // SpatiaLite's own chatter would go to standard error, beside the log.
+    testing::internal::CaptureStderr();
     const RunResult result = run("<loadShape fileName='towns.shp' outputFileNames='1' castModeInt='1'/>");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(result.succeeded()) << result.all();
     const QString file = path("towns");
     EXPECT_EQ(result.table, (Table{{"pk_uid:K", "name", "people:K", "share:F", "Geometry", "_Filename"},
@@ -128,7 +131,7 @@ TEST_F(LoadShape, LongNamesGiveAMessage)
     writeFile(deep(3) + "a.dbf", readFile("a.dbf").replace(0, 1, "0"));
     for (const QString& attributes :
          {"fileName='" + deep(3) + "absent.shp'", "fileName='" + deep(3) + "a.shp'",
-          "fileName='" + deep(6) + "a.shp'", "fileName='a.shp' charset='" + QString(2000, 'c') + "'",
+          "fileName='" + deep(6) + "a.shp'", "fileName='a.shp' charset='CP1252//" + QString(2000, '/') + "'",
           QString("fileName='none*.shp'"), QString()}) {
         const RunResult result = run("<loadShape " + attributes + "/>");
         EXPECT_TRUE(result.failed());
@@ -154,6 +157,8 @@ TEST_P(DamagedShapefile, GivesAllItsRowsOrAMessage)
             return result.failed();
         };
         EXPECT_TRUE(check(whole.chopped(8))) << name;
+        // A short index would otherwise pass for one of fewer records.
+        EXPECT_THAT(run(load).errors(), Has(name == "a.shp" ? "is damaged" : "is truncated")) << name;
         // The counts and lengths of the headers and of the first record.
         for (int at :
              name == "a.dbf" ? QList{0, 4, 8, 40, 48} : QList{24, 32, 100, 104, 108, 144, 148, 152, 156})

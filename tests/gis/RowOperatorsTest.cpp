@@ -264,10 +264,11 @@ TEST(ClosestPoint, RowsWithTheSameKeyShareALineButNeverAnOlderOne)
                        {"4 5", missing, missing},
                        {"4 3", missing, 2},
                        {"4 3", missing, 2},
+                       {"4 3", base64Of(line), missing},
                        {"4 3", other, 2}}};
     const Table output = run("<ClosestPoint flagCol='road' computePos='1'/>", input).table;
-    EXPECT_EQ(output.column("ProjectedPoint"), Row({"0 3", missing, "0 5", missing, missing, "1 3"}));
-    EXPECT_EQ(output.column("LineLength"), Row({10, missing, 10, missing, missing, 20}));
+    EXPECT_EQ(output.column("ProjectedPoint"), Row({"0 3", missing, "0 5", missing, missing, "0 3", "1 3"}));
+    EXPECT_EQ(output.column("LineLength"), Row({10, missing, 10, missing, missing, 10, 20}));
 }
 
 TEST(GeometryInfo, DescribesEachGeometry)

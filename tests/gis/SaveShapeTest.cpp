@@ -48,11 +48,13 @@ TEST_F(SaveShape, NumbersComeBackExactly)
     const Row numbers = {
         0.1 + 0.2,        1e15,   1e121, -1.7976931348623157e308, 5e-324, 1.2345678901234567e-9, -7,
         double(INFINITY), missing};
-    Table table{{"x:F", "Geometry"}, {}};
-    for (const Value& number : numbers)
-        table.rows.push_back({number, "1 2"});
+    const Row keys = {0, 4294967293u, 2147483648u, 1, 2, 3, 4, 5, missing};
+    Table table{{"x:F", "k:K", "Geometry"}, {}};
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        table.rows.push_back({numbers[i], keys[i], "1 2"});
     ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
     EXPECT_EQ(run("<loadShape fileName='a.shp'/>").table.column("x"), numbers);
+    EXPECT_EQ(run("<loadShape fileName='a.shp' castModeInt='1'/>").table.column("k"), keys);
 
     ASSERT_EQ(runProgram("ogr2ogr", {path("a.gpkg"), path("a.shp")}).exitCode, 0);
     EXPECT_EQ(run("<loadGeoPkg fileName='a.gpkg' tableName='a'/>").table.column("x"), numbers);
