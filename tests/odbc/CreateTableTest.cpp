@@ -185,6 +185,14 @@ TEST_P(CreateTableOnMariaDB, TheAutoIncrementKeyCounts)
     EXPECT_EQ(db.query("select id, v from t order by id").rows, (Rows{{"1", "a"}, {"2", "b"}}));
 }
 
+TEST_P(CreateTableOnMariaDB, AProcedureThatFailsAfterItsFirstResultFailsTheRun)
+{
+    db.execute("create procedure bad() begin select 1; insert into nowhere values (1); end");
+    const RunResult result = bench.run(createTable("lockSQL='1'", "<SQL>call bad()</SQL>"), {numbered(1)});
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.warnings(), Has("nowhere"));
+}
+
 ON_ENGINES(CreateTableOnMariaDB, Engine::MariaDB);
 
 using CreateTableOnSQLite = CreateTable;

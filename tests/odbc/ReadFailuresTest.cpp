@@ -79,17 +79,19 @@ TEST_P(ReadFailures, NoFailedCallLetsAPartialResultPass)
     const QString sql = "select n, x, cast('short' as char(5)) as note from t; select n, x, note from t";
     for (const QString way : {"mode='4' rowSetBufferSize='2'", "mode='4' safeModeforBlob='0'"}) {
         const Table whole = readWhole(sql, way);
-        for (int failing = 0, calls = 1; failing < calls; ++failing) {
-            calls = 0;
-            std::string failed;
-            const DriverFaults faults(
-                [&](std::string_view function, const DriverFaults::Call& call) -> SQLRETURN {
-                    // Without its name a driver is taken at its word, and that of the SQLite one is no good.
-                    if (function == "SQLGetInfoW" || calls++ != failing)
-                        return call();
-                    failed = function;
-                    return SQL_ERROR;
-                });
+        // Each call of a whole run fails in turn.
+        int calls = 0, failing = -1;
+        std::string failed;
+        const DriverFaults faults(
+            [&](std::string_view function, const DriverFaults::Call& call) -> SQLRETURN {
+                // Without its name a driver is taken at its word, and that of the SQLite one is no good.
+                if (function == "SQLGetInfoW" || calls++ != failing)
+                    return call();
+                failed = function;
+                return SQL_ERROR;
+            });
+        ASSERT_EQ(read(sql, way).table, whole);
+        for (const int total = std::exchange(calls, 0); ++failing < total; calls = 0, failed.clear()) {
             const RunResult result = read(sql, way);
             if (failed == "SQLGetData")
                 EXPECT_TRUE(result.succeeded() && result.hasWarning && result.warnings().contains("'GetData"))
@@ -97,7 +99,7 @@ TEST_P(ReadFailures, NoFailedCallLetsAPartialResultPass)
             else if (failed == "SQLSetStmtAttrW" || failed.empty())
                 EXPECT_TRUE(result.succeeded() && result.table == whole) << failing << result.all();
             else
-                EXPECT_TRUE(result.failed() && result.hasError) << failed << result.all();
+                EXPECT_TRUE(result.failed() && result.hasError) << failed << ' ' << failing << result.all();
         }
     }
 }
