@@ -1,6 +1,7 @@
 #include "connections/OleDBConnection.h"
 #include "support/PanelDriver.h"
 
+#include <QComboBox>
 #include <QTableView>
 
 namespace {
@@ -343,4 +344,34 @@ TEST_F(DatabasePanels, DataLinksFillsTheConnectionStringUnlessCancelled)
     EXPECT_EQ(panel.notified(), "P");
     EXPECT_THAT(panel.saved(), Has("<connection>" + chosen + "</connection>"));
     EXPECT_THAT(bench.logged.all(), testing::Not(Has(directory.path())));
+}
+
+TEST_F(DatabasePanels, RemovingTheLastLinkEmptiesTheLinkCombo)
+{
+    for (const QString xml : {"<readODBC odbcname='one'/>", "<upsertODBC odbcname='one'/>",
+                              "<readOleDB2 oledbName='one'/>", "<upsertOleDB oledbName='one'/>"}) {
+        SCOPED_TRACE(xml.toStdString());
+        Workbench own;
+        addLinks(own);
+        PanelDriver panel(own, xml);
+        panel.answers.next([](const WidgetDriver& editor) {
+            for (const char* name : {"one", "two"}) {
+                editor.choose("lwLinks", name);
+                editor.click("pbRemove");
+            }
+            editor.press();
+        });
+        panel.click("pbManageODBC");
+        EXPECT_EQ(panel.find<QComboBox>("cbODBCLink").count(), 0);
+        EXPECT_THAT(panel.saved(), testing::Not(Has("'one'")));
+    }
+}
+
+TEST_F(DatabasePanels, SessionStatementsBeingTypedAreStoredAtApply)
+{
+    PanelDriver panel(bench, upsertODBC());
+    panel.typeAndStay("pteSQLInit", "set role writer");
+    panel.typeAndStay("pteSQLClose", "analyze city");
+    EXPECT_THAT(panel.saved(), Has("set role writer"));
+    EXPECT_THAT(panel.saved(), Has("analyze city"));
 }

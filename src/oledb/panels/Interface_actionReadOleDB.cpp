@@ -1,5 +1,6 @@
 #include "connections/OleDBConnection.h"
 #include "oledb/ActionOleDB.h"
+#include "oledb/panels/HiddenPasswords.h"
 #include "oledb/panels/OleDBReaderPanel.h"
 #include "ui_Interface_actionReadOleDB.h"
 
@@ -11,7 +12,11 @@ public:
         : OleDBReaderPanel(parent, action, "ReadOleDB"), action(action)
     {
         ui.setupUi(this);
-        bind.editor(ui.pteConnectionString, &QPlainTextEdit::textChanged, action.connection);
+        // The box shows the string with its passwords masked; the action keeps them.
+        ui.pteConnectionString->setPlainText(withPasswordsHidden(action.connection));
+        connect(ui.pteConnectionString, &QPlainTextEdit::textChanged, this, [this] {
+            store(withPasswordsRestored(ui.pteConnectionString->toPlainText(), this->action.connection));
+        });
         bindJob(ui.cbFieldType, ui.stackedWidget, ui.pbSelectTable);
         ui.settings->bindTo(bind, action, 5000, 10'000);
     }
@@ -19,11 +24,26 @@ public:
 private slots:
     void on_pbWizard_clicked()
     {
-        if (const QString text = promptOleDBConnectionString(label); !text.isEmpty())
-            ui.pteConnectionString->setPlainText(text);
+        const QString text = promptOleDBConnectionString(label);
+        if (text.isEmpty())
+            return;
+        // Stored before it is shown, so that its masks stand for its own passwords.
+        const bool isNew = text != action.connection;
+        action.connection = text;
+        ui.pteConnectionString->setPlainText(withPasswordsHidden(text));
+        if (isNew)
+            bind.changed(Notify::Properties);
     }
 
 private:
+    void store(const QString& connection)
+    {
+        if (connection == action.connection)
+            return;
+        action.connection = connection;
+        bind.changed(Notify::Properties);
+    }
+
     bool openSession(ComPtr<IOpenRowset>& session) override
     {
         return openOleDBConnectionString(action.connection, action.globalParameters, session, label);
