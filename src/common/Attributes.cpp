@@ -71,6 +71,12 @@ Attribute& Attributes::add(const char* name, bool& field, bool byDefault)
     return list.emplace_back(name, &field, textOf(byDefault));
 }
 
+Attribute& Attributes::addNumberedSwitch(const char* name, bool& field, bool byDefault)
+{
+    field = xmltoi(node.getAttribute(name), byDefault) != 0;
+    return list.emplace_back(name, &field, textOf(byDefault));
+}
+
 Attribute& Attributes::add(const char* name, int& field, int byDefault)
 {
     field = xmltoi(node.getAttribute(name), byDefault);

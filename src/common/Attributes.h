@@ -52,6 +52,8 @@ public:
     explicit Attributes(XMLNode node) : node(std::move(node)) {}
 
     Attribute& add(const char* name, bool& field, bool byDefault);
+    /// A switch that graphs hold as a number, any but 0 being on. It is saved as 0 or 1.
+    Attribute& addNumberedSwitch(const char* name, bool& field, bool byDefault);
     Attribute& add(const char* name, int& field, int byDefault);
     Attribute& add(const char* name, double& field, double byDefault);
     Attribute& add(const char* name, QString& field, const QString& byDefault = "");

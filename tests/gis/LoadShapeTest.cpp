@@ -14,7 +14,8 @@ TEST_F(LoadShape, ReadsTheRecordsAndKeepsAbsentNumbersMissing)
     gdalWrite("towns.shp", towns);
     // SpatiaLite's own chatter would go to standard error, beside the log.
     testing::internal::CaptureStderr();
-    const RunResult result = run("<loadShape fileName='towns.shp' outputFileNames='1' castModeInt='1'/>");
+    // Graphs hold the switch as a number, of which any but 0 is on.
+    const RunResult result = run("<loadShape fileName='towns.shp' outputFileNames='2' castModeInt='1'/>");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_TRUE(result.succeeded()) << result.all();
     const QString file = path("towns");

@@ -8,7 +8,7 @@ struct CastSettings : CastPolicies {
     /// Reads the settings, and has them saved after the attributes that were declared before.
     void declare(Attributes& attributes)
     {
-        attributes.add("outputFileNames", outputFileNames, false);
+        attributes.addNumberedSwitch("outputFileNames", outputFileNames, false);
         attributes.add("floatToString", floatToString, "%.16g");
         attributes.add("castModeInt", castModeInt, 0).within(0, 1);
         attributes.add("castFromInt1", castFromInt1, KeyAbort);
