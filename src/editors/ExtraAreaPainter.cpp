@@ -25,6 +25,8 @@ void ExtraAreaPainter::paintBackground(const QRect& rect)
                      gradient(0, palette.color(QPalette::Dark), columns.markWidth, window));
     painter.setPen(QPen(window, 2));
     painter.drawLine(edge - 1, rect.top(), edge - 1, rect.bottom());
+    // Smooth icons and numbers; the lines of the fold column and the bars stay sharp.
+    painter.setRenderHint(QPainter::Antialiasing);
 }
 
 void ExtraAreaPainter::paintLine(const QTextBlock& block, int top, int bottom)
@@ -33,8 +35,10 @@ void ExtraAreaPainter::paintLine(const QTextBlock& block, int top, int bottom)
     paintFolds(block, top, bottom);
 
     if (block.revision() != layout.savedRevision) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(block.revision() < 0 ? Qt::darkGreen : Qt::red, 2));
         painter.drawLine(columns.foldLeft - 1, top, columns.foldLeft - 1, bottom - 1);
+        painter.setRenderHint(QPainter::Antialiasing);
     }
 
     const QRect number(columns.markWidth, top, columns.foldLeft - 4 - columns.markWidth,
@@ -71,7 +75,9 @@ void ExtraAreaPainter::paintFolds(const QTextBlock& block, int top, int bottom)
     const bool folded = isFolded(block);
     const bool opensBelow = !folded && peekBlockData(block.next()).foldMode == FoldWithPrevious;
 
+    painter.save();
     painter.setPen(palette.color(QPalette::Text));
+    painter.setRenderHint(QPainter::Antialiasing, false);
     if (braceDepth(block.previous()) != 0 || peekBlockData(block).foldMode == FoldWithPrevious)
         painter.drawLine({centre.x(), top}, centre);
     if (braceDepth(folded ? nextVisibleBlock(block) : block) != 0 || opensBelow)
@@ -86,4 +92,5 @@ void ExtraAreaPainter::paintFolds(const QTextBlock& block, int top, int bottom)
     } else if (closesFold(block)) {
         painter.drawLine(centre, {box.right() - 1, centre.y()});
     }
+    painter.restore();
 }

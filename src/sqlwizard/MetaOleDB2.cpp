@@ -139,8 +139,11 @@ public:
         }
         DBColumns columns{DBColumnInfo::allColumns()};
         for (const QStringList& row : readTexts(rowset, ordinals)) {
+            // The provider gives the type's number as text; only its exact decimal form is looked up.
             const QString& type = row[1];
-            columns.append({row[0], type.isEmpty() ? type : typeNameOf(type.toInt(), type),
+            bool isNumber = false;
+            const int code = type.toInt(&isNumber);
+            columns.append({row[0], isNumber && QString::number(code) == type ? typeNameOf(code, type) : type,
                             row[2].isEmpty() ? -1 : row[2].toInt()});
         }
         return columns;

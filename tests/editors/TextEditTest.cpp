@@ -1,4 +1,5 @@
 #include "Editing.h"
+#include "editors/Folding.h"
 #include "editors/TextEditBlockData.h"
 #include "piemenu/QtPieMenu.h"
 
@@ -115,6 +116,47 @@ TEST_F(Editing, SideAreaMakesRoomForDigitsAndDoubleMarks)
     EXPECT_EQ(editor.viewport()->x(), side->geometry().right() + 1);
     editor.setBreakpoint(2, false);
     EXPECT_EQ(side->width(), wide);
+}
+
+TEST_F(Editing, SideAreaDrawsFoldBoxesAndShiftsABreakpointBesideABookmark)
+{
+    editor.setPlainText("f() {\n  a\n}\nb\nc");
+    const int spacing = lineSpacing();
+    const int d = spacing / 4;
+    const int centre = side->width() - spacing + 2 * d;
+    const QColor ink = editor.palette().color(QPalette::Text);
+    // For each visible line: "-" an open box, "+" a folded one, "|" a line through, "L" a fold's end.
+    const auto folds = [&] {
+        const QImage image = side->grab().toImage();
+        QString result;
+        for (QTextBlock block = line(0); block.isValid(); block = nextVisibleBlock(block)) {
+            const int y = middleOf(block.blockNumber());
+            const auto inked = [&](int dx, int dy) { return image.pixelColor(centre + dx, y + dy) == ink; };
+            const bool above = inked(0, -2);
+            const bool below = inked(0, 2);
+            result += inked(-d, 0)                                 ? (above && below ? '+' : '-')
+                      : above && below                             ? '|'
+                      : inked(2, -1) || inked(2, 0) || inked(2, 1) ? 'L'
+                                                                   : '.';
+        }
+        return result;
+    };
+    EXPECT_EQ(folds(), "-|L..");
+    toggleFold(line(0));
+    EXPECT_EQ(folds(), "+..");
+
+    editor.setBookmark(3, true);
+    editor.setBreakpoint(3, true);
+    int markWidth = 0;
+    editor.extraAreaWidth(&markWidth);
+    const QImage image = side->grab().toImage();
+    // Past the bookmark's square, only the shifted breakpoint leaves colour on its line.
+    bool shifted = false;
+    for (int x = spacing - 1; x < markWidth; ++x) {
+        for (int dy = -2; dy <= 2; ++dy)
+            shifted |= image.pixelColor(x, middleOf(3) + dy) != image.pixelColor(x, middleOf(4) + dy);
+    }
+    EXPECT_TRUE(shifted);
 }
 
 TEST_F(Editing, AClickInTheMarksColumnTogglesABreakpoint)
