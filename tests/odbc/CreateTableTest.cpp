@@ -61,6 +61,26 @@ TEST_F(CreateTableText, ComesFromTheUsersScriptUnlessItIsLocked)
     EXPECT_EQ(statement("lockSQL='1'", content, {{"key"}, {{"xyz"}}}), "as typed");
 }
 
+TEST_F(CreateTableText, ExecutesNoStatementOfFewerThanThreeCharacters)
+{
+    // The link "db" does not exist here: only a statement that is executed can fail.
+    const struct {
+        QString returned;
+        bool executed;
+    } cases[] = {{"", false}, {"return null;", false}, {"return 'ab';", false}, {"return 'abc';", true}};
+    for (const auto& [returned, executed] : cases) {
+        auto& action = bench.add<ActionCreateTable>(
+            createTable("opMode='4'", "<JavaScript>function run() { " + returned + " }</JavaScript>"),
+            {Table{{"a"}, {{"1"}}}});
+        const RunResult result = bench.run(action);
+        EXPECT_EQ(result.failed(), executed) << returned << result.all();
+        if (!executed) {
+            EXPECT_TRUE(result.all().isEmpty() && action.sqlText.size() < 3 && result.table.rows.size() == 1)
+                << returned << action.sqlText;
+        }
+    }
+}
+
 TEST_F(CreateTableText, AFailingScriptOrARefusedNameFailsTheRun)
 {
     const struct {
