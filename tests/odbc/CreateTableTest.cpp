@@ -215,6 +215,20 @@ TEST_P(CreateTableOnMariaDB, AProcedureThatFailsAfterItsFirstResultFailsTheRun)
 
 ON_ENGINES(CreateTableOnMariaDB, Engine::MariaDB);
 
+using CreateTableOnPostgreSQL = CreateTable;
+
+TEST_P(CreateTableOnPostgreSQL, ANoticeOfTheDriverIsAWarningOfASuccess)
+{
+    const RunResult result = bench.run(createTable("includeDropStatement='1'"), {numbered(1)});
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_TRUE(result.hasWarning && !result.hasError);
+    EXPECT_THAT(result.warnings(), Has("'ExecDirect'"));
+    EXPECT_THAT(result.warnings(), Has("skipping"));
+    EXPECT_TRUE(hasTable());
+}
+
+ON_ENGINES(CreateTableOnPostgreSQL, Engine::PostgreSQL);
+
 using CreateTableOnSQLite = CreateTable;
 
 TEST_P(CreateTableOnSQLite, ExecutesNothingWithoutRowsAfterAFailureOrWithoutWrites)
