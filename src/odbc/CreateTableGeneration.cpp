@@ -136,7 +136,8 @@ bool runScript(ActionCreateTable& action)
     const std::optional<QScriptValue> result = script.invoke(run, {}, "running");
     if (!result)
         return true;
-    action.sqlText = result->toString();
+    // As the script would write it: a run that returns nothing leaves an empty statement, not "undefined".
+    action.sqlText = scriptValueString(*result);
     return false;
 }
 

@@ -61,6 +61,26 @@ TEST_F(CreateTableText, ComesFromTheUsersScriptUnlessItIsLocked)
     EXPECT_EQ(statement("lockSQL='1'", content, {{"key"}, {{"xyz"}}}), "as typed");
 }
 
+TEST_F(CreateTableText, ExecutesNoStatementOfFewerThanThreeCharacters)
+{
+    // The link "db" does not exist here: only a statement that is executed can fail.
+    const struct {
+        QString returned;
+        bool executed;
+    } cases[] = {{"", false}, {"return null;", false}, {"return 'ab';", false}, {"return 'abc';", true}};
+    for (const auto& [returned, executed] : cases) {
+        auto& action = bench.add<ActionCreateTable>(
+            createTable("opMode='4'", "<JavaScript>function run() { " + returned + " }</JavaScript>"),
+            {Table{{"a"}, {{"1"}}}});
+        const RunResult result = bench.run(action);
+        EXPECT_EQ(result.failed(), executed) << returned << result.all();
+        if (!executed) {
+            EXPECT_TRUE(result.all().isEmpty() && action.sqlText.size() < 3 && result.table.rows.size() == 1)
+                << returned << action.sqlText;
+        }
+    }
+}
+
 TEST_F(CreateTableText, AFailingScriptOrARefusedNameFailsTheRun)
 {
     const struct {
@@ -194,6 +214,20 @@ TEST_P(CreateTableOnMariaDB, AProcedureThatFailsAfterItsFirstResultFailsTheRun)
 }
 
 ON_ENGINES(CreateTableOnMariaDB, Engine::MariaDB);
+
+using CreateTableOnPostgreSQL = CreateTable;
+
+TEST_P(CreateTableOnPostgreSQL, ANoticeOfTheDriverIsAWarningOfASuccess)
+{
+    const RunResult result = bench.run(createTable("includeDropStatement='1'"), {numbered(1)});
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_TRUE(result.hasWarning && !result.hasError);
+    EXPECT_THAT(result.warnings(), Has("'ExecDirect'"));
+    EXPECT_THAT(result.warnings(), Has("skipping"));
+    EXPECT_TRUE(hasTable());
+}
+
+ON_ENGINES(CreateTableOnPostgreSQL, Engine::PostgreSQL);
 
 using CreateTableOnSQLite = CreateTable;
 
