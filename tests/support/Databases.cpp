@@ -89,9 +89,12 @@ void PrintTo(Engine engine, std::ostream* out)
     *out << std::array{"PostgreSQL", "MariaDB", "SQLite"}[int(engine)];
 }
 
-PrivateServer::PrivateServer(Engine engine) : engine(engine)
+PrivateServer::PrivateServer(Engine engine, qint64 fileLimit) : engine(engine)
 {
-    process.start(SERVER_SCRIPT, {engine == Engine::PostgreSQL ? "postgresql" : "mariadb", directory.path()});
+    QStringList arguments{engine == Engine::PostgreSQL ? "postgresql" : "mariadb", directory.path()};
+    if (fileLimit > 0)
+        arguments << QString::number(fileLimit);
+    process.start(SERVER_SCRIPT, arguments);
     const QDeadlineTimer patience(120000);
     for (OdbcConnection probe; !connects(probe, connectionStringFor(engine, directory.path()));) {
         process.waitForFinished(50);

@@ -13,9 +13,10 @@ enum class Engine { PostgreSQL, MariaDB, SQLite };
 void PrintTo(Engine engine, std::ostream* out);
 
 /// A PostgreSQL or MariaDB server of one test's own, for it to kill. Takes a second or two to start.
+/// With a file limit, none of its files can grow past that many bytes, as on a disk that is full.
 class PrivateServer {
 public:
-    explicit PrivateServer(Engine engine);
+    explicit PrivateServer(Engine engine, qint64 fileLimit = 0);
     ~PrivateServer() { kill(); }
 
     /// Ends it as a crash would, and returns when it is gone.
