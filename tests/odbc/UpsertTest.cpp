@@ -296,6 +296,17 @@ TEST_F(UpsertOn, Latin1ReplacesWhatItLacksAndWarnsOnce)
     EXPECT_EQ(result.at(LogWarning).size(), 1);
 }
 
+TEST_F(UpsertOn, AnEncodingOutsideTheThreeIsRefusedOnlyForTexts)
+{
+    open(Engine::SQLite, "v text, x real");
+    const RunResult texts = bench.run(upsert("charEncoding='3'"), {Table{{"v"}, {{"a"}}}});
+    EXPECT_TRUE(texts.failed());
+    EXPECT_EQ(texts.errors(), "Unsupported char encoding");
+    const RunResult numbers = bench.run(upsert("charEncoding='3'"), {Table{{"x:F"}, {{0.5}}}});
+    EXPECT_EQ(statusesOf(numbers), Row{"OK"}) << numbers.all();
+    EXPECT_EQ(countRows(*db), 1);
+}
+
 TEST_F(UpsertOn, AValueThatTheBlockCannotGrowForFailsTheRunAndNamesItsPosition)
 {
     open(Engine::SQLite, "id int, v text");
