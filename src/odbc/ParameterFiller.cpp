@@ -52,7 +52,7 @@ bool ParameterFiller::setUp(const OneRow& row, const std::vector<ParamDescriptio
         try {
             block.addColumn(binding, row.totalLengthField(column));
         } catch (const std::bad_alloc&) {
-            return failForMemory(k);
+            return failForMemory(columns.paramNames[k]);
         }
     }
     return false;
@@ -79,7 +79,7 @@ bool ParameterFiller::add(const OneRow& row)
         try {
             setValue(k, row.getMetaType(column).type, row.cell(column));
         } catch (const std::bad_alloc&) {
-            return failForMemory(k);
+            return failForMemory(QString::number(k));
         }
     }
     block.endRow();
@@ -135,9 +135,9 @@ void ParameterFiller::warnOfNul(int k, const CellText& text)
                         .arg(columns.paramNames[k]));
 }
 
-bool ParameterFiller::failForMemory(int k)
+bool ParameterFiller::failForMemory(const QString& column)
 {
     return action.fail(QString("ERROR: out of memory: Column '%1' is large and produce a high memory "
                                "consumption. Please reduce the number of rows inside the BULK operation\n")
-                           .arg(columns.paramNames[k]));
+                           .arg(column));
 }

@@ -27,7 +27,7 @@ private:
     void setText(int k, const CellText& text);
     void setLatin1(int k, const CellText& text);
     void warnOfNul(int k, const CellText& text);
-    bool failForMemory(int k);
+    bool failForMemory(const QString& column);
 
     ActionUpsertODBC& action;
     const UpsertColumns& columns;

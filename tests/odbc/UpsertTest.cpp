@@ -2,6 +2,8 @@
 #include "odbc/ActionUpsertODBC.h"
 #include "support/Programs.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 
 namespace {
@@ -292,6 +294,34 @@ TEST_F(UpsertOn, Latin1ReplacesWhatItLacksAndWarnsOnce)
     EXPECT_EQ(result.table.column("v"), input.column("v"));
     EXPECT_TRUE(result.hasWarning);
     EXPECT_EQ(result.at(LogWarning).size(), 1);
+}
+
+TEST_F(UpsertOn, AnEncodingOutsideTheThreeIsRefusedOnlyForTexts)
+{
+    open(Engine::SQLite, "v text, x real");
+    const RunResult texts = bench.run(upsert("charEncoding='3'"), {Table{{"v"}, {{"a"}}}});
+    EXPECT_TRUE(texts.failed());
+    EXPECT_EQ(texts.errors(), "Unsupported char encoding");
+    const RunResult numbers = bench.run(upsert("charEncoding='3'"), {Table{{"x:F"}, {{0.5}}}});
+    EXPECT_EQ(statusesOf(numbers), Row{"OK"}) << numbers.all();
+    EXPECT_EQ(countRows(*db), 1);
+}
+
+TEST_F(UpsertOn, AValueThatTheBlockCannotGrowForFailsTheRunAndNamesItsPosition)
+{
+    open(Engine::SQLite, "id int, v text");
+    const Table input{{"id:K", "v"}, {{1, "a"}, {2, QString(4 << 20, 'z')}}};
+    // The second row asks for room for 100000 such texts, which the limit refuses whatever the machine has.
+    rlimit usual{};
+    getrlimit(RLIMIT_AS, &usual);
+    const rlimit limited{std::min<rlim_t>(rlim_t(256) << 30, usual.rlim_max), usual.rlim_max};
+    setrlimit(RLIMIT_AS, &limited);
+    const RunResult result = bench.run(upsert("rowSetBufferSize='100000'"), {input});
+    setrlimit(RLIMIT_AS, &usual);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "ERROR: out of memory: Column '1' is large and produce a high memory "
+                               "consumption. Please reduce the number of rows inside the BULK operation\n");
+    EXPECT_EQ(countRows(*db), 0);
 }
 
 TEST_F(UpsertOn, AGraphThatCannotWorkIsRefusedBeforeAnythingIsExecuted)
