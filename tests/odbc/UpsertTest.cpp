@@ -307,6 +307,9 @@ TEST_F(UpsertOn, AnEncodingOutsideTheThreeIsRefusedOnlyForTexts)
     EXPECT_EQ(countRows(*db), 1);
 }
 
+// Only where allocations fail as they do for users: AddressSanitizer holds more address space than the limit
+// leaves, and ends the process when an allocation fails.
+#ifndef __SANITIZE_ADDRESS__
 TEST_F(UpsertOn, AValueThatTheBlockCannotGrowForFailsTheRunAndNamesItsPosition)
 {
     open(Engine::SQLite, "id int, v text");
@@ -323,6 +326,7 @@ TEST_F(UpsertOn, AValueThatTheBlockCannotGrowForFailsTheRunAndNamesItsPosition)
                                "consumption. Please reduce the number of rows inside the BULK operation\n");
     EXPECT_EQ(countRows(*db), 0);
 }
+#endif
 
 TEST_F(UpsertOn, AGraphThatCannotWorkIsRefusedBeforeAnythingIsExecuted)
 {
