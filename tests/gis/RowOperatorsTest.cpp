@@ -255,6 +255,18 @@ TEST(ClosestPoint, MeasuresInMetresWhenPrecise)
     EXPECT_THAT(metres.column("LineLength")[0].number(), DoubleNear(1113195, 1));
 }
 
+TEST(ClosestPoint, DebugShowsTheSetUpButNoStatement)
+{
+    const Table input{{"Point", "Geometry"}, {{"0.5 0.5", "POLYGON((0 0, 4 0, 4 4, 0 4, 0 0))"}}};
+    const RunResult result = run("<ClosestPoint geometryFormat='2' computePos='1' debug='1'/>", input);
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(result.at(LogInfo), QStringList());
+    EXPECT_EQ(result.at(LogDetail), QStringList({"ClosestPoint:InitSpatialMetadata:1"}));
+    // Inside a polygon, the point goes to the outline; a polygon has no position along it, and no length.
+    EXPECT_EQ(Row(result.table.rows[0].begin() + 2, result.table.rows[0].end()),
+              Row({"0 0.5", 0.5, missing, 0}));
+}
+
 TEST(ClosestPoint, RowsWithTheSameKeyShareALineButNeverAnOlderOne)
 {
     const Value other = base64Of("LINESTRING(0 1, 20 1)");
