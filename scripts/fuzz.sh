@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes what reads outside text or bytes, under the sanitizers:  fuzz.sh [SECONDS]
-# libFuzzer works on one core while damaged files go through the host on another.
+# libFuzzer works on one core while damaged files and damaged graphs go through the host on two others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300} build=$PWD/build-sanitize
@@ -27,9 +27,13 @@ for graph in examples/*.xml; do
     { printf 0 && cat "$graph"; } >"$work/corpus/${graph##*/}"
 done
 tests/fuzz/damaged-files.sh "$build/bin/quorvela-host" "$RANDOM" 1000000 "$seconds" &
+files=$!
+tests/fuzz/damaged-graphs.sh "$build/bin/quorvela-host" "$RANDOM" 1000000 "$seconds" &
+graphs=$!
 status=0
 LSAN_OPTIONS=suppressions=$PWD/tests/support/leaks.supp:print_suppressions=0 \
     "$build/bin/fuzzer" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$work/" \
     "$work/corpus" tests/fuzz/seeds || status=$?
-wait $! || status=$?
+wait $files || status=$?
+wait $graphs || status=$?
 exit $status

@@ -2,14 +2,8 @@
 # Reads damaged files through the host:  damaged-files.sh HOST SEED ROUNDS [SECONDS]
 # Each run must succeed, or end with a message and status 1 or 2. A run that succeeds in silence must give as
 # many rows as the other readers find in the file, where they can read it. The files of any other run are kept.
-set -euo pipefail
-host=$(realpath "$1") rounds=$3 seconds=${4:-86400}
-RANDOM=$2
 examples=$(realpath "$(dirname "$0")/../../examples")
-work=$(mktemp -d)
-cd "$work"
-# A sanitizer's report must not pass for an orderly failure.
-export ASAN_OPTIONS=exitcode=99:detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=exitcode=99
+. "$(dirname "$0")/host-cases.sh"
 
 mkdir sound
 cp "$examples/data/rainfall_2024.sas7bdat" sound/t.sas7bdat
@@ -64,7 +58,7 @@ damage() {
     done
 }
 
-runs=0 refused=0 compared=0 faults=0
+compared=0
 for ((round = 0; round <= rounds && SECONDS < seconds; ++round)); do
     for kind in shp shx dbf gpkg sqlite sas7bdat; do
         cp -r sound case
@@ -73,23 +67,13 @@ for ((round = 0; round <= rounds && SECONDS < seconds; ++round)); do
         ((round == 0)) || damage "case/t.$kind"
         status=0
         timeout -s KILL 60 "$host" run case/graph.xml --print 1 >case/rows 2>case/log || status=$?
-        ((++runs))
         wrong=
         if ((status == 0)) && [ ! -s case/log ] && expected=$(reference_rows "$kind") && [ -n "$expected" ]; then
             ((++compared))
             got=$(printed_rows case/rows)
             ((got == expected)) || wrong="$got rows where the file has $expected"
         fi
-        if ((round > 0 && (status == 1 || status == 2))) && [ -s case/log ]; then
-            ((++refused))
-        elif ((status != 0)) || [ -n "$wrong" ]; then
-            ((++faults))
-            echo "Status $status${wrong:+, $wrong}: $work/$kind-$round"
-            head -n 20 case/log
-            cp -r case "$kind-$round"
-        fi
-        rm -r case
+        judge "$kind" "$wrong"
     done
 done
-echo "$runs files: $refused refused, $compared compared with another reader, $faults faults"
-((faults == 0)) && rm -r "$work"
+summary files "$compared compared with another reader"
