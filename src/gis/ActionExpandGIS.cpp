@@ -29,12 +29,17 @@ bool ActionExpandGIS::setUp(const OneRow&)
 {
     if (!isGeometryFormat(geometryFormat))
         return failOnFormat();
-    QString arguments, segments;
-    if (checkDecimal(arguments, "distance", expandString(distance)) ||
+    QString number, segments;
+    if (checkDecimal(number, "distance", expandString(distance)) ||
         checkInteger(segments, "quadrantsegments", expandString(quadrantsegments)))
         return true;
+    QString arguments = number;
     if (segments != "30") // SpatiaLite's own default
         arguments += ',' + segments;
-    return logAndPrepareStatement("select CastToMulti(ST_Buffer(" +
-                                  geometrySql(geometryFormat, 1, wgs84Srid) + ',' + arguments + "))");
+    // GEOS crashes on buffers whose coordinates overflow in its arithmetic; those are missing instead.
+    return logAndPrepareStatement(
+        "select CastToMulti(ST_Buffer(g," + arguments + ")) from (select " +
+        geometrySql(geometryFormat, 1, wgs84Srid) +
+        " as g) where max(abs(MbrMinX(g)),abs(MbrMaxX(g)),abs(MbrMinY(g)),abs(MbrMaxY(g)))+abs(" + number +
+        ")<=1e150");
 }

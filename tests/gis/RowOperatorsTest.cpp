@@ -95,9 +95,12 @@ TEST(GisRowOperator, AnEmptyInputGivesNothing)
 TEST(GisRowOperator, DebugShowsTheStatement)
 {
     const std::pair<QString, QString> cases[] = {
-        {"ExpandGIS distance=' ${d} '", "select CastToMulti(ST_Buffer(?001,-2.5e1,5))"},
+        {"ExpandGIS distance=' ${d} '",
+         "select CastToMulti(ST_Buffer(g,-2.5e1,5)) from (select ?001 as g) where "
+         "max(abs(MbrMinX(g)),abs(MbrMaxX(g)),abs(MbrMinY(g)),abs(MbrMaxY(g)))+abs(-2.5e1)<=1e150"},
         {"ExpandGIS geometryFormat='0' quadrantsegments='30'",
-         "select CastToMulti(ST_Buffer(MakePoint(?001,?002,4326),1))"},
+         "select CastToMulti(ST_Buffer(g,1)) from (select MakePoint(?001,?002,4326) as g) where "
+         "max(abs(MbrMinX(g)),abs(MbrMaxX(g)),abs(MbrMinY(g)),abs(MbrMaxY(g)))+abs(1)<=1e150"},
         {"SimplifyGIS geometryFormat='2' preserveTopology='1' tolerance='${d}'",
          "select CastToMulti(ST_SimplifyPreserveTopology(ST_GeomFromText(?001,4326),-2.5e1))"},
         {"reprojectGIS SRIDOriginal='unused'", "select transform(gg,4326) as pp from (select (?001) as gg)"},
@@ -122,6 +125,24 @@ TEST(ExpandGIS, ExpandsAndContractsEveryFormat)
     }
     EXPECT_EQ(evaluate(converted("<ExpandGIS geometryFormat='0'/>", {"50 4"}), box + "||ST_NPoints(g)"),
               Row{"MULTIPOLYGON4326" + square(3, 49, 2) + "21"});
+}
+
+TEST(ExpandGIS, ABufferTooLargeToComputeIsMissing)
+{
+    // The missing ones crashed GEOS. The last case is just inside the limit.
+    const std::tuple<QString, QString, Value> cases[] = {
+        {"1e10", "LINESTRING(0 0, 1e300 1e300)", missing},
+        {"1e10", "POINT(1 2)", "MULTIPOLYGON"},
+        {"1e308", square(0, 0, 4), missing},
+        {"1", "POINT(-1e200 0)", missing},
+        {"-1e10", "POLYGON((0 0, 1e300 0, 1e300 1e300, 0 0))", missing},
+        {"1e149", "LINESTRING(0 0, 1e149 1e149)", "MULTIPOLYGON"},
+    };
+    for (const auto& [distance, cell, type] : cases)
+        EXPECT_EQ(evaluate(converted("<ExpandGIS geometryFormat='2' distance='" + distance + "'/>", {cell}),
+                           "GeometryType(g)"),
+                  Row{type})
+            << cell.toStdString() << ' ' << distance.toStdString();
 }
 
 TEST(SimplifyGIS, DropsSmallBendsAndLeavesWhatIsNoGeometryMissing)
