@@ -35,28 +35,45 @@ damage_setting() {
         rest=${rest#*"${BASH_REMATCH[0]}"}
     done
     local name=${BASH_REMATCH[1]} value=${BASH_REMATCH[2]}
-    if ((RANDOM % 4 == 0)) && [ -n "$value" ]; then
+    local choice=$((RANDOM % 8))
+    if ((choice == 0)) && [ -n "$value" ]; then
         local at=$((RANDOM % ${#value}))
         value=${value:0:at}${bytes:RANDOM % ${#bytes}:1}${value:at+1}
-    elif ((RANDOM % 4 == 0)); then
+    elif ((choice == 1)); then
         value=${texts[RANDOM % ${#texts[@]}]}
+    elif [[ $value =~ ^-?[0-9]+$ ]] && ((choice < 6)); then
+        # The host refuses what is no 32-bit integer, or no flag, before the action sees it.
+        value=$((RANDOM % 11 - 1))
     else
         value=${numbers[RANDOM % ${#numbers[@]}]}
     fi
     printf '%s' "$before$name='$value'$rest" >"$1"
 }
 
-# Overwrites, removes or repeats a few bytes of one of the SQL texts in file $1.
+# Overwrites, removes or repeats a few bytes of one of the SQL texts in file $1, mostly in its quoted texts
+# (the geometries) and its numbers, so that most of the damaged statements still compile.
 damage_sql() {
-    local graph head body tail
+    local graph head body tail places=() quoted=0 i
     graph=$(<"$1")
     [[ $graph == *"<sql>"* ]] || return 0
     head=${graph%%<sql>*}"<sql>" body=${graph#*<sql>} tail="</sql>"${body#*</sql>}
     body=${body%%</sql>*}
-    for ((i = RANDOM % 4; i >= 0; --i)); do
-        local at=$((RANDOM % ${#body})) span=$((RANDOM % 12 + 1))
-        case $((RANDOM % 3)) in
-        0) body=${body:0:at}${bytes:RANDOM % ${#bytes}:1}${body:at+1} ;;
+    for ((i = 0; i < ${#body}; ++i)); do
+        if [ "${body:i:1}" = "'" ]; then
+            quoted=$((!quoted))
+        elif ((quoted)) || [[ ${body:i:1} == [0-9] ]]; then
+            places+=("$i")
+        fi
+    done
+    for ((i = RANDOM % 2; i >= 0; --i)); do
+        local at=$((RANDOM % ${#body})) span=$((RANDOM % 12 + 1)) kind=$((RANDOM % 3)) with=$bytes
+        if ((RANDOM % 4)); then
+            # A quote stays where it is, and so does the text around the place.
+            at=${places[RANDOM % ${#places[@]}]} span=$((RANDOM % 3 + 1)) with=${bytes//\'/}
+            [[ ${body:at:span} != *"'"* ]] || kind=0
+        fi
+        case $kind in
+        0) body=${body:0:at}${with:RANDOM % ${#with}:1}${body:at+1} ;;
         1) body=${body:0:at}${body:at+span} ;;
         2) body=${body:0:at+span}${body:at} ;;
         esac
@@ -71,7 +88,7 @@ for ((round = 0; round <= rounds && SECONDS < seconds; ++round)); do
         cp "$seed" case/graph.xml
         # Round 0 shows that the sound graphs run.
         if ((round > 0)); then
-            for ((i = RANDOM % 3; i >= 0; --i)); do
+            for ((i = RANDOM % 2; i >= 0; --i)); do
                 if ((RANDOM % 3 == 0)); then damage_sql case/graph.xml; else damage_setting case/graph.xml; fi
             done
         fi
