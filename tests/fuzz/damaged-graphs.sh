@@ -10,6 +10,8 @@ export LC_ALL=C
 
 # What names the graph's parts or a file stays as it is.
 fixed=" id fileName version from to pin "
+# Counts of segments that a run draws, which take as long as they are large: these stay below 1000.
+counts=" quadrantsegments ncircle "
 # Most settings are numbers, which are checked only as far as their type: those are tried most.
 numbers=(0 1 -1 2 3 4 5 6 7 8 100 -100 0.5 -0.5 1e-9 1e-320 2147483647 2147483648 -2147483649 4294967295
     9223372036854775807 -9223372036854775809 1e308 -1e308)
@@ -47,6 +49,7 @@ damage_setting() {
     else
         value=${numbers[RANDOM % ${#numbers[@]}]}
     fi
+    [[ $counts != *" $name "* || ! $value =~ ^[0-9]{4,}$ ]] || value=$((RANDOM % 1000))
     printf '%s' "$before$name='$value'$rest" >"$1"
 }
 
