@@ -51,11 +51,13 @@ QString DBColumnInfo::selectItems(const QString& prefix, bool withAggregates, co
     if (!withAggregates && flags[Ticked])
         return ' ' + column + (alias(Ticked).isEmpty() ? "" : " AS " + alias(Ticked)) + ',';
 
+    // Some engines refuse a label before the "*" of a count; without one it counts the same rows.
+    const QString aggregated = isAllColumns() ? "*" : column;
     QString items;
     for (int code = Count; withAggregates && code < CodeCount; ++code)
         if (flags[code])
             items += QString(" %1%2) AS %3,")
-                         .arg(aggregates[code].call, column,
+                         .arg(aggregates[code].call, aggregated,
                               alias(code).isEmpty() ? defaultAlias(code, quote) : alias(code));
     return items;
 }

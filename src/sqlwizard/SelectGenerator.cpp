@@ -18,7 +18,7 @@ QString selectList(const Selection& selection, const QString& prefix, const QStr
         addItems(true);
     if (!items.isEmpty())
         return items.chopped(1);
-    return selection.groupByMode ? " count(" + prefix + "*)" : ' ' + prefix + '*';
+    return selection.groupByMode ? " count(*)" : ' ' + prefix + '*';
 }
 
 QString clause(const char* keyword, const QString& text)

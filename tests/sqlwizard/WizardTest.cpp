@@ -85,6 +85,25 @@ TEST_P(Wizard, ComposesAGroupedQueryThatRuns)
               db.pick("PostgreSQL", "MariaDB/MySQL", "SQLite"));
 }
 
+TEST_P(Wizard, CountsTheRowsOfALabelledTableInAFormThatEveryEngineTakes)
+{
+    const QString grouped = run("", [&](const WidgetDriver& wizard) {
+        wizard.choose("tableViewTables", "my sales");
+        wizard.type("leTableLabel", "s");
+        wizard.click("cbGroupByMode");
+        clickCell(wizard, "region", Model::Tick);
+        clickCell(wizard, "region", Model::Sort);
+    });
+    EXPECT_EQ(grouped, quoted("SELECT\n s.region, count(*) AS Count\nFROM " + schema() +
+                              ".`my sales` s\nGROUP BY s.region\nORDER BY s.region ASC"));
+    EXPECT_EQ(db.query(grouped).rows, (Rows{{"n", "2"}, {"s", "2"}}));
+
+    // An aggregate of a column that the table lacks leaves only the count of all rows.
+    const QString counted = run(quoted("select max(s.nope) from `my sales` s"), [](const WidgetDriver&) {});
+    EXPECT_EQ(counted, quoted("SELECT\n count(*)\nFROM `my sales` s"));
+    EXPECT_EQ(db.query(counted).rows, (Rows{{"4"}}));
+}
+
 TEST_P(Wizard, ReadsATypedStatementBackAndItsButtonsChangeIt)
 {
     const QString from = quoted("\nFROM `my sales` s\nWHERE credit_limit > 0");
