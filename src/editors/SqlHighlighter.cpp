@@ -28,6 +28,12 @@ constexpr SettingsGroup groups[] = {
     {SqlStyle::BlockComment, "multiline_comment", Qt::darkGreen},
 };
 
+/// A settings file gives a list of one entry back as its one text.
+QVariantList wordsOf(const QVariant& value)
+{
+    return value.userType() == QMetaType::QString ? QVariantList{value} : value.toList();
+}
+
 } // namespace
 
 SqlHighlighter::SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)
@@ -40,7 +46,7 @@ SqlHighlighter::SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(doc
         formats[size_t(group.style)].setForeground(color);
         settings.setValue("color", color.name());
         if (group.words) {
-            const QVariantList words = settings.value("list", group.words()).toList();
+            const QVariantList words = wordsOf(settings.value("list", group.words()));
             for (const QVariant& word : words)
                 rules.addWord(word.toString(), group.style);
             settings.setValue("list", words);

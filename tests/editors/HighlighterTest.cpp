@@ -168,15 +168,18 @@ TEST_F(SqlColours, ComeFromTheSettingsWhichAreCompleted)
 {
     settings.setValue("keyword/color", "blue");
     settings.setValue("number/color", "no colour");
-    settings.setValue("function/list", "no list");
-    EXPECT_EQ(of("select abs"), "BBBBBB....");
+    // A settings file holds a list of one entry as that entry's text.
+    settings.setValue("function/list", "ceil");
+    settings.setValue("data_type/list", QColor(Qt::red));
+    EXPECT_EQ(of("select abs ceil int"), "BBBBBB.....BBBB....");
 
     EXPECT_EQ(settings.allKeys().size(), 12);
     EXPECT_EQ(settings.value("keyword/color"), "#0000ff");
     EXPECT_EQ(settings.value("number/color"), "#000000");
     EXPECT_EQ(settings.value("keyword/list").toList().size(), 193);
     EXPECT_EQ(settings.value("operator/list").toList().value(5), "\\|");
-    EXPECT_TRUE(settings.value("function/list").toList().isEmpty());
+    EXPECT_EQ(settings.value("function/list").toStringList(), QStringList{"ceil"});
+    EXPECT_TRUE(settings.value("data_type/list").toList().isEmpty());
 }
 
 TEST_F(SqlColours, SurviveWordsThatMatchTheEmptyTextOrAreNoExpression)
