@@ -69,6 +69,14 @@ bool ActionReadSAS::openSASFile()
     return ActionOleDB::prepareRun();
 }
 
+/// A file can have no variables, and so no rows: one is worth a word, but not a failure.
+bool ActionReadSAS::acceptsTableWithoutColumns()
+{
+    warn(QString("readSAS: The file '%1' has no variables: it is read as a table without columns or rows.\n")
+             .arg(sasFiles.value(sasFileIndex)));
+    return true;
+}
+
 /// A file that fails has failed the run, after which no row moves on: the later files stay unread.
 int ActionReadSAS::readSASRun()
 {

@@ -18,6 +18,7 @@ private:
     void saveContent(QTextStream& out) override { ConnectorAction::saveContent(out); }
     bool prepareRun() override;
 
+    bool acceptsTableWithoutColumns() override;
     bool openSASFile();
     int readSASRun();
 

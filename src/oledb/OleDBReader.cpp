@@ -274,6 +274,8 @@ QString OleDBReader::layoutProblem(std::span<const DBCOLUMNINFO> columns)
 
 OleDBReader::QueryStepResult OleDBReader::noteNoColumns(const QString& sql)
 {
+    if (job == ReadTable && acceptsTableWithoutColumns())
+        return logStatus("0 Column\n" + sql) ? QueryStepResult::Failed : QueryStepResult::Skipped;
     const bool isAllowed = allowNullOutput && job != ReadTable && job != ReadFromInputAndCarry;
     if (!isAllowed)
         warn("OleDB Error: The query returned zero column.\n");

@@ -45,6 +45,8 @@ protected:
     virtual bool openSession(ComPtr<IOpenRowset>& session) = 0;
     /// What is executed for an SQL text.
     virtual QString statementOf(const QString& sql) const { return sql; }
+    /// Whether a table without columns is read as a table without rows, which it has then logged.
+    virtual bool acceptsTableWithoutColumns() { return false; }
     /// Logs that the parameter which names the data source is empty. Returns true.
     bool refuseEmpty(const char* parameter);
 

@@ -85,6 +85,24 @@ TEST(ReadSAS, EachFileLeavesWithItsOwnColumns)
     EXPECT_EQ(bench.run(reader("?.sas7bdat")).table.rows, (Rows{{1}, {"text", 2}}));
 }
 
+TEST(ReadSAS, AFileWithoutVariablesIsATableWithoutColumnsOrRowsAndTheNextFileIsRead)
+{
+    for (const SasFormat& format : {SasFormat{}, {.is64Bit = false}}) {
+        Workbench bench;
+        writeSasFileWithoutColumns(bench.path("a.sas7bdat"), format);
+        writeSasFile(bench.path("b.sas7bdat"), oneRow("b"));
+        for (const auto& [fileName, table] :
+             {std::pair("*.sas7bdat", oneRow("b")), {"a.sas7bdat", Table{}}}) {
+            const RunResult result = bench.run(reader(fileName));
+            ASSERT_TRUE(result.succeeded()) << result.all();
+            EXPECT_EQ(result.table, table);
+            EXPECT_EQ(result.at(LogWarning).filter("no variables"),
+                      QStringList("readSAS: The file '" + bench.path("a.sas7bdat") +
+                                  "' has no variables: it is read as a table without columns or rows.\n"));
+        }
+    }
+}
+
 TEST(ReadSAS, AFileThatCannotBeReadFailsTheRunWithItsReason)
 {
     Workbench bench;

@@ -1,5 +1,7 @@
 #include "support/SasFiles.h"
 
+#include "sasprovider/SasLayout.h"
+
 #include <QFile>
 
 #include <readstat.h>
@@ -67,4 +69,22 @@ void writeSasFile(const QString& path, const Table& table, const SasFormat& form
 {
     writeSasFile(
         path, table.columns, int(table.rows.size()), [&](int i) { return table.rows[i]; }, format);
+}
+
+void writeSasFileWithoutColumns(const QString& path, const SasFormat& format)
+{
+    writeSasFile(path, Table{{"n:F"}, {}}, format);
+    QFile file(path);
+    check(file.open(QIODevice::ReadWrite) ? READSTAT_OK : READSTAT_ERROR_OPEN);
+    const struct {
+        SasSubheader subheader;
+        int index;
+        quint64 value; ///< of one variable
+    } counts[] = {{SasSubheader::ColumnSize, 1, 1}, {SasSubheader::RowSize, 5, sizeof(double)}};
+    for (const auto& [subheader, index, value] : counts) {
+        const std::optional<SasField> field = findSasField(path, subheader, index);
+        if (!field || field->value != value || !file.seek(field->offset) ||
+            file.write(QByteArray(field->size, '\0')) != field->size)
+            throw std::runtime_error("the file's layout is not the one expected");
+    }
 }

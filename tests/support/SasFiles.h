@@ -17,3 +17,6 @@ struct SasFormat {
 void writeSasFile(const QString& path, const QStringList& columns, int rowCount,
                   const std::function<Row(int)>& rowAt, const SasFormat& format = {});
 void writeSasFile(const QString& path, const Table& table, const SasFormat& format = {});
+/// A file without variables, as some programs write it. The writer refuses to make one, so a file of one
+/// variable loses it: its counts of columns and of bytes a row become 0.
+void writeSasFileWithoutColumns(const QString& path, const SasFormat& format = {});

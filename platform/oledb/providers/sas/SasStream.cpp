@@ -1,5 +1,7 @@
 #include "sasprovider/SasStream.h"
 
+#include "sasprovider/SasLayout.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -81,8 +83,11 @@ void SasStream::parse()
         parser, [](int, readstat_variable_t* variable, readstat_value_t value, void* self) {
             return handle(self, [&](SasStream& stream) { return stream.addValue(*variable, value); });
         });
-    const readstat_error_t error = readstat_parse_sas7bdat(parser, QFile::encodeName(path).constData(), this);
+    readstat_error_t error = readstat_parse_sas7bdat(parser, QFile::encodeName(path).constData(), this);
     readstat_parser_free(parser);
+    // The parser fails on a file without columns, which is a sound table without rows.
+    if (error != READSTAT_OK && failure.isEmpty() && described.empty() && hasNoColumns())
+        error = READSTAT_OK;
 
     if (error == READSTAT_OK && filling)
         publishBlock();
@@ -91,6 +96,12 @@ void SasStream::parse()
     const std::lock_guard lock(mutex);
     hasEnded = true;
     changed.notify_all();
+}
+
+bool SasStream::hasNoColumns() const
+{
+    const std::optional<SasField> count = findSasField(path, SasSubheader::ColumnSize, 1);
+    return count && count->value == 0;
 }
 
 bool SasStream::addColumn(const readstat_variable_t& variable)

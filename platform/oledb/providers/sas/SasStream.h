@@ -38,6 +38,7 @@ public:
 private:
     // On the parser's thread. Those that return a bool return false to abort the pass.
     void parse();
+    bool hasNoColumns() const;
     bool addColumn(const readstat_variable_t& variable);
     bool addValue(const readstat_variable_t& variable, const readstat_value_t& value);
     bool beginBlock();
