@@ -8,7 +8,8 @@ namespace {
 /// before it. When a quote is left open, nothing counts as inside.
 class SqlCover {
 public:
-    explicit SqlCover(const QString& sql) : sql(sql), covered(sql.size())
+    explicit SqlCover(const QString& sql, SqlDialect dialect = SqlDialect::Any)
+        : sql(sql), dialect(dialect), covered(sql.size())
     {
         for (int i = 0; i < sql.size();) {
             const int end = endOfToken(i);
@@ -36,7 +37,26 @@ private:
             return after("\n", i, sql.size());
         if (sql.midRef(i, 2) == QLatin1String("/*"))
             return after("*/", i + 2, sql.size());
+        if (dialect == SqlDialect::Sqlite) {
+            if (c == '[')
+                return after("]", i + 1, -1);
+            // The parentheses that may end a parameter's name hold anything, quotes too.
+            return QStringView(u"$@:#").contains(c) && hasParenthesisedName(i) ? -1 : i + 1;
+        }
         return c == '[' ? endOfBrackets(i) : c == '$' ? endOfDollarQuote(i) : i + 1;
+    }
+
+    /// SQLite's $a::b(...) and the like.
+    bool hasParenthesisedName(int start) const
+    {
+        int i = start + 1;
+        for (; i < sql.size(); ++i) {
+            if (sql.midRef(i, 2) == QLatin1String("::"))
+                ++i;
+            else if (!isWordCharacter(sql[i]) && sql[i] != '$' && sql[i].unicode() < 0x80)
+                break;
+        }
+        return i > start + 1 && i < sql.size() && sql[i] == '(';
     }
 
     int after(const QString& closing, int from, int otherwise) const
@@ -68,10 +88,25 @@ private:
     }
 
     const QString& sql;
+    const SqlDialect dialect;
     std::vector<bool> covered;
 };
 
 } // namespace
+
+QString blankQuotesAndComments(QString sql, SqlDialect dialect)
+{
+    const SqlCover cover(sql, dialect);
+    for (int i = 0; i < sql.size(); ++i) {
+        // A comment goes whole; of a quote, the opening character stays, so that a quoted name stays a name.
+        const bool opensComment =
+            i + 1 < sql.size() && cover.isInside(i + 1) && !cover.isInside(i) &&
+            (sql.midRef(i, 2) == QLatin1String("--") || sql.midRef(i, 2) == QLatin1String("/*"));
+        if (cover.isInside(i) || opensComment)
+            sql[i] = ' ';
+    }
+    return sql;
+}
 
 QString removeSQLCommentLines(QString sql)
 {

@@ -82,7 +82,7 @@ void ActionReadSQLite::saveContent(QTextStream& out)
 bool ActionReadSQLite::hasSideEffects() const
 {
     // Even on a read-only connection, VACUUM INTO and some functions write files.
-    return openMode != ReadOnly || mode != FixedSql || !isPlainQuery(sql);
+    return openMode != ReadOnly || mode != FixedSql || !isPlainSqliteQuery(sql);
 }
 
 bool ActionReadSQLite::prepareRun()

@@ -47,3 +47,37 @@ TEST(SqlText, OnlyWhatSurelyReadsIsAPlainQuery)
           "select s.nextval from dual", "{call purge}", "select 'it\\'s'; vacuum"})
         EXPECT_FALSE(isPlainQuery(sql)) << sql;
 }
+
+TEST(SqlText, AnSqliteQueryMayQuoteAnythingAndCallWhatOnlyComputes)
+{
+    for (
+        const char* sql :
+        {"SELECT AsBinary(MakePoint(4, 5, 4326)) AS geom",
+         "select ST_GeomFromText('POINT(4 5)', 4326) as g, 'it''s; drop table t' as note from \"update\" -- delete",
+         "select [set], `into`, \"a\"\"(\" from t /* insert( */ where name = 'a--b' or name = \"/*\"",
+         "-- a note\nselect AsText(Buffer(geom, 2)), X(Centroid(geom)) from places\n"
+         "where Intersects(geom, BuildMbr(0, 0, 1, 1)) and SRID(geom) = 4326;",
+         "select typeof(x), printf('%d', n), json_extract(j, '$.a'), x'0A' from t limit (5)"})
+        EXPECT_TRUE(isPlainSqliteQuery(sql)) << sql;
+    for (const char* sql : {"select load_extension('mod_x')",
+                            "select ExportSHP('t', 'g', 'out', 'UTF-8')",
+                            "select BlobToFile(b, 'x.bin') from t",
+                            "select InitSpatialMetadata(1)",
+                            "select CreateSpatialIndex('t', 'g')",
+                            "select fts3_tokenizer('simple', x'00')",
+                            "select \"load_extension\"('x')",
+                            "select [load_extension] ('x')",
+                            "select `purge`('x')",
+                            "select 1; delete from t",
+                            "select 1 /* ; */; attach 'x.db' as x",
+                            "vacuum into 'copy.db'",
+                            "pragma writable_schema = 1",
+                            "with g as (select 1) insert into t select * from g",
+                            "select 'open; delete from t",
+                            "select [a; delete from t",
+                            "select $f$ x; drop table t; $f$",
+                            "select 1 -- it's\n; drop table t",
+                            "select :count('x), load_extension('m') --')",
+                            "select $a::sum('x), load_extension('m') --')"})
+        EXPECT_FALSE(isPlainSqliteQuery(sql)) << sql;
+}

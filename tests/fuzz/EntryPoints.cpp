@@ -85,6 +85,7 @@ void statements(const QByteArray& bytes)
     const QString script = QString::fromUtf8(bytes);
     removeSQLCommentLines(script);
     isPlainQuery(script);
+    isPlainSqliteQuery(script);
     for (const QString& statement : splitSQLStatements(script))
         require(!statement.isEmpty() && statement == statement.trimmed(), "statements are trimmed");
 }

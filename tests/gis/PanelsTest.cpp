@@ -181,6 +181,26 @@ TEST(GisPanels, OnlyWhatMayWriteIsNotRunForItsColumns)
         EXPECT_TRUE(bench.add(xml).hasSideEffects()) << xml;
 }
 
+TEST(GisPanels, AColumnChooserRunsAnSqliteReaderThatOnlyComputesGeometries)
+{
+    Workbench bench;
+    ActionItem& reader = bench.add(
+        "<readSQLite fileName=':memory:' spatialite='1'><sql>SELECT AsBinary(MakePoint(4, 5, 4326)) AS geom, "
+        "ST_GeomFromText('POINT(4 5)', 4326) AS \"the point\" -- not a call( of anything</sql></readSQLite>");
+    PanelDriver panel(bench, bench.addAfter(reader, "<ExpandGIS/>"));
+    panel.answers.next([](const WidgetDriver& chooser) {
+        EXPECT_FALSE(chooser.isVisible("lblProblem")) << chooser.shown("lblProblem");
+        EXPECT_EQ(chooser.shown("lwColumns"), "geom,the point");
+        chooser.choose("lwColumns", "the point");
+        chooser.screenshots("column-chooser-of-a-reader");
+        chooser.press();
+    });
+    panel.click("pbCol");
+    EXPECT_EQ(panel.shown("pbCol"), "the point");
+    EXPECT_THAT(panel.saved(), Has("geometryCol='the point'"));
+    panel.screenshots("expand-gis-fed-by-a-reader");
+}
+
 TEST(GisPanels, ButtonsStartTheirProgramsWithWholeArguments)
 {
     Workbench bench;

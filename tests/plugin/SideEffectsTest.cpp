@@ -41,6 +41,12 @@ TEST(SideEffects, FindingColumnsWritesNoFileAndChangesNoDatabase)
     const std::pair<const char*, QString> cases[] = {
         {"<readSQLite fileName='a.db'><sql>select * from t</sql></readSQLite>", "n"},
         {"<readSQLite fileName='a.db'><sql>vacuum into 'b.db'</sql></readSQLite>", "?"},
+        {"<readSQLite fileName='a.db' spatialite='1'><sql>select AsText(MakePoint(n, 2)) as \"drop\" from t "
+         "-- delete(</sql></readSQLite>",
+         "drop"},
+        {"<readSQLite fileName='a.db' spatialite='1'><sql>select ExportGeoJSON2('t', 'n', 'b.json')</sql></readSQLite>",
+         "?"},
+        {"<readSQLite fileName='a.db'><sql>select 'x'; drop table t</sql></readSQLite>", "?"},
         {"<readSQLite fileName='new.db' openMode='3'><sql>select 1</sql></readSQLite>", "?"},
         {"<readSQLite fileName='a.db' mode='1'><sql>select 1</sql></readSQLite>", "?"},
         {"<writeSQLite fileName='a.db' table='t'/>", "id,Geometry"},
