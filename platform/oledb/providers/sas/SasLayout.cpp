@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -88,9 +89,10 @@ std::optional<SasField> findSasField(const QString& path, SasSubheader subheader
     const quint64 pageLength = fields.value(200 + layout.headerShift, 4);
     if (pageLength == 0 || pageLength > quint64(INT_MAX) || !file.seek(qint64(headerLength)))
         return std::nullopt;
+    // A damaged header may claim pages larger than the file.
+    const qint64 readLength = std::min(qint64(pageLength), file.size());
     for (qint64 start = file.pos(); !file.atEnd(); start = file.pos())
-        if (auto field =
-                findInPage(Bytes(file.read(qint64(pageLength)), start, layout), layout, subheader, index))
+        if (auto field = findInPage(Bytes(file.read(readLength), start, layout), layout, subheader, index))
             return field;
     return std::nullopt;
 }
