@@ -79,6 +79,27 @@ TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironme
     EXPECT_TRUE(QFile::exists(expected));
 }
 
+TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
+{
+    qputenv("HOST_RUN_SECRET", "hunter2");
+    const QString missing = reader(1, "select 1", "${HOST_RUN_SECRET}/${db}.db");
+    EXPECT_EQ(runHost({"run", graph(missing)}).err,
+              "readSQLite #1: ${db} has no value (no --set, Variable or environment)\n"
+              "readSQLite #1: Error: cannot open '" +
+                  bench.path("********/${db}.db") +
+                  "' database.\n"
+                  "quorvela-host: the run failed\n");
+
+    const QString wrongKey =
+        "<writeSQLite id='2' fileName='out.db' table='t'><keyCols><item>idd</item></keyCols>"
+        "</writeSQLite>";
+    const QString refused = graph(reader(1, "select 1 as id") + wrongKey, "<Wire from='1' to='2'/>");
+    EXPECT_TRUE(
+        runHost({"run", refused}).err.startsWith("writeSQLite #2: Cannot find column 'idd' on pin 0.\n"));
+    EXPECT_EQ(runHost({"run", graph(reader(3, ""))}).err,
+              "readSQLite #3: ERROR: SQLite SQL statement is empty.\nquorvela-host: the run failed\n");
+}
+
 TEST_F(HostCommands, SavesWhatItLoaded)
 {
     const QString settings =
