@@ -64,7 +64,23 @@ QString withSecretMasked(const QString& text, const QString& secret)
     return copied == 0 ? text : result + text.midRef(copied);
 }
 
+bool isLonger(const QString& a, const QString& b)
+{
+    return a.size() > b.size();
+}
+
+/// The longest first, so that a secret inside another does not leave the rest of that one shown.
+QString withLongestFirstMasked(const QString& text, const QStringList& secrets)
+{
+    QString result = text;
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty() && secret != passwordMask)
+            result = withSecretMasked(result, secret);
+    return result;
+}
+
 std::mutex secretsMutex;
+/// The longest first.
 QStringList& keptSecrets()
 {
     static QStringList secrets;
@@ -121,26 +137,21 @@ QString withPasswordsRestored(const QString& shown, const QString& stored)
 
 QString withSecretsMasked(const QString& text, const QStringList& secrets)
 {
-    // The longest first, so that a secret inside another does not leave the rest of that one shown.
     QStringList ordered = secrets;
-    std::sort(ordered.begin(), ordered.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    QString result = text;
-    for (const QString& secret : std::as_const(ordered))
-        if (!secret.isEmpty() && secret != passwordMask)
-            result = withSecretMasked(result, secret);
-    return result;
+    std::stable_sort(ordered.begin(), ordered.end(), isLonger);
+    return withLongestFirstMasked(text, ordered);
 }
 
 void keepSecret(const QString& value)
 {
     const std::lock_guard lock(secretsMutex);
-    if (!value.isEmpty() && !keptSecrets().contains(value))
-        keptSecrets().append(value);
+    QStringList& secrets = keptSecrets();
+    if (!value.isEmpty() && !secrets.contains(value))
+        secrets.insert(std::upper_bound(secrets.begin(), secrets.end(), value, isLonger), value);
 }
 
 QString withKeptSecretsMasked(const QString& text)
 {
     const std::lock_guard lock(secretsMutex);
-    return keptSecrets().isEmpty() ? text : withSecretsMasked(text, keptSecrets());
+    return withLongestFirstMasked(text, keptSecrets());
 }
