@@ -90,6 +90,15 @@ TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
                   "' database.\n"
                   "quorvela-host: the run failed\n");
 
+    // The SQL log names its action itself, once.
+    const QString odbc =
+        graph("<readODBC id='4' odbcname='lite'><sql>select '${HOST_RUN_SECRET}' as f</sql></readODBC>",
+              "<ODBCLinks><Link name='lite' connectionString='Driver={SQLite3};Database=:memory:'/>"
+              "</ODBCLinks>");
+    const ProgramResult logged = runHost({"run", odbc, "--verbose", "--print", "4"});
+    EXPECT_EQ(logged.out, "\"f\"\n\"hunter2\"\n");
+    EXPECT_EQ(logged.err, "readODBC #4: 1 Columns:\nselect '********' as f\nreadODBC #4: 1 Rows Processed\n");
+
     const QString wrongKey =
         "<writeSQLite id='2' fileName='out.db' table='t'><keyCols><item>idd</item></keyCols>"
         "</writeSQLite>";
