@@ -6,6 +6,26 @@
 #include <QPixmap>
 #include <QTextStream>
 
+#include <utility>
+
+namespace {
+
+thread_local const ActionItem* speakingAction = nullptr;
+
+} // namespace
+
+SpeakingAction::SpeakingAction(const ActionItem* action) : previous(std::exchange(speakingAction, action)) {}
+
+SpeakingAction::~SpeakingAction()
+{
+    speakingAction = previous;
+}
+
+const ActionItem* SpeakingAction::current()
+{
+    return speakingAction;
+}
+
 ActionItem::ActionItem(XMLNode node, GlobalParameters* parameters)
     : globalParameters(parameters), id(xmltoi(node.getAttribute("id"), 0))
 {
@@ -68,6 +88,16 @@ QString ActionItem::expandFile(const QString& fileName) const
     return globalParameters ? globalParameters->expandFile(fileName) : fileName;
 }
 
+QString ActionItem::expandDataString(const QString& text) const
+{
+    return globalParameters ? globalParameters->expandDataString(text) : text;
+}
+
+QString ActionItem::expandDataFile(const QString& fileName) const
+{
+    return globalParameters ? globalParameters->expandDataFile(fileName) : fileName;
+}
+
 OneRow* ActionItem::getNextRowFromInPin(int pin)
 {
     if (ActionItem* source = getActionItemOnInPin(pin))
@@ -81,7 +111,10 @@ OneRow* ActionItem::produceRow()
 {
     while (!flow.ended && isRunning()) {
         rowReady = false;
-        flow.ended = runFunction(this) != 0;
+        {
+            const SpeakingAction speaking(this);
+            flow.ended = runFunction(this) != 0;
+        }
         if (flow.ended && hasError)
             globalParameters->runningState = RunningState::Failed;
         if (flow.heartbeat)
@@ -110,6 +143,8 @@ bool ActionItem::keepsItsColumns()
 
 void ActionItem::failRun(const QString& reason)
 {
+    // The host's own message, which names the action itself.
+    const SpeakingAction host(nullptr);
     MainUI::addLog(LogError, "ERROR: " + label() + ": " + reason + '.');
     hasError = true;
     globalParameters->runningState = RunningState::Failed;

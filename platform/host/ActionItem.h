@@ -66,6 +66,9 @@ public:
     double completion() { return computeCompletion(); }
     QString expandString(const QString& text) const;
     QString expandFile(const QString& fileName) const;
+    /// For a text that came from a row or from a script: the environment does not serve it.
+    QString expandDataString(const QString& text) const;
+    QString expandDataFile(const QString& fileName) const;
 
     /// Null without a wire.
     ActionItem* getActionItemOnInPin(int pin) const { return inputs.value(pin); }
@@ -112,4 +115,19 @@ private:
     OneRow outputRow;
     bool rowReady = false;
     Flow flow;
+};
+
+/// While it lives, what this thread logs comes from that action, or from the host for null, so that the
+/// terminal can say who wrote a line.
+class SpeakingAction {
+public:
+    explicit SpeakingAction(const ActionItem* action);
+    ~SpeakingAction();
+    SpeakingAction(const SpeakingAction&) = delete;
+    SpeakingAction& operator=(const SpeakingAction&) = delete;
+
+    static const ActionItem* current();
+
+private:
+    const ActionItem* previous;
 };

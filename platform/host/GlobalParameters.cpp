@@ -1,5 +1,8 @@
 #include "host/GlobalParameters.h"
 
+#include "host/MainUI.h"
+#include "host/Secrets.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QScriptEngine>
@@ -19,26 +22,57 @@ void GlobalParameters::stop()
     runningState.compare_exchange_strong(running, RunningState::Stopped);
 }
 
-QString GlobalParameters::expandString2(const QString& text) const
+QString GlobalParameters::expand(const QString& text, bool asksEnvironment) const
 {
     if (!text.contains(QLatin1String("${")))
         return text;
+    static const QRegularExpression variable(R"(\$\{([^${}]+)\})");
     QString result;
     int copied = 0;
-    for (auto matches = QRegularExpression(R"(\$\{([^${}]+)\})").globalMatch(text); matches.hasNext();) {
+    for (auto matches = variable.globalMatch(text); matches.hasNext();) {
         const QRegularExpressionMatch match = matches.next();
-        const QString name = match.captured(1);
+        const QString value = valueOf(match.captured(1), asksEnvironment);
         result += text.midRef(copied, match.capturedStart() - copied);
-        result += overrides.value(
-            name, variables.value(name, qEnvironmentVariable(name.toUtf8(), match.captured())));
+        result += value.isNull() ? match.captured() : value;
         copied = match.capturedEnd();
     }
     return result += text.midRef(copied);
 }
 
-QString GlobalParameters::expandFile(const QString& fileName) const
+/// Null when the name has none.
+QString GlobalParameters::valueOf(const QString& name, bool asksEnvironment) const
 {
-    const QString name = expandString2(fileName);
+    if (const auto given = overrides.constFind(name); given != overrides.cend())
+        return *given;
+    if (const auto given = variables.constFind(name); given != variables.cend())
+        return *given;
+    const QByteArray key = name.toUtf8();
+    if (asksEnvironment && qEnvironmentVariableIsSet(key)) {
+        const QString value = qEnvironmentVariable(key, "");
+        keepSecret(value);
+        return value;
+    }
+    if (isFirstMention(name))
+        MainUI::addLog(LogWarning,
+                       asksEnvironment
+                           ? QString("${%1} has no value (no --set, Variable or environment)").arg(name)
+                           : QString("${%1} has no value (no --set or Variable; text from a row or a "
+                                     "script is not expanded from the environment)")
+                                 .arg(name));
+    return {};
+}
+
+bool GlobalParameters::isFirstMention(const QString& unknownName) const
+{
+    const std::lock_guard lock(warningsMutex);
+    if (unknownNames.contains(unknownName))
+        return false;
+    unknownNames.insert(unknownName);
+    return true;
+}
+
+QString GlobalParameters::absoluteFile(const QString& name) const
+{
     return name.isEmpty() || name == ":memory:" ? name : QDir(graphDir).absoluteFilePath(name);
 }
 

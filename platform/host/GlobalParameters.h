@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class ActionItem;
 class QScriptEngine;
@@ -63,8 +65,13 @@ public:
     int getIdxODBCConnection(const QString& name) const { return odbcLinks.indexOf(name); }
     int getIdxOleDBConnection(const QString& name) const { return oleDBLinks.indexOf(name); }
 
-    /// Replaces each ${NAME} by an override, a variable or the environment's value; an unknown one stays.
-    QString expandString2(const QString& text) const;
+    /// Replaces each ${NAME} of a text that the graph holds by an override, a variable or the environment's
+    /// value. An unknown name stays as written, with one warning for each name. A value from the
+    /// environment is kept secret: the log masks it.
+    QString expandString2(const QString& text) const { return expand(text, true); }
+    /// The same for a text that came from a row, or from a script: overrides and variables only, so that
+    /// data cannot read the environment.
+    QString expandDataString(const QString& text) const { return expand(text, false); }
     /// A query of the SQL wizard, given the server's version, the database and the schema. A result that
     /// begins with "SyntaxError:" is a message. This host only expands the variables.
     QString expandStringSQL(const QString&, const QString&, const QString&, const QString& sql) const
@@ -72,7 +79,8 @@ public:
         return expandString2(sql);
     }
     /// Expands the variables and makes the name absolute. An empty name and ":memory:" stay as they are.
-    QString expandFile(const QString& fileName) const;
+    QString expandFile(const QString& fileName) const { return absoluteFile(expandString2(fileName)); }
+    QString expandDataFile(const QString& fileName) const { return absoluteFile(expandDataString(fileName)); }
     /// Makes the name of a file below the graph's directory relative.
     QString contractFile(const QString& fileName) const;
 
@@ -90,6 +98,13 @@ public:
     void globalSetupEngine2(QScriptEngine*) {}
 
 private:
+    QString expand(const QString& text, bool asksEnvironment) const;
+    QString valueOf(const QString& name, bool asksEnvironment) const;
+    QString absoluteFile(const QString& name) const;
+    bool isFirstMention(const QString& unknownName) const;
+
     QString readDir;
     QString writeDir;
+    mutable std::mutex warningsMutex;
+    mutable QSet<QString> unknownNames;
 };

@@ -44,6 +44,7 @@ GraphRun::Outcome GraphRun::execute(ActionItem& last)
     }
     // Sources first: a reader gives up its locks before a writer of the same file commits.
     for (ActionItem* action : chain.mid(0, started)) {
+        const SpeakingAction speaking(action);
         action->closeRun();
         if (action->hasError)
             graph.parameters.runningState = RunningState::Failed;
@@ -62,6 +63,7 @@ int GraphRun::start(const QVector<ActionItem*>& chain)
         action->flow.isConsumed = action != chain.last();
         if (reportProgress)
             action->flow.heartbeat = [this, chain] { beat(chain); };
+        const SpeakingAction speaking(action);
         if (action->init() == 0)
             action->setRunFunction();
         else

@@ -2,54 +2,12 @@
 
 #include "host/GlobalParameters.h"
 #include "host/MainUI.h"
+#include "host/Secrets.h"
 #include "ui_LinkEditor.h"
 
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace {
-
-const QString mask = "********";
-
-/// Replaces the value of each password in a connection string by `replacement(keyword, value)`.
-QString replacePasswords(const QString& text, const std::function<QString(QString, QString)>& replacement)
-{
-    static const QRegularExpression password(
-        R"re((\w*(?:pwd|password))\s*=\s*(\{(?:[^}]|\}\})*\}|"(?:[^"]|"")*"|'(?:[^']|'')*'|[^;]+))re",
-        QRegularExpression::CaseInsensitiveOption);
-    QString result;
-    int copied = 0;
-    for (auto matches = password.globalMatch(text); matches.hasNext();) {
-        const QRegularExpressionMatch match = matches.next();
-        result += text.midRef(copied, match.capturedStart(2) - copied);
-        result += replacement(match.captured(1).toLower(), match.captured(2));
-        copied = match.capturedEnd(2);
-    }
-    return result += text.midRef(copied);
-}
-
-QString masked(const QString& connectionString)
-{
-    return replacePasswords(connectionString, [](const QString&, const QString& value) {
-        static const QRegularExpression variable(R"(^\$\{[^${}]+\}$)");
-        return value.contains(variable) ? value : mask;
-    });
-}
-
-/// The edited text, with the passwords of `original` where it still has their masks.
-QString unmasked(const QString& edited, const QString& original)
-{
-    QHash<QString, QStringList> passwords;
-    replacePasswords(original, [&](const QString& keyword, const QString& value) {
-        passwords[keyword].append(value);
-        return value;
-    });
-    return replacePasswords(edited, [&](const QString& keyword, const QString& value) {
-        QStringList& known = passwords[keyword];
-        const QString before = known.isEmpty() ? value : known.takeFirst();
-        return value == mask ? before : value;
-    });
-}
 
 /// Edits a copy of the links.
 class LinkEditor : public QDialog {
@@ -114,7 +72,7 @@ private:
         ui.pbRemove->setEnabled(currentIndex() >= 0);
         ui.leName->setText(link.name);
         shownString = link.connectionString;
-        ui.leConnectionString->setText(masked(shownString));
+        ui.leConnectionString->setText(withPasswordsMasked(shownString));
         ui.leConnectionString->setCursorPosition(0);
         ui.leDsn->setText(link.dsn);
         ui.leUser->setText(link.user);
@@ -127,7 +85,7 @@ private:
     {
         ConnectionLink& link = list.links[currentIndex()];
         link.name = ui.leName->text();
-        link.connectionString = unmasked(ui.leConnectionString->text(), shownString);
+        link.connectionString = withPasswordsRestored(ui.leConnectionString->text(), shownString);
         link.useConnectionString = !link.connectionString.isEmpty();
         link.dsn = ui.leDsn->text();
         link.user = ui.leUser->text();

@@ -1,6 +1,7 @@
 #include "host/MainUI.h"
 
 #include "host/ActionItem.h"
+#include "host/Secrets.h"
 
 #include <QFileDialog>
 #include <QFontInfo>
@@ -31,6 +32,15 @@ bool copyFile(const QString& from, const QString& to)
     return copy.commit();
 }
 
+void deliver(const ActionItem* speaker, int level, const QString& text)
+{
+    const std::lock_guard lock(frontendMutex);
+    if (frontend)
+        frontend->logFrom(speaker, level, text);
+    else if (level <= LogWarning)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+}
+
 } // namespace
 
 Frontend::Frontend()
@@ -50,18 +60,15 @@ Frontend::~Frontend()
 
 void MainUI::addLog(int level, const QString& text)
 {
-    const std::lock_guard lock(frontendMutex);
-    if (frontend)
-        frontend->log(level, text);
-    else if (level <= LogWarning)
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    deliver(SpeakingAction::current(), level, withKeptSecretsMasked(text));
 }
 
 bool MainUI::LoggingInsert(int level, const ActionItem* action, const QString& text)
 {
+    const QString entry = withKeptSecretsMasked(text);
     const std::lock_guard lock(frontendMutex);
-    addLog(level, action->label() + ": " + text);
-    return frontend && frontend->refusesStatus(text);
+    deliver(nullptr, level, action->label() + ": " + entry);
+    return frontend && frontend->refusesStatus(entry);
 }
 
 void MainUI::documentWasModified()

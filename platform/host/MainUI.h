@@ -21,6 +21,8 @@ public:
 
     /// Called on any thread, one call at a time.
     virtual void log(int level, const QString& text) = 0;
+    /// A line that an action logged, or the host for a null `speaker`. The text does not name it.
+    virtual void logFrom(const ActionItem* /*speaker*/, int level, const QString& text) { log(level, text); }
     /// Whether the run must end because this entry of the status log could not be kept.
     virtual bool refusesStatus(const QString&) { return false; }
     virtual void documentWasModified() {}
@@ -36,6 +38,7 @@ private:
 /// The host's static services.
 class MainUI {
 public:
+    /// Masks the secrets that it knows of (host/Secrets.h), as does `LoggingInsert`.
     static void addLog(int level, const QString& text);
     /// The SQL and status log. A true result ends the caller's run.
     static bool LoggingInsert(int level, const ActionItem* action, const QString& text);

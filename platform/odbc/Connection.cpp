@@ -1,5 +1,7 @@
 #include "odbcapi/Connection.h"
 
+#include "host/Secrets.h"
+
 OdbcConnection::Failure OdbcConnection::allocate()
 {
     close();
@@ -28,6 +30,9 @@ SQLRETURN OdbcConnection::connect(const QString& dsn, const QString& user, const
 
 SQLRETURN OdbcConnection::noteOutcome(SQLRETURN result, const QStringList& passwords)
 {
+    // Whatever a driver or a later message quotes of them stays hidden in the log.
+    for (const QString& password : passwords)
+        keepSecret(password);
     connected = SQL_SUCCEEDED(result);
     passwordsTried = connected ? QStringList() : passwords;
     if (connected)

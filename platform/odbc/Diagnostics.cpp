@@ -1,6 +1,6 @@
 #include "odbcapi/Diagnostics.h"
 
-#include <QRegularExpression>
+#include "host/Secrets.h"
 
 OdbcDiagnostics readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
@@ -18,23 +18,9 @@ OdbcDiagnostics readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
     return records;
 }
 
-QStringList passwordsIn(const QString& connectionString)
-{
-    static const QRegularExpression key(R"(\b(?:pwd|password)\s*=\s*(?:\{((?:[^}]|\}\})*)\}|([^;]*)))",
-                                        QRegularExpression::CaseInsensitiveOption);
-    QStringList passwords;
-    for (auto matches = key.globalMatch(connectionString); matches.hasNext();) {
-        const QRegularExpressionMatch match = matches.next();
-        passwords.append(match.captured(match.lastCapturedIndex()).trimmed());
-    }
-    return passwords;
-}
-
 OdbcDiagnostics withoutPasswords(OdbcDiagnostics records, const QStringList& passwords)
 {
     for (OdbcDiagnostic& record : records)
-        for (const QString& password : passwords)
-            if (!password.isEmpty())
-                record.text.replace(password, "***");
+        record.text = withSecretsMasked(withPasswordsMasked(record.text), passwords);
     return records;
 }

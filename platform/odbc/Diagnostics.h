@@ -14,8 +14,5 @@ using OdbcDiagnostics = std::vector<OdbcDiagnostic>;
 /// What the last call on the handle has to say. The next call on it forgets that.
 OdbcDiagnostics readDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
-/// The values of the connection string's PWD and Password keys.
-QStringList passwordsIn(const QString& connectionString);
-
-/// A driver may quote a connection string that it cannot make sense of.
+/// A driver may quote a connection string that it cannot make sense of, or the password itself.
 OdbcDiagnostics withoutPasswords(OdbcDiagnostics records, const QStringList& passwords);

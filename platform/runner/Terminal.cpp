@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "host/ActionItem.h"
+
 #include <cstdio>
 #include <unistd.h>
 #include <utility>
@@ -9,12 +11,13 @@ bool Terminal::isInteractive()
     return isatty(STDERR_FILENO);
 }
 
-void Terminal::log(int level, const QString& text)
+void Terminal::logFrom(const ActionItem* speaker, int level, const QString& text)
 {
     if (level > LogWarning && !verbose)
         return;
     eraseProgress();
-    const QByteArray line = text.trimmed().toUtf8() + '\n';
+    const QString prefix = speaker ? speaker->label() + ": " : QString();
+    const QByteArray line = (prefix + text.trimmed()).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, line.size(), stderr);
 }
 

@@ -11,7 +11,9 @@ public:
 
     static bool isInteractive();
 
-    void log(int level, const QString& text) override;
+    void log(int level, const QString& text) override { logFrom(nullptr, level, text); }
+    /// Puts the action's name and id before its lines.
+    void logFrom(const ActionItem* speaker, int level, const QString& text) override;
     void showProgress(const Progress& progress);
     void eraseProgress();
 

@@ -27,6 +27,12 @@ public:
     std::optional<QString> next();
     /// How many texts were given.
     qint64 count() const { return given; }
+    /// The variables of a text replaced. Those of a script or of the input are data, which the
+    /// environment does not serve.
+    QString expanded(const QString& text) const
+    {
+        return origin == Origin::Texts ? action->expandString(text) : action->expandDataString(text);
+    }
 
     // For `ofColumn`, after a text was given:
 

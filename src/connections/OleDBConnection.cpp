@@ -6,6 +6,7 @@
 #include "datalinks/DataLinksDialog.h"
 #include "host/GlobalParameters.h"
 #include "host/MainUI.h"
+#include "host/Secrets.h"
 
 #include <QComboBox>
 
@@ -28,6 +29,9 @@ bool createSasDataSource(QString location, ComPtr<IUnknown>& dataSource, const c
 
 bool createDataSource(const QString& connectionString, ComPtr<IUnknown>& dataSource, const char* label)
 {
+    // A provider's message may quote them.
+    for (const QString& password : passwordsIn(connectionString))
+        keepSecret(password);
     ComPtr<IDataInitialize> service;
     return oleDBFailed(CoCreateInstance(CLSID_MSDAINITIALIZE, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_IDataInitialize, service.put()),

@@ -126,7 +126,7 @@ bool GisFileLoader::nextFileName(QString& path, const OneRow*& input)
     input = getNextRowFromInPin(0);
     if (!input || (isFirst && findInputColumns(*input)))
         return false;
-    path = expandFile(input->col(run->fileNameIndex));
+    path = expandDataFile(input->col(run->fileNameIndex));
     return true;
 }
 

@@ -34,5 +34,5 @@ public:
 private:
     void saveContent(QTextStream& out) override;
     bool openSession(ComPtr<IOpenRowset>& session) override;
-    QString statementOf(const QString& sql) const override { return expandString(sql).trimmed(); }
+    bool expandsVariables() const override { return true; }
 };

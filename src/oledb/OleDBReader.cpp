@@ -182,8 +182,8 @@ OleDBReader::QueryStepResult OleDBReader::readOleDBExecuteNextQuery()
     std::optional<QString> sql = run->queries.next();
     if (!sql)
         return QueryStepResult::NoMoreQueries;
-    if (job != ReadTable)
-        sql = statementOf(*sql);
+    if (job != ReadTable && expandsVariables())
+        sql = run->queries.expanded(*sql).trimmed();
     if (sql->isEmpty())
         return QueryStepResult::Skipped;
 

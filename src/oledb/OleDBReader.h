@@ -43,8 +43,13 @@ protected:
 
     /// Returns true, with the reason logged, when it fails.
     virtual bool openSession(ComPtr<IOpenRowset>& session) = 0;
-    /// What is executed for an SQL text.
-    virtual QString statementOf(const QString& sql) const { return sql; }
+    /// Whether the SQL texts of the jobs that run SQL have their variables expanded.
+    virtual bool expandsVariables() const { return false; }
+    /// What is executed for the action's own SQL text.
+    QString statementOf(const QString& sql) const
+    {
+        return expandsVariables() ? expandString(sql).trimmed() : sql;
+    }
     /// Whether a table without columns is read as a table without rows, which it has then logged.
     virtual bool acceptsTableWithoutColumns() { return false; }
     /// Logs that the parameter which names the data source is empty. Returns true.

@@ -70,7 +70,7 @@ TEST(ODBCConnection, RetriesAndNeverLogsThePassword)
     EXPECT_TRUE(openODBCConnection("db", &bench.parameters, session));
     EXPECT_FALSE(session.connection);
 
-    const auto refusal = testing::AllOf(Has("'ConnectionDriver':"), Has("Pwd=***"), Not(Has("sesame")));
+    const auto refusal = testing::AllOf(Has("'ConnectionDriver':"), Has("Pwd=********"), Not(Has("sesame")));
     const char* sleeping = "ODBC Connection Failed: Sleeping for 0 seconds...";
     EXPECT_THAT(bench.logged.at(LogWarning),
                 ElementsAre(refusal, sleeping, "ODBC: Retrying connection (#attempts left:1)...", refusal,
@@ -78,6 +78,22 @@ TEST(ODBCConnection, RetriesAndNeverLogsThePassword)
 
     EXPECT_TRUE(openODBCConnection("other", &bench.parameters, session));
     EXPECT_EQ(bench.logged.errors(), "ERROR ODBC: ODBC link 'other' is undefined.");
+}
+
+TEST(ODBCConnection, DriverMessagesHideEveryPasswordButOnlyWhereItStands)
+{
+    Workbench bench;
+    addLink(bench, "db", "Driver=Nothing DBPWD=sesame");
+    ConnectionLink& named = addLink(bench, "named");
+    named.dsn = "nowhere";
+    named.password = "x";
+    named.sendPassword = true;
+    ODBCSession session;
+    EXPECT_TRUE(openODBCConnection("db", &bench.parameters, session));
+    EXPECT_TRUE(openODBCConnection("named", &bench.parameters, session));
+    EXPECT_THAT(bench.logged.at(LogWarning),
+                ElementsAre(testing::AllOf(Has("DBPWD=********"), Not(Has("sesame"))),
+                            testing::AllOf(Has("[unixODBC]"), Not(Has("*")))));
 }
 
 TEST(ODBCConnection, StopEndsTheWaitForARetry)

@@ -109,6 +109,17 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
     }
 }
 
+TEST_F(LoadShape, AFileNameFromTheInputDoesNotReadTheEnvironment)
+{
+    gdalWrite("towns.shp", towns);
+    qputenv("GIS_TEST_SECRET", "towns");
+    parameters.variables = {{"v", "towns"}};
+    const RunResult result = run("<loadShape mode='1' allowError='1'/>",
+                                 {Table{{"filePath"}, {{"${GIS_TEST_SECRET}.shp"}, {"${v}.shp"}}}});
+    EXPECT_EQ(result.table.column("name"), (Row{"Liège", "Gent", "Nowhere"})) << result.all();
+    EXPECT_THAT(result.all(), Has(path("${GIS_TEST_SECRET}")));
+}
+
 TEST_F(LoadShape, AGeometryThatCannotBeReprojectedIsAnError)
 {
     gdalWrite("a.shp", "WKT,n\nPOINT(500000 0),1\nPOINT(1e30 1e30),2\n");

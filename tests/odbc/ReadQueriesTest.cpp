@@ -1,7 +1,9 @@
 #include "Reading.h"
 #include "support/Programs.h"
 
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 
 namespace {
 
@@ -38,6 +40,26 @@ TEST_P(ReadQueries, FixedTextLosesItsCommentsAndGetsItsVariables)
         EXPECT_THAT(result.at(LogInfo),
                     ElementsAre(Has("1 Columns:\nselect n from t where n >= 2"), Has("2 Rows Processed")));
     }
+}
+
+TEST_P(ReadQueries, OnlyTheGraphsOwnTextReadsTheEnvironmentAndTheLogNeverShowsIt)
+{
+    qputenv("READ_TEST_SECRET", "hunter2");
+    bench.parameters.variables["least"] = "2";
+    const QString sql = "select '${READ_TEST_SECRET}:${least}' as p";
+    const RunResult fixed = read(sql);
+    EXPECT_EQ(fixed.table, (Table{{"p"}, {{"hunter2:2"}}}));
+    EXPECT_THAT(fixed.at(LogInfo), Contains(Has("1 Columns:\nselect '********:2' as p")));
+    EXPECT_THAT(fixed.all(), Not(Has("hunter2")));
+
+    const Table fromData{{"p"}, {{"${READ_TEST_SECRET}:2"}}};
+    const RunResult fromColumn = readColumn("mode='2'", Table{{"q"}, {{sql}}});
+    EXPECT_EQ(fromColumn.table, fromData);
+    EXPECT_THAT(fromColumn.warnings(), Has("${READ_TEST_SECRET} has no value (no --set or Variable;"));
+    EXPECT_EQ(readColumn("mode='3'", Table{{"q"}, {{sql}}}).table, fromData);
+    const RunResult scripted = readScript("function getSQL(i) { return \"" + sql + "\"; }");
+    EXPECT_EQ(scripted.table, fromData);
+    EXPECT_THAT(scripted.all(), Not(Has("hunter2")));
 }
 
 TEST_P(ReadQueries, StatementWithoutResultIsAnErrorOnlyWhenNotAllowed)

@@ -9,6 +9,7 @@
 using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 
 namespace {
 
@@ -165,6 +166,23 @@ TEST_P(ReadOleDBJobs, OnlyTheNewerReaderExpandsItsSql)
     EXPECT_EQ(newer.warnings(), "");
     EXPECT_THAT(newer.at(LogInfo), ElementsAre(Has("1 Columns:\nSELECT 'value' AS a")));
     EXPECT_TRUE(bench.run(reader("", "${nothing}")).succeeded());
+}
+
+TEST_P(ReadOleDBJobs, TextFromTheInputOrAScriptIsNotExpandedFromTheEnvironment)
+{
+    qputenv("OLEDB_TEST_SECRET", "hunter2");
+    bench.parameters.variables = {{"v", "value"}};
+    const QString sql = "SELECT '${OLEDB_TEST_SECRET}:${v}' AS a";
+    const RunResult own = bench.run(reader("", sql));
+    EXPECT_EQ(own.table.rows, Rows{{"hunter2:value"}});
+    EXPECT_THAT(own.at(LogInfo), ElementsAre(Has("1 Columns:\nSELECT '********:value' AS a")));
+
+    const QString script = "function getSQL(i) { return i == 0 ? \"" + sql + "\" : ''; }";
+    for (const RunResult& fromData : {runEach(3, {sql}), runEach(4, {sql}),
+                                      bench.run(reader("job='2' nMaxRunJS='0'", script, "javascript"))}) {
+        EXPECT_EQ(fromData.table.rows, Rows{{"${OLEDB_TEST_SECRET}:value"}});
+        EXPECT_THAT(fromData.all(), Not(Has("hunter2")));
+    }
 }
 
 TEST_P(ReadOleDBJobs, RunsTheStatementsOfAScript)

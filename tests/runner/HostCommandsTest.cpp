@@ -79,6 +79,36 @@ TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironme
     EXPECT_TRUE(QFile::exists(expected));
 }
 
+TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
+{
+    qputenv("HOST_RUN_SECRET", "hunter2");
+    const QString missing = reader(1, "select 1", "${HOST_RUN_SECRET}/${db}.db");
+    EXPECT_EQ(runHost({"run", graph(missing)}).err,
+              "readSQLite #1: ${db} has no value (no --set, Variable or environment)\n"
+              "readSQLite #1: Error: cannot open '" +
+                  bench.path("********/${db}.db") +
+                  "' database.\n"
+                  "quorvela-host: the run failed\n");
+
+    // The SQL log names its action itself, once.
+    const QString odbc =
+        graph("<readODBC id='4' odbcname='lite'><sql>select '${HOST_RUN_SECRET}' as f</sql></readODBC>",
+              "<ODBCLinks><Link name='lite' connectionString='Driver={SQLite3};Database=:memory:'/>"
+              "</ODBCLinks>");
+    const ProgramResult logged = runHost({"run", odbc, "--verbose", "--print", "4"});
+    EXPECT_EQ(logged.out, "\"f\"\n\"hunter2\"\n");
+    EXPECT_EQ(logged.err, "readODBC #4: 1 Columns:\nselect '********' as f\nreadODBC #4: 1 Rows Processed\n");
+
+    const QString wrongKey =
+        "<writeSQLite id='2' fileName='out.db' table='t'><keyCols><item>idd</item></keyCols>"
+        "</writeSQLite>";
+    const QString refused = graph(reader(1, "select 1 as id") + wrongKey, "<Wire from='1' to='2'/>");
+    EXPECT_TRUE(
+        runHost({"run", refused}).err.startsWith("writeSQLite #2: Cannot find column 'idd' on pin 0.\n"));
+    EXPECT_EQ(runHost({"run", graph(reader(3, ""))}).err,
+              "readSQLite #3: ERROR: SQLite SQL statement is empty.\nquorvela-host: the run failed\n");
+}
+
 TEST_F(HostCommands, SavesWhatItLoaded)
 {
     const QString settings =

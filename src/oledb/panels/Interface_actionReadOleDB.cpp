@@ -1,6 +1,6 @@
 #include "connections/OleDBConnection.h"
+#include "host/Secrets.h"
 #include "oledb/ActionOleDB.h"
-#include "oledb/panels/HiddenPasswords.h"
 #include "oledb/panels/OleDBReaderPanel.h"
 #include "ui_Interface_actionReadOleDB.h"
 
@@ -13,7 +13,7 @@ public:
     {
         ui.setupUi(this);
         // The box shows the string with its passwords masked; the action keeps them.
-        ui.pteConnectionString->setPlainText(withPasswordsHidden(action.connection));
+        ui.pteConnectionString->setPlainText(withPasswordsMasked(action.connection));
         connect(ui.pteConnectionString, &QPlainTextEdit::textChanged, this, [this] {
             store(withPasswordsRestored(ui.pteConnectionString->toPlainText(), this->action.connection));
         });
@@ -30,7 +30,7 @@ private slots:
         // Stored before it is shown, so that its masks stand for its own passwords.
         const bool isNew = text != action.connection;
         action.connection = text;
-        ui.pteConnectionString->setPlainText(withPasswordsHidden(text));
+        ui.pteConnectionString->setPlainText(withPasswordsMasked(text));
         if (isNew)
             bind.changed(Notify::Properties);
     }

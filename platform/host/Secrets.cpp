@@ -1,0 +1,157 @@
+#include "host/Secrets.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const QRegularExpression& passwordSetting()
+{
+    static const QRegularExpression setting(
+        R"re((\w*(?:pwd|password))\s*=\s*(\{(?:[^}]|\}\})*\}|"(?:[^"]|"")*"|'(?:[^']|'')*'|[^;]+))re",
+        QRegularExpression::CaseInsensitiveOption);
+    return setting;
+}
+
+bool namesAVariable(const QString& value)
+{
+    static const QRegularExpression variable(R"(^\$\{[^${}]+\}$)");
+    return variable.match(value).hasMatch();
+}
+
+/// The value without its braces or quotes, and without the doubling of its closing character inside.
+QString unenclosed(const QString& value)
+{
+    const QChar first = value.front();
+    const QChar closing = first == '{' ? QChar('}') : first;
+    const bool isEnclosed = (first == '{' || first == '"' || first == '\'') && value.size() >= 2;
+    if (!isEnclosed)
+        return value.trimmed();
+    return value.mid(1, value.size() - 2).replace(QString(2, closing), QString(closing));
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_';
+}
+
+/// Whether the secret at `start` is a word of its own, or borders on no word where it begins or ends
+/// with a word character.
+bool standsAlone(const QString& text, int start, const QString& secret)
+{
+    const int end = start + secret.size();
+    const bool freeBefore =
+        start == 0 || !isWordCharacter(secret.front()) || !isWordCharacter(text[start - 1]);
+    const bool freeAfter =
+        end == text.size() || !isWordCharacter(secret.back()) || !isWordCharacter(text[end]);
+    return freeBefore && freeAfter;
+}
+
+QString withSecretMasked(const QString& text, const QString& secret)
+{
+    QString result;
+    int copied = 0;
+    for (int at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1)) {
+        if (at < copied || !standsAlone(text, at, secret))
+            continue;
+        result += text.midRef(copied, at - copied);
+        result += passwordMask;
+        copied = at + secret.size();
+    }
+    return copied == 0 ? text : result + text.midRef(copied);
+}
+
+bool isLonger(const QString& a, const QString& b)
+{
+    return a.size() > b.size();
+}
+
+/// The longest first, so that a secret inside another does not leave the rest of that one shown.
+QString withLongestFirstMasked(const QString& text, const QStringList& secrets)
+{
+    QString result = text;
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty() && secret != passwordMask)
+            result = withSecretMasked(result, secret);
+    return result;
+}
+
+std::mutex secretsMutex;
+/// The longest first.
+QStringList& keptSecrets()
+{
+    static QStringList secrets;
+    return secrets;
+}
+
+} // namespace
+
+QString replacePasswords(const QString& text,
+                         const std::function<QString(const QString& keyword, const QString& value)>& change)
+{
+    QString result;
+    int copied = 0;
+    for (auto settings = passwordSetting().globalMatch(text); settings.hasNext();) {
+        const QRegularExpressionMatch setting = settings.next();
+        result += text.midRef(copied, setting.capturedStart(2) - copied);
+        result += change(setting.captured(1).toLower(), setting.captured(2));
+        copied = setting.capturedEnd(2);
+    }
+    return result += text.midRef(copied);
+}
+
+QStringList passwordsIn(const QString& text)
+{
+    QStringList passwords;
+    replacePasswords(text, [&passwords](const QString&, const QString& value) {
+        passwords.append(unenclosed(value));
+        return value;
+    });
+    return passwords;
+}
+
+QString withPasswordsMasked(const QString& text)
+{
+    return replacePasswords(text, [](const QString&, const QString& value) {
+        return namesAVariable(value) ? value : passwordMask;
+    });
+}
+
+QString withPasswordsRestored(const QString& shown, const QString& stored)
+{
+    // The passwords of each keyword in their order, so that removing one leaves the others in place.
+    QHash<QString, QStringList> known;
+    replacePasswords(stored, [&known](const QString& keyword, const QString& value) {
+        known[keyword].append(value);
+        return value;
+    });
+    return replacePasswords(shown, [&known](const QString& keyword, const QString& value) {
+        QStringList& values = known[keyword];
+        const QString original = values.isEmpty() ? value : values.takeFirst();
+        return value == passwordMask ? original : value;
+    });
+}
+
+QString withSecretsMasked(const QString& text, const QStringList& secrets)
+{
+    QStringList ordered = secrets;
+    std::stable_sort(ordered.begin(), ordered.end(), isLonger);
+    return withLongestFirstMasked(text, ordered);
+}
+
+void keepSecret(const QString& value)
+{
+    const std::lock_guard lock(secretsMutex);
+    QStringList& secrets = keptSecrets();
+    if (!value.isEmpty() && !secrets.contains(value))
+        secrets.insert(std::upper_bound(secrets.begin(), secrets.end(), value, isLonger), value);
+}
+
+QString withKeptSecretsMasked(const QString& text)
+{
+    const std::lock_guard lock(secretsMutex);
+    return withLongestFirstMasked(text, keptSecrets());
+}

@@ -1,0 +1,88 @@
+#include "host/Secrets.h"
+#include "support/Workbench.h"
+
+using testing::ElementsAre;
+using testing::Not;
+
+TEST(Passwords, AreTheValuesOfEveryKeyThatEndsInPwdOrPassword)
+{
+    const struct {
+        const char* text;
+        QStringList passwords;
+        const char* masked;
+    } cases[] = {
+        {"Driver={X};Uid=me;Pwd=secret", {"secret"}, "Driver={X};Uid=me;Pwd=********"},
+        {"Driver=X;DBPWD=abc;Server=s", {"abc"}, "Driver=X;DBPWD=********;Server=s"},
+        {"PWD={a;}}b};Password=\"q\"\"r\";x", {"a;}b", "q\"r"}, "PWD=********;Password=********;x"},
+        {"Jet OLEDB:Database Password = s p ;Pwd=${PW}",
+         {"s p", "${PW}"},
+         "Jet OLEDB:Database Password = ********;Pwd=${PW}"},
+        {"Server=pwdhost;User=password", {}, "Server=pwdhost;User=password"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(passwordsIn(c.text), c.passwords) << c.text;
+        EXPECT_EQ(withPasswordsMasked(c.text), c.masked) << c.text;
+        EXPECT_EQ(withPasswordsRestored(c.masked, c.text), c.text);
+    }
+}
+
+TEST(Passwords, AreMaskedWhereTheyStandAndNotInsideOtherWords)
+{
+    const struct {
+        const char* text;
+        QStringList secrets;
+        const char* masked;
+    } cases[] = {
+        {"[unixODBC][Driver Manager]password x refused",
+         {"x"},
+         "[unixODBC][Driver Manager]password ******** refused"},
+        {"cannot open '/data/s3cret.shp'", {"s3cret"}, "cannot open '/data/********.shp'"},
+        {"xs3cret s3cretx s3cret_1", {"s3cret"}, "xs3cret s3cretx s3cret_1"},
+        {"/home/me/a.db", {"/home/me"}, "********/a.db"},
+        {"ab abc", {"ab", "abc"}, "******** ********"},
+        {"empty", {""}, "empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withSecretsMasked(c.text, c.secrets), c.masked) << c.text;
+}
+
+TEST(Variables, TextFromRowsIsNotExpandedFromTheEnvironment)
+{
+    Workbench bench;
+    qputenv("HOST_TEST_SECRET", "hunter2");
+    qputenv("HOST_TEST_SET", "environment");
+    bench.parameters.variables = {{"v", "graph"}, {"HOST_TEST_SET", "graph"}};
+    bench.parameters.overrides = {{"v", "command line"}};
+
+    const QString text = "${v}/${HOST_TEST_SET}/${HOST_TEST_SECRET}/${none}";
+    EXPECT_EQ(bench.parameters.expandString2(text), "command line/graph/hunter2/${none}");
+    EXPECT_EQ(bench.parameters.expandDataString(text), "command line/graph/${HOST_TEST_SECRET}/${none}");
+    EXPECT_EQ(bench.parameters.expandDataFile("${HOST_TEST_SECRET}.shp"),
+              bench.parameters.graphDir + "/${HOST_TEST_SECRET}.shp");
+    EXPECT_EQ(bench.parameters.expandString2(text), "command line/graph/hunter2/${none}");
+
+    // Once for each name, whichever text it stands in.
+    EXPECT_THAT(
+        bench.logged.at(LogWarning),
+        ElementsAre("${none} has no value (no --set, Variable or environment)",
+                    "${HOST_TEST_SECRET} has no value (no --set or Variable; text from a row or a script "
+                    "is not expanded from the environment)"));
+}
+
+TEST(Variables, AValueFromTheEnvironmentOrAPasswordNeverReachesTheLog)
+{
+    Workbench bench;
+    const ActionItem& action = bench.add("<readSQLite id='3'/>");
+    qputenv("HOST_TEST_PASSWORD", "sesame");
+    const QString sql = bench.parameters.expandString2("select * from t where pw = '${HOST_TEST_PASSWORD}'");
+    ASSERT_THAT(sql, Has("sesame"));
+    keepSecret("typed");
+
+    MainUI::addLog(LogWarning, "cannot run " + sql + " as typed");
+    MainUI::LoggingInsert(LogInfo, &action, "1 Columns:\n" + sql);
+    EXPECT_THAT(bench.logged.all(), Not(Has("sesame")));
+    EXPECT_THAT(bench.logged.at(LogWarning),
+                ElementsAre("cannot run select * from t where pw = '********' as ********"));
+    EXPECT_THAT(bench.logged.at(LogInfo),
+                ElementsAre("readSQLite #3: 1 Columns:\nselect * from t where pw = '********'"));
+}
