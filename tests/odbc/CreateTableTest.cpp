@@ -1,6 +1,7 @@
 #include "Upserting.h"
 #include "host/GraphRun.h"
 #include "odbc/ActionCreateTable.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 
@@ -244,17 +245,44 @@ TEST_P(CreateTableOnSQLite, ExecutesNothingWithoutRowsAfterAFailureOrWithoutWrit
     EXPECT_EQ(spoolFiles(), QStringList());
 }
 
-TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutFailsTheRun)
+TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutOrDamagedFailsTheRun)
 {
-    ActionItem& action = bench.add(createTable("opMode='3'"), {numbered(10000)});
-    {
+    ActionItem& action = bench.add(createTable("opMode='3' includeDropStatement='1'"), {numbered(10000)});
+    const std::function<void(QFile&)> damages[] = {
+        [](QFile& spool) { spool.resize(50001); },
+        [](QFile& spool) {
+            spool.open(QIODevice::ReadWrite) && spool.seek(50001) && spool.write(QByteArray(16, '\xff'));
+        },
+    };
+    for (const auto& damage : damages) {
+        bench.logged.entries.clear();
         GraphRun run(bench.graph);
-        run.watch(action, [&](const OneRow&) { QFile::resize(bench.path(spoolFiles().at(0)), 50001); });
+        run.watch(action, [&](const OneRow&) {
+            if (QFile spool(bench.path(spoolFiles().at(0))); spool.size() > 50001)
+                damage(spool);
+        });
         EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back"));
+        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back: "));
     }
     bench.parameters.graphDir = bench.path("absent");
     EXPECT_THAT(bench.run(action).errors(), Has("Cannot open temp file"));
+}
+
+TEST_P(CreateTableOnSQLite, AFullDiskFailsTheRunWithTheSystemsReason)
+{
+    // The spool of 200 rows reaches the disk when it is closed, that of 10000 while it is written.
+    for (const int rows : {200, 10000}) {
+        ActionItem& action = bench.add(createTable("opMode='3'"), {numbered(rows)});
+        RunResult result;
+        {
+            const FileSizeLimit full(1000);
+            result = bench.run(action);
+        }
+        EXPECT_TRUE(result.failed()) << rows;
+        EXPECT_THAT(result.errors(), Has("the temp file '" + bench.path("CreateTableTmp"))) << rows;
+        EXPECT_THAT(result.errors(), Has(".gel_quorvela' cannot be written: File too large.")) << rows;
+        EXPECT_EQ(spoolFiles(), QStringList());
+    }
 }
 
 ON_ENGINES(CreateTableOnSQLite, Engine::SQLite);
