@@ -68,24 +68,28 @@ bool CItemHDReader::init(const QString& path)
     problem.clear();
     if (!file.open(QIODevice::ReadOnly))
         problem = file.errorString();
+    // Asked once: asking at every row would cost a system call.
+    fileSize = file.size();
     return problem.isEmpty();
 }
 
 const OneRow* CItemHDReader::readFromHD()
 {
-    if (!problem.isEmpty() || file.atEnd())
+    if (!problem.isEmpty() || file.pos() == fileSize)
         return nullptr;
     const qint64 number = rowsRead + 1;
     RecordSize size = 0;
     if (!read(&size, sizeof size))
         return damaged(QString("it is cut in the length of row %1").arg(number));
     // A length from the file is checked before anything is allocated for it.
-    if (const qint64 left = file.bytesAvailable(); size < 0 || size > left)
+    if (const qint64 left = fileSize - file.pos(); size < 0 || size > left)
         return damaged(
             QString("row %1 has a length of %2 bytes, where %3 are left").arg(number).arg(size).arg(left));
     record.resize(size);
     if (!read(record.data(), size))
-        return damaged(QString("row %1 cannot be read: %2").arg(number).arg(file.errorString()));
+        return damaged(file.error() == QFile::NoError
+                           ? QString("it is cut in row %1").arg(number)
+                           : QString("row %1 cannot be read: %2").arg(number).arg(file.errorString()));
     if (!format.readCheckedRecord(row.getAllColForWrite(), record.data(), record.size()))
         return damaged(QString("the cells of row %1 do not fill its %2 bytes").arg(number).arg(size));
     ++rowsRead;

@@ -49,6 +49,7 @@ private:
     BufferWriter format;
     OneRow row;
     std::vector<unsigned char> record;
+    qint64 fileSize = 0;
     qint64 rowsRead = 0;
     QString problem;
 };

@@ -248,13 +248,15 @@ TEST_P(CreateTableOnSQLite, ExecutesNothingWithoutRowsAfterAFailureOrWithoutWrit
 TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutOrDamagedFailsTheRun)
 {
     ActionItem& action = bench.add(createTable("opMode='3' includeDropStatement='1'"), {numbered(10000)});
-    const std::function<void(QFile&)> damages[] = {
-        [](QFile& spool) { spool.resize(50001); },
-        [](QFile& spool) {
-            spool.open(QIODevice::ReadWrite) && spool.seek(50001) && spool.write(QByteArray(16, '\xff'));
-        },
+    // The length of row 2271 takes the bytes 49996 to 50003.
+    const std::pair<std::function<void(QFile&)>, QString> damages[] = {
+        {[](QFile& spool) { spool.resize(50001); }, "it is cut in the length of row 2271."},
+        {[](QFile& spool) {
+             spool.open(QIODevice::ReadWrite) && spool.seek(50001) && spool.write(QByteArray(16, '\xff'));
+         },
+         "row 2271 has a length of -1099511627761 bytes"},
     };
-    for (const auto& damage : damages) {
+    for (const auto& [damage, reason] : damages) {
         bench.logged.entries.clear();
         GraphRun run(bench.graph);
         run.watch(action, [&](const OneRow&) {
@@ -262,7 +264,7 @@ TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutOrDamagedFailsTheRun
                 damage(spool);
         });
         EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back: "));
+        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back: " + reason));
     }
     bench.parameters.graphDir = bench.path("absent");
     EXPECT_THAT(bench.run(action).errors(), Has("Cannot open temp file"));
