@@ -34,14 +34,20 @@ void race(const QString& name, const Work& ours, const Work& theirs, const Work&
 
 const Benchmark sqlite("tools sqlite3", [] {
     const Workbench bench;
-    shell(bench, "sqlite3 in.sqlite \"CREATE TABLE t AS " + articles.arg(1000000) + '"')();
-    race(
-        "SQLite to CSV, 1M rows, against sqlite3",
-        host(
-            bench,
-            "<Actions><readSQLite id='1' fileName='in.sqlite'><sql>SELECT * FROM t</sql></readSQLite></Actions>",
-            "--print 1"),
-        shell(bench, "sqlite3 -csv in.sqlite 'SELECT * FROM t'"));
+    // The columns of the first table have no declared type, those of the second have one.
+    shell(bench, "sqlite3 in.sqlite \"CREATE TABLE t AS " + articles.arg(1000000) +
+                     "; CREATE TABLE typed(id INTEGER, price REAL, name TEXT, place TEXT);"
+                     " INSERT INTO typed SELECT * FROM t\"")();
+    for (const auto& [table, name] : {std::pair{"t", "SQLite to CSV, 1M rows, against sqlite3"},
+                                      {"typed", "SQLite to CSV, 1M typed rows, against sqlite3"}}) {
+        const QString sql = QString("SELECT * FROM ") + table;
+        race(name,
+             host(bench,
+                  "<Actions><readSQLite id='1' fileName='in.sqlite'><sql>" + sql +
+                      "</sql></readSQLite></Actions>",
+                  "--print 1"),
+             shell(bench, "sqlite3 -csv in.sqlite '" + sql + "'"));
+    }
 });
 
 const Benchmark isql("tools isql", [] {

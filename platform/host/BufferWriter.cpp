@@ -42,3 +42,16 @@ const unsigned char* BufferWriter::readFromBuffer(Cell* cells, const unsigned ch
     }
     return source;
 }
+
+bool BufferWriter::readCheckedRecord(Cell* cells, const unsigned char* source, std::size_t size) const
+{
+    for (const Field& field : fields) {
+        const std::ptrdiff_t cellSize = checkedCellBytes(field.type, source, size);
+        if (cellSize < 0)
+            return false;
+        *cells++ = source;
+        source += cellSize;
+        size -= cellSize;
+    }
+    return size == 0;
+}

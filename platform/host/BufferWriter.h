@@ -16,6 +16,9 @@ public:
     unsigned char* writeInBufferDefault(const Cell* cells, unsigned char* destination) const;
     /// Sets one cell for each field of the record, and returns the end of the record.
     const unsigned char* readFromBuffer(Cell* cells, const unsigned char* source) const;
+    /// The same for a record of `size` bytes that may be damaged. False, with some cells set, unless the
+    /// fields fill the record exactly.
+    bool readCheckedRecord(Cell* cells, const unsigned char* source, std::size_t size) const;
 
 private:
     struct Field {

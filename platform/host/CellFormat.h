@@ -117,6 +117,21 @@ inline int cellBytes(char type, Cell cell)
     return type == 'F' ? 8 : type == 'K' ? 4 : textCellBytes(cell);
 }
 
+/// The bytes of a cell that may be damaged, of which `available` can be read: -1 when it runs past them, or
+/// when the header of a text lacks its last group.
+inline std::ptrdiff_t checkedCellBytes(char type, const unsigned char* cell, std::size_t available)
+{
+    std::size_t size = type == 'F' ? 8 : type == 'K' ? 4 : 0;
+    if (size == 0) {
+        do {
+            if (size == available || size == maxTextCellHeaderSize)
+                return -1;
+        } while (cell[size++] < 128);
+        size += CellText(cell).byteCount();
+    }
+    return size <= available ? std::ptrdiff_t(size) : -1;
+}
+
 inline bool isMissingCell(char type, Cell cell)
 {
     return type == 'F'   ? isMissingDouble(cell)

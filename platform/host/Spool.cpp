@@ -11,8 +11,11 @@ bool CItemHDWriter::openHD(const QString& path)
 {
     file.setFileName(path);
     hasFormat = false;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    failure.clear();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        failure = file.errorString();
         return false;
+    }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
@@ -25,14 +28,31 @@ bool CItemHDWriter::writeToHD(const OneRow& row)
     record.resize(sizeof size + size);
     std::memcpy(record.data(), &size, sizeof size);
     format.writeInBufferDefault(row.getAllCol(), record.data() + sizeof size);
-    const auto total = qint64(record.size());
-    return file.write(reinterpret_cast<const char*>(record.data()), total) == total;
+    auto* data = reinterpret_cast<const char*>(record.data());
+    for (qint64 left = qint64(record.size()), written = 0; left > 0; data += written, left -= written) {
+        if ((written = file.write(data, left)) <= 0)
+            return noteFailure();
+    }
+    return true;
 }
 
 bool CItemHDWriter::closeHD()
 {
+    // Closing would forget why the last bytes could not be written.
+    if (file.isOpen() && !file.flush())
+        noteFailure();
     file.close();
-    return file.error() == QFile::NoError;
+    return failure.isEmpty();
+}
+
+bool CItemHDWriter::noteFailure()
+{
+    // A short write has no reason of its own: the system gives one when the rest is tried again.
+    if (failure.isEmpty()) {
+        file.flush();
+        failure = file.errorString();
+    }
+    return false;
 }
 
 CItemHDReader::CItemHDReader(const PinOutMetaData& description)
@@ -44,22 +64,45 @@ CItemHDReader::CItemHDReader(const PinOutMetaData& description)
 bool CItemHDReader::init(const QString& path)
 {
     file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+    rowsRead = 0;
+    problem.clear();
+    if (!file.open(QIODevice::ReadOnly))
+        problem = file.errorString();
+    // Asked once: asking at every row would cost a system call.
+    fileSize = file.size();
+    return problem.isEmpty();
 }
 
 const OneRow* CItemHDReader::readFromHD()
 {
-    RecordSize size = 0;
-    if (!read(&size, sizeof size) || size < 0)
+    if (!problem.isEmpty() || file.pos() == fileSize)
         return nullptr;
+    const qint64 number = rowsRead + 1;
+    RecordSize size = 0;
+    if (!read(&size, sizeof size))
+        return damaged(QString("it is cut in the length of row %1").arg(number));
+    // A length from the file is checked before anything is allocated for it.
+    if (const qint64 left = fileSize - file.pos(); size < 0 || size > left)
+        return damaged(
+            QString("row %1 has a length of %2 bytes, where %3 are left").arg(number).arg(size).arg(left));
     record.resize(size);
     if (!read(record.data(), size))
-        return nullptr;
-    format.readFromBuffer(row.getAllColForWrite(), record.data());
+        return damaged(file.error() == QFile::NoError
+                           ? QString("it is cut in row %1").arg(number)
+                           : QString("row %1 cannot be read: %2").arg(number).arg(file.errorString()));
+    if (!format.readCheckedRecord(row.getAllColForWrite(), record.data(), record.size()))
+        return damaged(QString("the cells of row %1 do not fill its %2 bytes").arg(number).arg(size));
+    ++rowsRead;
     return &row;
 }
 
 bool CItemHDReader::read(void* destination, qint64 size)
 {
     return file.read(static_cast<char*>(destination), size) == size;
+}
+
+const OneRow* CItemHDReader::damaged(const QString& what)
+{
+    problem = what;
+    return nullptr;
 }

@@ -15,13 +15,17 @@ public:
     /// Returns true when every row has reached the file.
     bool closeHD();
 
-    QString errorString() const { return file.errorString(); }
+    /// The system's reason for the first failure since the file was opened.
+    QString errorString() const { return failure; }
 
 private:
+    bool noteFailure();
+
     QFile file;
     BufferWriter format;
     bool hasFormat = false;
     std::vector<unsigned char> record;
+    QString failure;
 };
 
 class CItemHDReader {
@@ -30,16 +34,22 @@ public:
 
     /// Returns true when the file is open.
     bool init(const QString& path);
-    /// The next row, valid until the next call. Null at the end, and where the file is cut or unreadable:
-    /// only the number of rows tells which.
+    /// The next row, valid until the next call. Null at the end of the file, and where the file is cut or
+    /// damaged: then `damage` says what is wrong.
     const OneRow* readFromHD();
+    /// Empty unless the file or the last row could not be read.
+    const QString& damage() const { return problem; }
     void closeHD() { file.close(); }
 
 private:
     bool read(void* destination, qint64 size);
+    const OneRow* damaged(const QString& what);
 
     QFile file;
     BufferWriter format;
     OneRow row;
     std::vector<unsigned char> record;
+    qint64 fileSize = 0;
+    qint64 rowsRead = 0;
+    QString problem;
 };

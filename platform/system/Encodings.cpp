@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <iconv.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <bit>
@@ -68,6 +69,11 @@ QList<QStringList> knownEncodings()
         encodings.append(QStringList(name) + aliases.value(name));
     std::sort(encodings.begin(), encodings.end());
     return encodings;
+}
+
+QString localeEncoding()
+{
+    return QString::fromLatin1(nl_langinfo(CODESET));
 }
 
 std::optional<TextDecoder> TextDecoder::open(const QString& encoding)

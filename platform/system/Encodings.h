@@ -10,6 +10,8 @@
 
 /// The encodings that a `TextDecoder` can be opened for: for each its own name, then its aliases.
 QList<QStringList> knownEncodings();
+/// The encoding of the C library's locale, as its LC_CTYPE has it.
+QString localeEncoding();
 
 struct IconvCloser {
     void operator()(void* descriptor) const;

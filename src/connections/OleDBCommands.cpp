@@ -13,7 +13,7 @@ bool executeForRowset(IUnknown* session, const QString& sql, ComPtr<IUnknown>& r
         return true;
     DBROWCOUNT rowsAffected = DB_COUNTUNAVAILABLE;
     const HRESULT outcome = command->Execute(nullptr, IID_IRowset, nullptr, &rowsAffected, result.put());
-    return oleDBFailed(outcome, metaLabel) || outcome != S_OK || !result;
+    return oleDBFailed(outcome, metaLabel, 205) || outcome != S_OK || !result;
 }
 
 } // namespace
@@ -27,8 +27,8 @@ bool OleDBColumns::read(IUnknown* rowset, const char* label)
 {
     clear();
     ComPtr<IColumnsInfo> columnsInfo;
-    return oleDBFailed(rowset->QueryInterface(IID_IColumnsInfo, columnsInfo.put()), label) ||
-           oleDBFailed(columnsInfo->GetColumnInfo(&count, &info, &names), label);
+    return oleDBFailed(rowset->QueryInterface(IID_IColumnsInfo, columnsInfo.put()), label, 211) ||
+           oleDBFailed(columnsInfo->GetColumnInfo(&count, &info, &names), label, 212);
 }
 
 void OleDBColumns::clear()
@@ -45,14 +45,14 @@ std::span<const DBCOLUMNINFO> OleDBColumns::named() const
 }
 
 bool createOleDBCommand(IUnknown* session, const QString& sql, ComPtr<ICommandText>& command,
-                        const char* label)
+                        const char* label, const OleDBCommandSteps& steps)
 {
     ComPtr<IDBCreateCommand> factory;
     ComPtr<ICommand> created;
-    return oleDBFailed(session->QueryInterface(IID_IDBCreateCommand, factory.put()), label) ||
-           oleDBFailed(factory->CreateCommand(nullptr, IID_ICommand, created.put()), label) ||
-           oleDBFailed(created.query(command), label) ||
-           oleDBFailed(command->SetCommandText(DBGUID_DEFAULT, oleText(sql)), label);
+    return oleDBFailed(session->QueryInterface(IID_IDBCreateCommand, factory.put()), label, steps.factory) ||
+           oleDBFailed(factory->CreateCommand(nullptr, IID_ICommand, created.put()), label, steps.create) ||
+           oleDBFailed(created.query(command), label, steps.text) ||
+           oleDBFailed(command->SetCommandText(DBGUID_DEFAULT, oleText(sql)), label, steps.setText);
 }
 
 bool executeOleDBCommand(IUnknown* session, const QString& sql, ComPtr<IRowset>& rowset,
@@ -60,7 +60,7 @@ bool executeOleDBCommand(IUnknown* session, const QString& sql, ComPtr<IRowset>&
 {
     ComPtr<IUnknown> result;
     const bool failed = executeForRowset(session, sql, result) ||
-                        oleDBFailed(result.query(rowset), metaLabel) ||
+                        oleDBFailed(result.query(rowset), metaLabel, 206) ||
                         columns.read(result.get(), metaLabel) || columns.named().empty();
     if (failed) {
         rowset.reset();

@@ -19,12 +19,12 @@ bool createSasDataSource(QString location, ComPtr<IUnknown>& dataSource, const c
     DBPROPSET set{&property, 1, DBPROPSET_DBINIT};
     CLSID id;
     ComPtr<IDBProperties> properties;
-    return oleDBFailed(CLSIDFromString(u"{0221264D-F909-4872-B7E6-B108D3FC8E8B}", &id), label) ||
+    return oleDBFailed(CLSIDFromString(u"{0221264D-F909-4872-B7E6-B108D3FC8E8B}", &id), label, 111) ||
            oleDBFailed(
                CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IDBInitialize, dataSource.put()),
-               label) ||
-           oleDBFailed(dataSource.query(properties), label) ||
-           oleDBFailed(properties->SetProperties(1, &set), label);
+               label, 112) ||
+           oleDBFailed(dataSource.query(properties), label, 113) ||
+           oleDBFailed(properties->SetProperties(1, &set), label, 114);
 }
 
 bool createDataSource(const QString& connectionString, ComPtr<IUnknown>& dataSource, const char* label)
@@ -35,10 +35,10 @@ bool createDataSource(const QString& connectionString, ComPtr<IUnknown>& dataSou
     ComPtr<IDataInitialize> service;
     return oleDBFailed(CoCreateInstance(CLSID_MSDAINITIALIZE, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_IDataInitialize, service.put()),
-                       label) ||
+                       label, 121) ||
            oleDBFailed(service->GetDataSource(nullptr, CLSCTX_INPROC_SERVER, oleText(connectionString),
                                               IID_IDBInitialize, dataSource.put()),
-                       label);
+                       label, 122);
 }
 
 bool createSession(const ComPtr<IUnknown>& dataSource, ComPtr<IOpenRowset>& session, const char* label,
@@ -46,9 +46,10 @@ bool createSession(const ComPtr<IUnknown>& dataSource, ComPtr<IOpenRowset>& sess
 {
     ComPtr<IDBInitialize> initializer;
     ComPtr<IDBCreateSession> factory;
-    if (oleDBFailed(dataSource.query(initializer), label) || oleDBFailed(initializer->Initialize(), label) ||
-        oleDBFailed(dataSource.query(factory), label) ||
-        oleDBFailed(factory->CreateSession(nullptr, IID_IOpenRowset, session.put()), label))
+    if (oleDBFailed(dataSource.query(initializer), label, 131) ||
+        oleDBFailed(initializer->Initialize(), label, 132) ||
+        oleDBFailed(dataSource.query(factory), label, 133) ||
+        oleDBFailed(factory->CreateSession(nullptr, IID_IOpenRowset, session.put()), label, 134))
         return true;
     if (initialized)
         *initialized = initializer;
@@ -84,7 +85,7 @@ bool openOleDBConnectionString(const QString& connectionString, const GlobalPara
                                ComPtr<IOpenRowset>& session, const char* label)
 {
     session.reset();
-    if (oleDBFailed(CoInitialize(nullptr), label))
+    if (oleDBFailed(CoInitialize(nullptr), label, 101))
         return true;
     ComPtr<IUnknown> dataSource;
     const bool failed =
@@ -105,7 +106,7 @@ bool openOleDBConnection(const QString& linkName, const GlobalParameters* parame
         MainUI::addLog(LogError, QString("ERROR OleDB: Connection named '%1' is undefined.").arg(linkName));
         return true;
     }
-    if (oleDBFailed(CoInitialize(nullptr), label))
+    if (oleDBFailed(CoInitialize(nullptr), label, 102))
         return true;
 
     const QString connectionString = connectionStringOf(parameters->oleDBLinks.links[index], *parameters);
@@ -130,7 +131,7 @@ bool openOleDBConnection(const QString& linkName, const GlobalParameters* parame
 QString promptOleDBConnectionString(const char* label)
 {
     DataLinksDialog dialog(MainUI::window());
-    return oleDBFailed(dialog.prompt(), label) ? QString() : dialog.connectionString();
+    return oleDBFailed(dialog.prompt(), label, 141) ? QString() : dialog.connectionString();
 }
 
 void interruptWhenStopped(const ComPtr<IOpenRowset>& session, const GlobalParameters& parameters)

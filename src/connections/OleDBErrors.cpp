@@ -10,7 +10,7 @@ QString heading(HRESULT code, const char* label)
         .arg(label, QString::number(code), QString::number(quint64(qint64(code)), 16));
 }
 
-void logError(IErrorInfo& error, HRESULT code, const QString& sqlState, const char* label, int line)
+void logError(IErrorInfo& error, HRESULT code, const QString& sqlState, const char* label, int step)
 {
     TaskMemory<OLECHAR> description;
     TaskMemory<OLECHAR> source;
@@ -18,7 +18,7 @@ void logError(IErrorInfo& error, HRESULT code, const QString& sqlState, const ch
         return;
     MainUI::addLog(LogWarning, heading(code, label) + "\nDescription: " + fromOleText(description.get()) +
                                    (sqlState.isEmpty() ? "" : "\nSQLErrorInfo: " + sqlState) + "\nSource:" +
-                                   fromOleText(source.get()) + QString("\nLine: %1\n").arg(line));
+                                   fromOleText(source.get()) + QString("\nLine: %1\n").arg(step));
 }
 
 QString sqlStateOf(IErrorRecords& records, unsigned i)
@@ -31,7 +31,7 @@ QString sqlStateOf(IErrorRecords& records, unsigned i)
     return fromOleText(state.get());
 }
 
-void logRecords(IErrorRecords& records, const char* label, int line)
+void logRecords(IErrorRecords& records, const char* label, int step)
 {
     unsigned count = 0;
     if (FAILED(records.GetRecordCount(&count)))
@@ -41,21 +41,21 @@ void logRecords(IErrorRecords& records, const char* label, int line)
         ERRORINFO basics;
         if (!FAILED(records.GetErrorInfo(i, GetUserDefaultLCID(), error.put())) && error &&
             !FAILED(records.GetBasicErrorInfo(i, &basics)))
-            logError(*error.get(), basics.hrError, sqlStateOf(records, i), label, line);
+            logError(*error.get(), basics.hrError, sqlStateOf(records, i), label, step);
     }
 }
 
 } // namespace
 
-void displayOleDBError(HRESULT result, const char* label, int line)
+void displayOleDBError(HRESULT result, const char* label, int step)
 {
     ComPtr<IErrorInfo> error;
     ComPtr<IErrorRecords> records;
     GetErrorInfo(0, error.put());
     if (!error)
-        MainUI::addLog(LogWarning, heading(result, label) + QString("  - Line: %1\n").arg(line));
+        MainUI::addLog(LogWarning, heading(result, label) + QString("  - Line: %1\n").arg(step));
     else if (FAILED(error.query(records)))
-        logError(*error.get(), result, {}, label, line);
+        logError(*error.get(), result, {}, label, step);
     else
-        logRecords(*records.get(), label, line);
+        logRecords(*records.get(), label, step);
 }

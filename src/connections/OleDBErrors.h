@@ -3,13 +3,14 @@
 #include "com/OleDB.h"
 
 /// Takes the thread's error object and logs its records as warnings, or a short line when there is none.
-/// `line` tells the failing call from the others of that label.
-void displayOleDBError(HRESULT result, const char* label, int line = __builtin_LINE());
+/// `step` tells the failing call from the others of that label, in the log's "Line:". Each call site has a
+/// number of its own, written where the call is made, so that a report means the same in every version.
+void displayOleDBError(HRESULT result, const char* label, int step);
 
-/// Whether the call failed, which is then reported: `if (oleDBFailed(rowset->GetData(...), label))`.
-inline bool oleDBFailed(HRESULT result, const char* label, int line = __builtin_LINE())
+/// Whether the call failed, which is then reported: `if (oleDBFailed(rowset->GetData(...), label, 401))`.
+inline bool oleDBFailed(HRESULT result, const char* label, int step)
 {
     if (FAILED(result))
-        displayOleDBError(result, label, line);
+        displayOleDBError(result, label, step);
     return FAILED(result);
 }

@@ -12,7 +12,7 @@ const CatalogueEntry catalogueEntry = {
     .toolTip = "Join tables based on GIS data",
     .helpPage = "5_4_10_gis_join_high_speed_ac",
     .icon = "joinGIS.svg",
-    .tags = {"100_Join Tables", gisTag},
+    .tags = {gisTag, "100_Join Tables"},
     .keywords = {"join", "left", "inner", "key", "gis", "shp", "shape", "point", "coordinate", "wkt"},
 };
 

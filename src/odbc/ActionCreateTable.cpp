@@ -228,7 +228,7 @@ bool ActionCreateTable::startReplay()
     if (!run->spoolWriter.closeHD())
         return failSpool("be written: " + run->spoolWriter.errorString());
     if (!run->spoolReader.emplace(run->spoolMeta).init(run->spoolPath))
-        return failSpool("be read back");
+        return failReplay();
     if (generateCreateTableSQL(*this) || executeCreateTableSQL(*this))
         return true;
     run->numberColumns = run->survey->numberColumns();
@@ -243,7 +243,7 @@ bool ActionCreateTable::replayRow()
         return true;
     const OneRow* spooled = run->spoolReader->readFromHD();
     if (!spooled)
-        return failSpool("be read back");
+        return failReplay();
     Cell* cells = getOutputRowForOutputPin(0)->getAllColForWrite();
     std::copy_n(spooled->getAllCol(), spooled->numberOfColumns(), cells);
     run->rowBuffer.reset();
@@ -258,4 +258,12 @@ bool ActionCreateTable::replayRow()
 bool ActionCreateTable::failSpool(const QString& what)
 {
     return fail(QString("ERROR CreateTable: the temp file '%1' cannot %2.").arg(run->spoolPath, what));
+}
+
+bool ActionCreateTable::failReplay()
+{
+    QString damage = run->spoolReader->damage();
+    if (damage.isEmpty())
+        damage = QString("it ends after %1 of its %2 rows").arg(run->rowsWritten).arg(run->rowsRead);
+    return failSpool("be read back: " + damage);
 }

@@ -73,6 +73,7 @@ private:
     bool startReplay();
     bool replayRow();
     bool failSpool(const QString& what);
+    bool failReplay();
 
     Attributes selectionAttributes;
     Attributes keyAttributes;

@@ -88,7 +88,8 @@ bool ActionReadODBC::prepareRun()
     if (refusesEmptySource())
         return true;
     std::optional<TextDecoder> decoder;
-    if (!useUTF16 && !(decoder = TextDecoder::open(encoding)))
+    // No name means the encoding of the locale.
+    if (!useUTF16 && !(decoder = TextDecoder::open(encoding.isEmpty() ? localeEncoding() : encoding)))
         return fail(QString("Invalid character encoding (%1).").arg(encoding));
 
     if (mode == StatusOnly)

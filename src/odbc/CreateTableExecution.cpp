@@ -16,6 +16,10 @@ QVector<QString> textsOf(const QString& script, bool takesScripts)
     return takesScripts ? QVector<QString>{script} : splitSQLStatements(script);
 }
 
+/// The numbers of the five steps in the error reports.
+constexpr OleDBCommandSteps commandSteps{.factory = 511, .create = 522, .text = 535, .setText = 547};
+constexpr int executeStep = 558;
+
 bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
 {
     constexpr char label[] = "ActionCreateTable";
@@ -27,12 +31,12 @@ bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
     ComPtr<IScriptInfo> info;
     for (const QString& text : textsOf(action.sqlText, FAILED(session.query(info)) || info->TakesScripts())) {
         ComPtr<ICommandText> command;
-        if (createOleDBCommand(session.get(), text, command, label))
+        if (createOleDBCommand(session.get(), text, command, label, commandSteps))
             return action.fail();
         const HRESULT result = command->Execute(nullptr, IID_NULL, nullptr, nullptr, nullptr);
         if (parameters.runningState == RunningState::Stopped)
             return true;
-        if (oleDBFailed(result, label))
+        if (oleDBFailed(result, label, executeStep))
             return action.fail();
     }
     return false;

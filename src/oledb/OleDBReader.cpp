@@ -197,23 +197,24 @@ bool OleDBReader::openTable(const QString& name, ComPtr<IUnknown>& result)
 {
     const DBID table{DBKIND_NAME, oleText(name)};
     ComPtr<IOpenRowset> opener;
-    return oleDBFailed(run->session.query(opener), errorLabel) ||
+    return oleDBFailed(run->session.query(opener), errorLabel, 301) ||
            oleDBFailed(opener->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, result.put()),
-                       errorLabel);
+                       errorLabel, 302);
 }
 
 bool OleDBReader::execute(const QString& sql, ComPtr<IUnknown>& result)
 {
     ComPtr<ICommandText> command;
     return createOleDBCommand(run->session.get(), sql, command, errorLabel) ||
-           oleDBFailed(command->Execute(nullptr, IID_IRowset, nullptr, nullptr, result.put()), errorLabel);
+           oleDBFailed(command->Execute(nullptr, IID_IRowset, nullptr, nullptr, result.put()), errorLabel,
+                       311);
 }
 
 OleDBReader::QueryStepResult OleDBReader::startReading(const ComPtr<IUnknown>& result, const QString& sql)
 {
     ComPtr<IRowset> rowset;
     OleDBColumns description;
-    if (oleDBFailed(result.query(rowset), errorLabel) || description.read(result.get(), errorLabel))
+    if (oleDBFailed(result.query(rowset), errorLabel, 321) || description.read(result.get(), errorLabel))
         return noteFailedQuery();
     const auto columns = description.named();
     if (columns.empty())

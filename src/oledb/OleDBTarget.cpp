@@ -32,7 +32,7 @@ Cell OleDBTarget::add(const OneRow& row)
         return nullptr;
     }
     const HRESULT result = rowsetChange->InsertRow(DB_NULL_HCHAPTER, hAccessor, paramCursor, nullptr);
-    errors.endsRun(result);
+    errors.endsRun(result, 601);
     return FAILED(result) ? Cell(statusCells::error) : nullptr;
 }
 
@@ -63,10 +63,10 @@ bool OleDBTarget::updateRowset(std::span<Cell> statuses)
     TaskMemory<DBROWSTATUS> rowStatuses;
     const HRESULT result =
         rowsetUpdate->Update(DB_NULL_HCHAPTER, 0, nullptr, &count, rows.put(), rowStatuses.put());
-    if (errors.endsRun(result))
+    if (errors.endsRun(result, 611))
         return true;
     if (rows)
-        errors.note(rowset->ReleaseRows(count, rows.get(), nullptr, nullptr, nullptr));
+        errors.note(rowset->ReleaseRows(count, rows.get(), nullptr, nullptr, nullptr), 612);
 
     if (!rowStatuses) {
         std::ranges::fill(statuses, statusOf(result));
@@ -81,7 +81,7 @@ bool OleDBTarget::updateRowset(std::span<Cell> statuses)
         return status == DBROWSTATUS_S_OK ? Cell(statusCells::ok) : statusCells::error;
     });
     const std::size_t written = std::ranges::count(told, DBROWSTATUS_S_OK);
-    if (written < told.size() && !isWriteError(result) && errors.endsRun(DB_S_ERRORSOCCURRED))
+    if (written < told.size() && !isWriteError(result) && errors.endsRun(DB_S_ERRORSOCCURRED, 613))
         return true;
     countRows(written);
     return false;
@@ -93,7 +93,7 @@ bool OleDBTarget::executeRow(Cell& status)
     const HRESULT result = commandText->Execute(nullptr, IID_NULL, &params, nullptr, nullptr);
     status = statusOf(result);
     countRows(isWriteError(result) ? 0 : 1);
-    return errors.endsRun(result);
+    return errors.endsRun(result, 621);
 }
 
 bool OleDBTarget::executeBlock(std::span<Cell> statuses)
@@ -101,7 +101,7 @@ bool OleDBTarget::executeBlock(std::span<Cell> statuses)
     DBPARAMS params{paramBuffer.data(), statuses.size(), hAccessor};
     if (action.statusMode == ActionUpsertOleDB::NoStatus) {
         const HRESULT result = commandText->Execute(nullptr, IID_NULL, &params, nullptr, nullptr);
-        if (errors.endsRun(result))
+        if (errors.endsRun(result, 631))
             return true;
         // They show only where the statement stands in for a rowset insert.
         if (!isWriteError(result))
@@ -110,7 +110,8 @@ bool OleDBTarget::executeBlock(std::span<Cell> statuses)
         DBROWCOUNT affected = 0;
         ComPtr<IMultipleResults> results;
         if (errors.endsRun(
-                commandText->Execute(nullptr, IID_IMultipleResults, &params, &affected, results.put())) ||
+                commandText->Execute(nullptr, IID_IMultipleResults, &params, &affected, results.put()),
+                632) ||
             (results && readResults(*results.get(), statuses)))
             return true;
     }
@@ -125,7 +126,7 @@ bool OleDBTarget::readResults(IMultipleResults& results, std::span<Cell> statuse
         const HRESULT result = results.GetResult(nullptr, DBRESULTFLAG_DEFAULT, IID_NULL, &affected, nullptr);
         if (result == DB_S_NORESULT)
             break;
-        if (errors.endsRun(result))
+        if (errors.endsRun(result, 633))
             return true;
         status = statusOf(result);
     }
@@ -158,7 +159,7 @@ bool OleDBTarget::commitIfDue(bool endOfInput)
 bool OleDBTarget::commit()
 {
     rowsSinceCommit = 0;
-    return errors.isFatal(transaction->Commit(false, XACTTC_SYNC, 0));
+    return errors.isFatal(transaction->Commit(false, XACTTC_SYNC, 0), 641);
 }
 
 bool OleDBTarget::finish()

@@ -125,7 +125,7 @@ bool OleDBTarget::describeTable(OleDBColumns& described)
                          "the other INSERT mode\n");
     if (result == DB_E_ERRORSOCCURRED)
         return describeThroughSelect(described);
-    if (errors.isFatal(result))
+    if (errors.isFatal(result, 651))
         return true;
     if (!rowset)
         return failSetUp(missingTable(expandedTable));
@@ -172,8 +172,8 @@ bool OleDBTarget::bindColumns(const OneRow& row, std::span<const DBCOLUMNINFO> d
 
 bool OleDBTarget::prepareRowset()
 {
-    return errors.isFatal(rowset.query(rowsetChange)) || errors.isFatal(rowset.query(accessor)) ||
-           createAccessor(DBACCESSOR_ROWDATA) || errors.isFatal(rowset.query(rowsetUpdate));
+    return errors.isFatal(rowset.query(rowsetChange), 661) || errors.isFatal(rowset.query(accessor), 662) ||
+           createAccessor(DBACCESSOR_ROWDATA) || errors.isFatal(rowset.query(rowsetUpdate), 663);
 }
 
 bool OleDBTarget::prepareStatement()
@@ -187,13 +187,13 @@ bool OleDBTarget::prepareStatement()
         return true;
     if (createOleDBCommand(session.get(), statementText, commandText, upsertLabel))
         return action.fail();
-    return errors.isFatal(commandText.query(accessor)) || createAccessor(DBACCESSOR_PARAMETERDATA);
+    return errors.isFatal(commandText.query(accessor), 671) || createAccessor(DBACCESSOR_PARAMETERDATA);
 }
 
 bool OleDBTarget::reopenTable()
 {
     closeTable();
-    if (errors.isFatal(openRowset()))
+    if (errors.isFatal(openRowset(), 652))
         return true;
     return rowset ? prepareRowset() : failSetUp(missingTable(expandedTable));
 }
@@ -208,7 +208,8 @@ HRESULT OleDBTarget::openRowset()
 bool OleDBTarget::createAccessor(DBACCESSORFLAGS kind)
 {
     return errors.isFatal(accessor->CreateAccessor(kind, record.bindings.size(), record.bindings.data(),
-                                                   record.rowSize, &hAccessor, nullptr));
+                                                   record.rowSize, &hAccessor, nullptr),
+                          681);
 }
 
 void OleDBTarget::closeTable()
@@ -217,7 +218,7 @@ void OleDBTarget::closeTable()
     rowsetChange.reset();
     commandText.reset();
     if (hAccessor)
-        errors.note(accessor->ReleaseAccessor(std::exchange(hAccessor, 0), nullptr));
+        errors.note(accessor->ReleaseAccessor(std::exchange(hAccessor, 0), nullptr), 682);
     accessor.reset();
     rowset.reset();
 }
@@ -228,8 +229,8 @@ bool OleDBTarget::startTransaction()
     if (action.commitInterval == 0)
         return false;
     const ISOLEVEL isolation = isolationLevels[action.isolationLevel];
-    return (!transaction && errors.isFatal(session.query(transaction))) ||
-           errors.isFatal(transaction->StartTransaction(isolation, 0, nullptr, nullptr));
+    return (!transaction && errors.isFatal(session.query(transaction), 691)) ||
+           errors.isFatal(transaction->StartTransaction(isolation, 0, nullptr, nullptr), 692);
 }
 
 bool OleDBTarget::failSetUp(const QString& reason)

@@ -56,10 +56,10 @@ RowsetReader::Outcome RowsetReader::start(std::span<const DBCOLUMNINFO> columns,
     layOutRecord(columns, maxColSizeInByte);
     blockSize = rowSetBufferSize;
     rowHandles = std::make_unique_for_overwrite<HROW[]>(blockSize);
-    if (oleDBFailed(rowset.query(accessors), label) ||
+    if (oleDBFailed(rowset.query(accessors), label, 401) ||
         oleDBFailed(accessors->CreateAccessor(DBACCESSOR_ROWDATA, bindings.size(), bindings.data(), 0,
                                               &accessor, nullptr),
-                    label))
+                    label, 402))
         return Outcome::Failure;
     return fetchBlock();
 }
@@ -90,7 +90,7 @@ RowsetReader::Outcome RowsetReader::readRow(Cell* cells)
         if (const Outcome outcome = fetchBlock(); outcome != Outcome::Row)
             return outcome;
     unsigned char* const values = record.get();
-    if (oleDBFailed(rowset->GetData(rowHandles[currentRow++], accessor, values), label))
+    if (oleDBFailed(rowset->GetData(rowHandles[currentRow++], accessor, values), label, 411))
         return Outcome::Failure;
     for (const DBBINDING& binding : bindings)
         *cells++ = cellOf(binding, values);
@@ -101,8 +101,9 @@ RowsetReader::Outcome RowsetReader::fetchBlock()
 {
     currentRow = 0;
     HROW* handles = rowHandles.get();
-    if (oleDBFailed(releaseRows(), label) ||
-        oleDBFailed(rowset->GetNextRows(DB_NULL_HCHAPTER, 0, blockSize, &nRowsObtained, &handles), label))
+    if (oleDBFailed(releaseRows(), label, 421) ||
+        oleDBFailed(rowset->GetNextRows(DB_NULL_HCHAPTER, 0, blockSize, &nRowsObtained, &handles), label,
+                    422))
         return Outcome::Failure;
     return nRowsObtained > 0 ? Outcome::Row : Outcome::End;
 }

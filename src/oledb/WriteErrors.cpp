@@ -18,7 +18,7 @@ void WriteErrors::reportCapped(Counter& counter, Report report)
         MainUI::addLog(LogInfo, counter.closingLine);
 }
 
-bool WriteErrors::endsRun(HRESULT result, int line)
+bool WriteErrors::endsRun(HRESULT result, int step)
 {
     if (!isWriteError(result))
         return false;
@@ -27,19 +27,19 @@ bool WriteErrors::endsRun(HRESULT result, int line)
     const bool isData = isDataError(result);
     const bool goesOn = isData ? action.errorMode != ActionUpsertOleDB::AbortAlways
                                : action.errorMode == ActionUpsertOleDB::AbortNever;
-    reportCapped(isData ? dataErrors : criticalErrors, [&] { displayOleDBError(result, upsertLabel, line); });
+    reportCapped(isData ? dataErrors : criticalErrors, [&] { displayOleDBError(result, upsertLabel, step); });
     action.hasWarning |= isData || goesOn;
     return !goesOn && action.fail();
 }
 
-bool WriteErrors::isFatal(HRESULT result, int line)
+bool WriteErrors::isFatal(HRESULT result, int step)
 {
-    return oleDBFailed(result, upsertLabel, line) && action.fail();
+    return oleDBFailed(result, upsertLabel, step) && action.fail();
 }
 
-void WriteErrors::note(HRESULT result, int line)
+void WriteErrors::note(HRESULT result, int step)
 {
-    action.hasWarning |= oleDBFailed(result, upsertLabel, line);
+    action.hasWarning |= oleDBFailed(result, upsertLabel, step);
 }
 
 void WriteErrors::noteTooLong(const QString& column, quint64 rowNumber)

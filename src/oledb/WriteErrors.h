@@ -16,12 +16,14 @@ class WriteErrors {
 public:
     explicit WriteErrors(ActionUpsertOleDB& action) : action(action) {}
 
+    // `step` is the number of the call site in the report, as for `displayOleDBError`.
+
     /// For a call that writes rows: `errorMode` decides.
-    bool endsRun(HRESULT result, int line = __builtin_LINE());
+    bool endsRun(HRESULT result, int step);
     /// For a call without which the run cannot go on.
-    bool isFatal(HRESULT result, int line = __builtin_LINE());
+    bool isFatal(HRESULT result, int step);
     /// For a call whose failure costs nothing.
-    void note(HRESULT result, int line = __builtin_LINE());
+    void note(HRESULT result, int step);
     /// For a text that its column of the table cannot hold.
     void noteTooLong(const QString& column, quint64 rowNumber);
 

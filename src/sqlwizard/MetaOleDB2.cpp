@@ -47,9 +47,9 @@ std::vector<QStringList> readRows(const ComPtr<IRowset>& rowset, HACCESSOR acces
     HROW handle = 0;
     HROW* handles = &handle;
     DBCOUNTITEM obtained = 0;
-    while (!oleDBFailed(rowset->GetNextRows(DB_NULL_HCHAPTER, 0, 1, &obtained, &handles), label) &&
+    while (!oleDBFailed(rowset->GetNextRows(DB_NULL_HCHAPTER, 0, 1, &obtained, &handles), label, 701) &&
            obtained > 0) {
-        const bool failed = oleDBFailed(rowset->GetData(handle, accessor, record.data()), label);
+        const bool failed = oleDBFailed(rowset->GetData(handle, accessor, record.data()), label, 702);
         rowset->ReleaseRows(1, handles, nullptr, nullptr, nullptr);
         if (failed)
             break;
@@ -75,10 +75,10 @@ std::vector<QStringList> readTexts(const ComPtr<IRowset>& rowset, const std::vec
     }
     ComPtr<IAccessor> accessors;
     HACCESSOR accessor = 0;
-    if (oleDBFailed(rowset.query(accessors), label) ||
+    if (oleDBFailed(rowset.query(accessors), label, 711) ||
         oleDBFailed(accessors->CreateAccessor(DBACCESSOR_ROWDATA, bindings.size(), bindings.data(), 0,
                                               &accessor, nullptr),
-                    label))
+                    label, 712))
         return {};
     std::vector<QStringList> rows = readRows(rowset, accessor, ordinals.size());
     accessors->ReleaseAccessor(accessor, nullptr);
@@ -134,7 +134,7 @@ public:
             return {};
         const auto ordinals = ordinalsOf(described, {"COLUMN_NAME", "DATA_TYPE", "CHARACTER_OCTET_LENGTH"});
         if (ordinals.empty()) {
-            displayOleDBError(DB_E_BADBINDINFO, label);
+            displayOleDBError(DB_E_BADBINDINFO, label, 721);
             return {};
         }
         DBColumns columns{DBColumnInfo::allColumns()};
@@ -177,10 +177,10 @@ private:
                                         names[2],
                                         {}};
         ComPtr<IDBSchemaRowset> schemas;
-        return oleDBFailed(session.query(schemas), label) ||
+        return oleDBFailed(session.query(schemas), label, 731) ||
                oleDBFailed(schemas->GetRowset(nullptr, DBSCHEMA_COLUMNS, std::size(restrictions),
                                               restrictions, IID_IRowset, 0, nullptr, rowset.put()),
-                           label);
+                           label, 732);
     }
 
     ComPtr<IOpenRowset> session;

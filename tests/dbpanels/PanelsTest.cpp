@@ -2,6 +2,7 @@
 #include "support/PanelDriver.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTableView>
 
 namespace {
@@ -374,4 +375,16 @@ TEST_F(DatabasePanels, SessionStatementsBeingTypedAreStoredAtApply)
     panel.typeAndStay("pteSQLClose", "analyze city");
     EXPECT_THAT(panel.saved(), Has("set role writer"));
     EXPECT_THAT(panel.saved(), Has("analyze city"));
+}
+
+TEST_F(DatabasePanels, UpsertODBCOffersSomeColumnsAboveAllTheColumns)
+{
+    PanelDriver panel(bench, upsertODBC());
+    panel.panel->show();
+    QCoreApplication::processEvents();
+    const auto place = [&](const QString& name) { return panel.find<QWidget>(name).geometry(); };
+    EXPECT_LT(place("rbInsertUD").bottom(), place("rbInsertAll").top());
+    EXPECT_LT(place("rbInsertUD").right(), place("pbColumnsToUpdate").left());
+    EXPECT_TRUE(place("pbColumnsToUpdate")
+                    .contains(place("pbColumnsToUpdate").left(), place("rbInsertUD").center().y()));
 }

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <csignal>
-
 namespace {
 
 QString outputOf(const QString& program, const QStringList& arguments)
@@ -49,19 +47,4 @@ void GisFiles::runSql(const QString& fileName, const QString& sql) const
 bool GisFiles::exists(const QString& fileName) const
 {
     return QFileInfo::exists(path(fileName));
-}
-
-FileSizeLimit::FileSizeLimit(rlim_t bytes)
-{
-    // A write past the limit then fails with EFBIG instead of ending the process.
-    handler = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &usual);
-    const rlimit limit{bytes, usual.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FileSizeLimit::~FileSizeLimit()
-{
-    setrlimit(RLIMIT_FSIZE, &usual);
-    std::signal(SIGXFSZ, handler);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Geometries.h"
-
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 
 /// A workbench whose files GDAL writes and reads back.
 class GisFiles : public Workbench, public testing::Test {
@@ -16,17 +15,4 @@ protected:
 
     void runSql(const QString& fileName, const QString& sql) const;
     bool exists(const QString& fileName) const;
-};
-
-/// While it lives, no file of this process grows past `bytes`: as on a disk that is full.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit usual{};
-    void (*handler)(int) = nullptr;
 };

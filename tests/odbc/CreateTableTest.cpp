@@ -1,6 +1,7 @@
 #include "Upserting.h"
 #include "host/GraphRun.h"
 #include "odbc/ActionCreateTable.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 
@@ -244,17 +245,46 @@ TEST_P(CreateTableOnSQLite, ExecutesNothingWithoutRowsAfterAFailureOrWithoutWrit
     EXPECT_EQ(spoolFiles(), QStringList());
 }
 
-TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutFailsTheRun)
+TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutOrDamagedFailsTheRun)
 {
-    ActionItem& action = bench.add(createTable("opMode='3'"), {numbered(10000)});
-    {
+    ActionItem& action = bench.add(createTable("opMode='3' includeDropStatement='1'"), {numbered(10000)});
+    // The length of row 2271 takes the bytes 49996 to 50003.
+    const std::pair<std::function<void(QFile&)>, QString> damages[] = {
+        {[](QFile& spool) { spool.resize(50001); }, "it is cut in the length of row 2271."},
+        {[](QFile& spool) {
+             spool.open(QIODevice::ReadWrite) && spool.seek(50001) && spool.write(QByteArray(16, '\xff'));
+         },
+         "row 2271 has a length of -1099511627761 bytes"},
+    };
+    for (const auto& [damage, reason] : damages) {
+        bench.logged.entries.clear();
         GraphRun run(bench.graph);
-        run.watch(action, [&](const OneRow&) { QFile::resize(bench.path(spoolFiles().at(0)), 50001); });
+        run.watch(action, [&](const OneRow&) {
+            if (QFile spool(bench.path(spoolFiles().at(0))); spool.size() > 50001)
+                damage(spool);
+        });
         EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back"));
+        EXPECT_THAT(bench.logged.errors(), Has("cannot be read back: " + reason));
     }
     bench.parameters.graphDir = bench.path("absent");
     EXPECT_THAT(bench.run(action).errors(), Has("Cannot open temp file"));
+}
+
+TEST_P(CreateTableOnSQLite, AFullDiskFailsTheRunWithTheSystemsReason)
+{
+    // The spool of 200 rows reaches the disk when it is closed, that of 10000 while it is written.
+    for (const int rows : {200, 10000}) {
+        ActionItem& action = bench.add(createTable("opMode='3'"), {numbered(rows)});
+        RunResult result;
+        {
+            const FileSizeLimit full(1000);
+            result = bench.run(action);
+        }
+        EXPECT_TRUE(result.failed()) << rows;
+        EXPECT_THAT(result.errors(), Has("the temp file '" + bench.path("CreateTableTmp"))) << rows;
+        EXPECT_THAT(result.errors(), Has(".gel_quorvela' cannot be written: File too large.")) << rows;
+        EXPECT_EQ(spoolFiles(), QStringList());
+    }
 }
 
 ON_ENGINES(CreateTableOnSQLite, Engine::SQLite);

@@ -119,6 +119,8 @@ TEST_P(ReadValues, InvalidCharactersAreDiscardedOrDropTheirRow)
     }
     EXPECT_THAT(readWhole("select name from t where id = 2", "useUTF16='0' encoding='latin1'").rows,
                 ElementsAre(Row{"bÃ©"}));
+    EXPECT_THAT(readWhole("select name from t where id = 2", "useUTF16='0' encoding=''").rows,
+                ElementsAre(Row{"bé"}));
 }
 
 TEST_P(ReadValues, LongColumnEndsTheUseOfBlocks)

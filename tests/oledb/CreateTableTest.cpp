@@ -1,6 +1,8 @@
 #include "support/Databases.h"
 #include "support/FaultyProvider.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class CreateTableThroughOleDB : public DatabaseTest {
@@ -25,13 +27,22 @@ ON_EVERY_ENGINE(CreateTableThroughOleDB);
 
 using CreateTableWithFaults = CreateTableThroughOleDB;
 
-TEST_P(CreateTableWithFaults, EveryFailingCallIsReported)
+TEST_P(CreateTableWithFaults, EveryFailingCallIsReportedUnderTheNumberOfItsStep)
 {
+    QStringList steps;
     failEachCall([&] { return create(); },
-                 [](const RunResult& result, const QString& failedCall) {
+                 [&](const RunResult& result, const QString& failedCall) {
                      EXPECT_EQ(result.failed(), !failedCall.isEmpty());
                      EXPECT_EQ(result.warnings().contains("'ActionCreateTable'"), result.failed());
+                     const QRegularExpressionMatch step =
+                         QRegularExpression("Line: (\\d+)").match(result.warnings());
+                     if (step.hasMatch() && !steps.contains(step.captured(1)))
+                         steps.append(step.captured(1));
                  });
+    // Those of the connection come first.
+    ASSERT_GT(steps.size(), 5);
+    EXPECT_EQ(steps.mid(steps.size() - 5), QStringList({"511", "522", "535", "547", "558"}))
+        << steps.join(' ');
 }
 
 ON_ENGINES(CreateTableWithFaults, Engine::SQLite);

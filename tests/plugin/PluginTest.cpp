@@ -27,3 +27,39 @@ TEST(Plugin, HasOneInstanceUntilItIsDeleted)
         qt_plugin_query_verification_data(),
         testing::StartsWith("pattern=QT_PLUGIN_VERIFICATION_DATA\nversion=4.8.7\ndebug=false\nbuildkey="));
 }
+
+TEST(Plugin, EachPrototypeHasItsTags)
+{
+    const QStringList common{"Common"}, uncommon{"Uncommon"}, gis{"360_GIS"}, host{};
+    const std::pair<const char*, QStringList> prototypes[] = {
+        {"readODBC", common},
+        {"readOleDB2", common},
+        {"readOleDB", common},
+        {"readSAS", uncommon},
+        {"CreateTable", host},
+        {"upsertODBC", host},
+        {"upsertOleDB", common},
+        {"ExportToLantiro", host},
+        {"readSQLite", common},
+        {"writeSQLite", host},
+        {"joinGIS", {"360_GIS", "100_Join Tables"}},
+        {"loadShape", gis},
+        {"saveShapeGIS", gis},
+        {"ConcaveHull", gis},
+        {"SimplifyGIS", gis},
+        {"GeometryInfo", gis},
+        {"ExpandGIS", gis},
+        {"reprojectGIS", gis},
+        {"tesselateGIS", gis},
+        {"ConvertGIS", gis},
+        {"loadGeoPkg", uncommon},
+        {"ClosestPoint", gis},
+    };
+    const std::unique_ptr<QObject> instance(qt_plugin_instance());
+    auto* plugin = qobject_cast<QuorvelaPluginInterface*>(instance.get());
+    for (int i = 0; i < int(std::size(prototypes)); ++i) {
+        const std::unique_ptr<ActionItem> prototype(plugin->createAction(i, 0));
+        EXPECT_EQ(prototype->getName(), prototypes[i].first);
+        EXPECT_EQ(prototype->getTags(), prototypes[i].second) << prototypes[i].first;
+    }
+}
