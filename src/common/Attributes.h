@@ -26,7 +26,8 @@ public:
     Attribute& always();
     /// A file name: contracted, in the field too, when it is saved.
     Attribute& file();
-    /// An integer outside this range refuses the run.
+    /// An integer outside this range refuses the run. Only for values whose meaning is not defined: where
+    /// "any other value" does something, leave the range open and let the action do it.
     Attribute& within(int lowest, int highest);
     Attribute& atLeast(int lowest) { return within(lowest, INT_MAX); }
 
