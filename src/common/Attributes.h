@@ -59,6 +59,9 @@ public:
     Attribute& add(const char* name, double& field, double byDefault);
     Attribute& add(const char* name, QString& field, const QString& byDefault = "");
 
+    /// Attributes that the element may hold and the action reads, but has no use for: they are not saved.
+    void ignore(std::initializer_list<const char*> names) const;
+
     /// " name='value'" for each attribute that differs from its default.
     QString toXML(const GlobalParameters* parameters);
     /// Says which attribute is outside its range; empty when none is.

@@ -95,6 +95,24 @@ TEST_F(HostCommands, SavesWhatItLoaded)
     EXPECT_EQ(runHost({"save", file(saved.out)}).out, saved.out);
 }
 
+TEST_F(HostCommands, WarnsOfAnAttributeThatTheActionDoesNotHaveAndGoesOn)
+{
+    const QString path = graph("\n<readSQLite id='1' minVersion='3.34' fileNam='x.db' fileName=':memory:'>"
+                               "<sql>select 1</sql></readSQLite>");
+    const QString warning = path + ":3:38: readSQLite has no attribute 'fileNam'\n";
+    // Nor does Qt say anything of how it starts without a session.
+    const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    for (const QStringList& arguments :
+         {QStringList{"run", path}, {"save", path}, {"edit", path, "--screenshot", bench.path("a.png")}}) {
+        const ProgramResult result = runHost(arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments[0];
+        EXPECT_EQ(result.err, warning) << arguments[0];
+    }
+    if (!runtimeDirectory.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtimeDirectory);
+}
+
 TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)
 {
     const std::tuple<QString, QString, const char*> cases[] = {
