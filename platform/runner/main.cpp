@@ -74,13 +74,14 @@ int main(int argc, char** argv)
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words.append(QString::fromUtf8(argv[i]));
-    if (words == QStringList{"--help"}) {
-        std::fputs(Arguments::usage, stdout);
-        return ExitDone;
-    }
     Arguments arguments;
     if (const QString problem = arguments.parse(words); !problem.isEmpty())
         return leave(ExitBadInput, problem + '\n' + Arguments::usage);
+    if (arguments.command == "help") {
+        std::fputs(Arguments::usage, stdout);
+        std::fputs(Arguments::help, stdout);
+        return ExitDone;
+    }
 
     const std::unique_ptr<QCoreApplication> application = makeApplication(arguments, argc, argv);
     if (!application)

@@ -4,6 +4,7 @@
 #include "support/Workbench.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -45,6 +46,26 @@ TEST_F(HostCommands, ListsTheActionsOfTheLoadedLibrary)
     const ProgramResult result = runHost({"list"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, names);
+}
+
+TEST_F(HostCommands, HelpGivesEveryOptionOfTheManual)
+{
+    QFile manual(DOCS "/host.md");
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QRegularExpression optionRow("^\\| `(--[^`]+)` \\|", QRegularExpression::MultilineOption);
+    QStringList options;
+    for (auto match = optionRow.globalMatch(manual.readAll()); match.hasNext();)
+        options.append(match.next().captured(1));
+    ASSERT_EQ(options.size(), 6);
+
+    for (const QStringList& arguments :
+         {QStringList{"help"}, {"-h"}, {"--help"}, {"run", "--help"}, {"edit", "graph.xml", "-h"}}) {
+        const ProgramResult result = runHost(arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments.join(' ');
+        EXPECT_EQ(result.err, "");
+        for (const QString& option : options)
+            EXPECT_THAT(result.out, Has("  " + option + "  ")) << arguments.join(' ');
+    }
 }
 
 TEST_F(HostCommands, PrintsRowsAsExactCsv)
