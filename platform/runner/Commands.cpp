@@ -115,6 +115,7 @@ ExitStatus editCommand(Graph& graph, const Arguments& arguments, const QDir& sta
         return QApplication::exec() == 0 ? ExitDone : ExitFailed;
 
     QApplication::processEvents();
+    window.showPendingLog();
     if (window.grab().save(startDir.absoluteFilePath(arguments.screenshotPath), "PNG"))
         return ExitDone;
     return leave(ExitFailed, QString("cannot write '%1'").arg(arguments.screenshotPath));
