@@ -70,6 +70,7 @@ void runGraph(const Workbench& bench, const QString& xml)
     Graph graph(pluginPalette(), bench.directory.path());
     problem = readGraph(graph, root);
     require(problem.isEmpty(), problem);
+    require(graph.warnings.isEmpty(), graph.warnings.join('\n'));
     const bool done = GraphRun(graph).execute() == GraphRun::Outcome::Done;
     require(done, bench.logged.errors() + bench.logged.warnings());
 }

@@ -86,6 +86,9 @@ public:
     bool hasWarning = false;
     bool hasError = false;
 
+    /// What `saveAI` writes on every element, beside the action's own attributes.
+    static constexpr const char* commonAttributes[] = {"id", "minVersion"};
+
 protected:
     /// Starts the element, which the caller goes on with its attributes and ends.
     void saveAI(QTextStream& out, const QString& extraAttributes, double oldestHostVersion) const;

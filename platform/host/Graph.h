@@ -26,4 +26,6 @@ public:
     const Palette& palette;
     GlobalParameters parameters;
     std::vector<std::unique_ptr<ActionItem>> actions;
+    /// What is odd in the file it was read from, but does not stop it: "file:line:column: what".
+    QStringList warnings;
 };

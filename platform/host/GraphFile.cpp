@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::pair<const char*, QString ConnectionLink::*> linkTexts[] = {
@@ -64,6 +66,7 @@ void readAction(Graph& graph, const XMLNode& node)
     if (!action)
         return node.complain("out of memory");
     graph.add(std::move(action));
+    graph.warnings += unknownAttributes(node);
 }
 
 ActionItem* wireEnd(const Graph& graph, const XMLNode& wire, const char* end)
@@ -118,6 +121,16 @@ void writeWires(QTextStream& out, const ActionItem& to)
 }
 
 } // namespace
+
+QStringList unknownAttributes(const XMLNode& element)
+{
+    QStringList warnings;
+    for (const auto& [place, name] : element.unreadAttributes())
+        if (!std::count(std::begin(ActionItem::commonAttributes), std::end(ActionItem::commonAttributes),
+                        name))
+            warnings.append(place + QString("%1 has no attribute '%2'").arg(element.getName(), name));
+    return warnings;
+}
 
 std::unique_ptr<Graph> loadGraph(const QString& path, const Palette& palette, QString* error)
 {

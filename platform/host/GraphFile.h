@@ -8,5 +8,9 @@ std::unique_ptr<Graph> loadGraph(const QString& path, const Palette& palette, QS
 /// Fills an empty graph from a <Graph> element. Returns what is wrong with it, or nothing.
 QString readGraph(Graph& graph, const XMLNode& root);
 
+/// "file:line:column: NAME has no attribute 'x'" for each attribute that the action made of the element has
+/// not read as it was made: one that is misspelt, or belongs to another action.
+QStringList unknownAttributes(const XMLNode& element);
+
 /// The text of the graph's file.
 QString saveGraph(Graph& graph);

@@ -1,9 +1,34 @@
 #include "host/GraphRun.h"
 
+namespace {
+
+/// "0:07", "12:34", "1:02:03".
+QString durationText(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    const QString minutesAndSeconds =
+        QString("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar('0'));
+    if (seconds < 3600)
+        return minutesAndSeconds;
+    return QString("%1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(5, '0'));
+}
+
+} // namespace
+
 QString Progress::text() const
 {
-    const QString rows = QString("%1: %2 rows").arg(action).arg(rowCount);
-    return completion < 0 ? rows : rows + QString(" (%1%)").arg(qRound(100 * completion));
+    QString line = QString("%1: %2 rows, %3").arg(action).arg(rowCount).arg(durationText(milliseconds));
+    if (milliseconds > 0)
+        line += QString(", %1 rows/s").arg(qRound64(1000.0 * double(rowCount) / double(milliseconds)));
+    return completion < 0 ? line : line + QString(" (%1%)").arg(qRound(100 * completion));
+}
+
+double MovingCompletion::shown(double completion, qint64 milliseconds)
+{
+    if (last && *last != completion)
+        movedAt = milliseconds;
+    last = completion;
+    return completion >= 0 && movedAt && milliseconds - *movedAt < stillFor ? completion : -1;
 }
 
 GraphRun::GraphRun(Graph& graph) : graph(graph)
@@ -39,6 +64,8 @@ GraphRun::Outcome GraphRun::execute()
 GraphRun::Outcome GraphRun::execute(ActionItem& last)
 {
     const QVector<ActionItem*> chain = Graph::chainOf(last);
+    sinceChainBegan.start();
+    completion = {};
     const int started = start(chain);
     while (last.produceRow()) {
     }
@@ -81,7 +108,9 @@ void GraphRun::beat(const QVector<ActionItem*>& chain)
     quint64 rowCount = 0;
     for (const ActionItem* action : chain)
         rowCount = std::max(rowCount, action->flow.rowCount);
-    reportProgress({chain.last()->label(), rowCount, chain.last()->completion()});
+    const qint64 milliseconds = sinceChainBegan.elapsed();
+    reportProgress({chain.last()->label(), rowCount, milliseconds,
+                    completion.shown(chain.last()->completion(), milliseconds)});
 }
 
 GraphRun::Outcome GraphRun::outcome() const

@@ -4,12 +4,29 @@
 
 #include <QElapsedTimer>
 
-struct Progress {
-    QString action;    ///< the last action of the chain that runs
-    quint64 rowCount;  ///< the most rows that any action of the chain has handed on
-    double completion; ///< from 0 to 1, negative without an estimate
+#include <optional>
 
+struct Progress {
+    QString action;      ///< the last action of the chain that runs
+    quint64 rowCount;    ///< the most rows that any action of the chain has handed on
+    qint64 milliseconds; ///< since the chain began
+    double completion;   ///< from 0 to 1 while the estimate moves; negative otherwise
+
+    /// "readSQLite #1: 120000 rows, 0:12, 10000 rows/s (40%)".
     QString text() const;
+};
+
+/// Passes on an action's estimate of its completion only while it moves. An estimate that stands still,
+/// such as a reader's guess made once, would tell nothing true of the run's end.
+class MovingCompletion {
+public:
+    /// The estimate at that moment of the chain, or -1.
+    double shown(double completion, qint64 milliseconds);
+
+private:
+    static constexpr qint64 stillFor = 2000;
+    std::optional<double> last;
+    std::optional<qint64> movedAt;
 };
 
 /// One run of a graph. It can be stopped, through the graph's parameters, from its construction on.
@@ -38,4 +55,6 @@ private:
     Graph& graph;
     std::function<void(const Progress&)> reportProgress;
     QElapsedTimer sinceReport;
+    QElapsedTimer sinceChainBegan;
+    MovingCompletion completion;
 };

@@ -7,6 +7,8 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -71,6 +73,8 @@ struct XMLNode::Document {
     QByteArray source;
     pugi::xml_document tree;
     QString complaint;
+    std::mutex readLock;
+    std::unordered_set<const pugi::xml_attribute_struct*> read;
 
     QString located(std::ptrdiff_t offset, const QString& what) const
     {
@@ -126,6 +130,10 @@ QString XMLNode::getName() const
 XMLValue XMLNode::getAttribute(const char* name) const
 {
     const pugi::xml_attribute attribute = pugi::xml_node(element).attribute(name);
+    if (attribute && document) {
+        const std::lock_guard lock(document->readLock);
+        document->read.insert(attribute.internal_object());
+    }
     return {attribute ? unescaped(attribute.value()) : QString(), *this, name};
 }
 
@@ -166,6 +174,23 @@ void XMLNode::complain(const QString& what) const
 QString XMLNode::firstComplaint() const
 {
     return document ? document->complaint : QString();
+}
+
+QVector<std::pair<QString, QString>> XMLNode::unreadAttributes() const
+{
+    if (!document)
+        return {};
+    const pugi::xml_node node(element);
+    const std::lock_guard lock(document->readLock);
+    QVector<std::pair<QString, QString>> unread;
+    for (const pugi::xml_attribute& attribute : node.attributes()) {
+        if (document->read.count(attribute.internal_object()))
+            continue;
+        // The parser leaves the names where they stand in its copy of the text.
+        const std::ptrdiff_t offset = node.offset_debug() + (attribute.name() - node.name());
+        unread.append({document->located(offset, ""), QString::fromUtf8(attribute.name())});
+    }
+    return unread;
 }
 
 QString xmltoa(const XMLValue& value, const QString& byDefault)

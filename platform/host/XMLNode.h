@@ -35,6 +35,10 @@ public:
     /// The first complaint about any element of the document; empty when there is none.
     QString firstComplaint() const;
 
+    /// Its attributes that `getAttribute` has not been asked for, as "origin:line:column: " and the name, in
+    /// the order in which they stand.
+    QVector<std::pair<QString, QString>> unreadAttributes() const;
+
 private:
     struct Document;
     XMLNode sibling(pugi::xml_node_struct* other) const;

@@ -4,7 +4,26 @@ const char* const Arguments::usage =
     "usage: quorvela-host list\n"
     "       quorvela-host run GRAPH [--set NAME=VALUE]... [--print ID] [--no-writes] [--verbose]\n"
     "       quorvela-host save GRAPH\n"
-    "       quorvela-host edit GRAPH [--set NAME=VALUE]... [--action ID] [--screenshot FILE.png]\n";
+    "       quorvela-host edit GRAPH [--set NAME=VALUE]... [--action ID] [--screenshot FILE.png]\n"
+    "       quorvela-host help\n";
+
+const char* const Arguments::help =
+    "\n"
+    "  list                    prints the type names of the actions\n"
+    "  run                     runs the graph; the log goes to standard error\n"
+    "  save                    loads the graph and writes it to standard output\n"
+    "  edit                    opens the window\n"
+    "  help, -h, --help        prints this\n"
+    "\n"
+    "  --set NAME=VALUE        gives ${NAME} a value, which is never saved\n"
+    "  --print ID              writes the rows that leave that action to standard output, as CSV\n"
+    "  --no-writes             asks the database writers to write nothing\n"
+    "  --verbose               also logs information and details, beside errors and warnings\n"
+    "  --action ID             starts with the panel of that action, not of the first\n"
+    "  --screenshot FILE.png   saves a picture of the window and exits; needs no display\n"
+    "\n"
+    "Exit status: 0 done, perhaps with warnings; 1 the run failed or was stopped; 2 bad arguments or a bad\n"
+    "graph file.\n";
 
 namespace {
 
@@ -14,6 +33,11 @@ const QMap<QString, QStringList> optionsOfCommands{
     {"save", {}},
     {"edit", {"--set", "--action", "--screenshot"}},
 };
+
+bool asksForHelp(const QString& word)
+{
+    return word == "-h" || word == "--help";
+}
 
 QString takeId(const QString& option, const QString& value, std::optional<int>& id)
 {
@@ -29,12 +53,20 @@ QString Arguments::parse(QStringList words)
     if (words.isEmpty())
         return "no command";
     command = words.takeFirst();
+    if (command == "help" || asksForHelp(command)) {
+        command = "help";
+        return {};
+    }
     if (!optionsOfCommands.contains(command))
         return QString("unknown command '%1'").arg(command);
 
     const bool takesGraph = command != "list";
     while (!words.isEmpty()) {
         const QString word = words.takeFirst();
+        if (asksForHelp(word)) {
+            command = "help";
+            return {};
+        }
         if (optionsOfCommands[command].contains(word)) {
             if (QString problem = takeOption(word, words); !problem.isEmpty())
                 return problem;

@@ -104,6 +104,8 @@ ExitStatus editCommand(Graph& graph, const Arguments& arguments, const QDir& sta
         return leave(ExitBadInput, QString("--action: no action has the id %1").arg(*arguments.actionId));
 
     EditWindow window(graph, startDir.absoluteFilePath(arguments.graphPath));
+    for (const QString& warning : graph.warnings)
+        MainUI::addLog(LogWarning, warning);
     if (!graph.actions.empty())
         window.select(chosen ? *chosen : *graph.actions.front());
     const bool isPicture = !arguments.screenshotPath.isEmpty();
@@ -113,6 +115,7 @@ ExitStatus editCommand(Graph& graph, const Arguments& arguments, const QDir& sta
         return QApplication::exec() == 0 ? ExitDone : ExitFailed;
 
     QApplication::processEvents();
+    window.showPendingLog();
     if (window.grab().save(startDir.absoluteFilePath(arguments.screenshotPath), "PNG"))
         return ExitDone;
     return leave(ExitFailed, QString("cannot write '%1'").arg(arguments.screenshotPath));

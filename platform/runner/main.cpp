@@ -23,12 +23,26 @@ ExitStatus execute(const Arguments& arguments, const Palette& palette)
     const std::unique_ptr<Graph> graph = loadGraph(arguments.graphPath, palette, &error);
     if (!graph)
         return leave(ExitBadInput, error);
+    for (const QString& warning : graph->warnings)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(warning));
     graph->parameters.overrides = arguments.variables;
     const QDir startDir = QDir::current();
     QDir::setCurrent(graph->parameters.graphDir);
     if (arguments.command == "edit")
         return editCommand(*graph, arguments, startDir);
     return arguments.command == "save" ? saveCommand(*graph) : runCommand(*graph, arguments);
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+/// Drops what Qt says of its own start without a desktop session or with the offscreen platform: the user
+/// can do nothing about it, and the picture is right all the same.
+void dropStartUpNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+        message == "This plugin does not support propagateSizeHints()")
+        return;
+    qtHandler(type, context, message);
 }
 
 /// Null when a window is wanted and there is no display, for which Qt would abort.
@@ -42,6 +56,7 @@ std::unique_ptr<QCoreApplication> makeApplication(const Arguments& arguments, in
         else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             return nullptr;
     }
+    qtHandler = qInstallMessageHandler(dropStartUpNotes);
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(new GroupTitleStyle);
     return application;
@@ -59,13 +74,14 @@ int main(int argc, char** argv)
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words.append(QString::fromUtf8(argv[i]));
-    if (words == QStringList{"--help"}) {
-        std::fputs(Arguments::usage, stdout);
-        return ExitDone;
-    }
     Arguments arguments;
     if (const QString problem = arguments.parse(words); !problem.isEmpty())
         return leave(ExitBadInput, problem + '\n' + Arguments::usage);
+    if (arguments.command == "help") {
+        std::fputs(Arguments::usage, stdout);
+        std::fputs(Arguments::help, stdout);
+        return ExitDone;
+    }
 
     const std::unique_ptr<QCoreApplication> application = makeApplication(arguments, argc, argv);
     if (!application)

@@ -95,6 +95,12 @@ Attribute& Attributes::add(const char* name, QString& field, const QString& byDe
     return list.emplace_back(name, &field, byDefault);
 }
 
+void Attributes::ignore(std::initializer_list<const char*> names) const
+{
+    for (const char* name : names)
+        node.getAttribute(name);
+}
+
 QString Attributes::toXML(const GlobalParameters* parameters)
 {
     QString xml;

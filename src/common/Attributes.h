@@ -26,7 +26,8 @@ public:
     Attribute& always();
     /// A file name: contracted, in the field too, when it is saved.
     Attribute& file();
-    /// An integer outside this range refuses the run.
+    /// An integer outside this range refuses the run. Only for values whose meaning is not defined: where
+    /// "any other value" does something, leave the range open and let the action do it.
     Attribute& within(int lowest, int highest);
     Attribute& atLeast(int lowest) { return within(lowest, INT_MAX); }
 
@@ -57,6 +58,9 @@ public:
     Attribute& add(const char* name, int& field, int byDefault);
     Attribute& add(const char* name, double& field, double byDefault);
     Attribute& add(const char* name, QString& field, const QString& byDefault = "");
+
+    /// Attributes that the element may hold and the action reads, but has no use for: they are not saved.
+    void ignore(std::initializer_list<const char*> names) const;
 
     /// " name='value'" for each attribute that differs from its default.
     QString toXML(const GlobalParameters* parameters);

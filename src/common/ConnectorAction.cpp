@@ -44,7 +44,9 @@ int ConnectorAction::init()
     return guarded([this] {
         ActionItem::init();
         const QString problem = attributes.rangeProblem();
-        return problem.isEmpty() ? prepareRun() : fail("ERROR: " + getName() + ": " + problem + '.');
+        if (problem.isEmpty())
+            return prepareRun();
+        return fail(QString("ERROR: %1 #%2: %3.").arg(getName()).arg(getIdx()).arg(problem));
     });
 }
 

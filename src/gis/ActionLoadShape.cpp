@@ -26,8 +26,8 @@ QString couldNotLoad(int number, const QString& file, const QString& reason = {}
 ActionLoadShape::ActionLoadShape(XMLNode node, GlobalParameters* parameters)
     : GisFileLoader(catalogueEntry, node, parameters)
 {
-    attributes.add("encodingMode", encodingMode, 0).within(0, 1);
-    attributes.add("sridMode", sridMode, 0).within(0, 1);
+    attributes.add("encodingMode", encodingMode, 0);
+    attributes.add("sridMode", sridMode, 0);
     attributes.add("allowError", allowError, false);
     attributes.add("fileNameCol", fileNameCol, "filePath");
     attributes.add("charsetCol", charsetCol, "charset");
@@ -42,9 +42,9 @@ bool ActionLoadShape::findInputColumns(const OneRow& row)
 {
     charsetIndex = sridIndex = -1;
     return GisFileLoader::findInputColumns(row) ||
-           (encodingMode && !charsetCol.isEmpty() &&
+           (encodingMode == 1 && !charsetCol.isEmpty() &&
             findInputColumn(charsetIndex, row, charsetCol, "character encoding")) ||
-           (sridMode && !SRIDCol.isEmpty() && findInputColumn(sridIndex, row, SRIDCol, "SRID"));
+           (sridMode == 1 && !SRIDCol.isEmpty() && findInputColumn(sridIndex, row, SRIDCol, "SRID"));
 }
 
 QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRow* input)

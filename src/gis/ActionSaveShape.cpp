@@ -63,7 +63,7 @@ ActionSaveShape::ActionSaveShape(XMLNode node, GlobalParameters* parameters)
 {
     kind = Kind::Writer;
     attributes.add("fileName", fileName).file();
-    attributes.add("outputMode", outputMode, Shapefile).within(Shapefile, GeoPackage);
+    attributes.add("outputMode", outputMode, Shapefile);
     attributes.add("outputAllColumns", outputAllColumns, true);
     attributes.add("errMgt", errMgt, false);
     attributes.add("debug", debug, false);
@@ -142,7 +142,7 @@ bool ActionSaveShape::openTable(const OneRow& row)
         return fail("ERROR: saveShapeGIS: the setting 'fileName' names no file.");
     QVector<int> columns;
     if (chooseAttributes(columns, row) ||
-        (outputMode == Shapefile && checkShapefileSettings(*this, path, expandString(charset))))
+        (outputMode != GeoPackage && checkShapefileSettings(*this, path, expandString(charset))))
         return true;
     run->parameters = inParameterOrder(columns, row);
 

@@ -5,6 +5,7 @@
 /// Writes its input to a shapefile, a web-map page or a GeoPackage, and hands every row on.
 class ActionSaveShape : public GisAction {
 public:
+    /// Any other value writes a shapefile.
     enum OutputMode { Shapefile = 0, WebPage = 1, GeoPackage = 2 };
 
     ActionSaveShape(XMLNode node, GlobalParameters* parameters);

@@ -24,7 +24,7 @@ ActionReadODBC::ActionReadODBC(const XMLNode& node, GlobalParameters* parameters
     : ConnectorAction(catalogueEntry, node, parameters)
 {
     attributes.add("mode", mode, FixedSql).within(FixedSql, StatusOnly);
-    attributes.add("abortMode", abortMode, AllMustSucceed).within(OneMustSucceed, IgnoreErrors);
+    attributes.add("abortMode", abortMode, AllMustSucceed);
     attributes.add("rowSetBufferSize", rowSetBufferSize, 100);
     attributes.add("allowNullOutput", allowNullOutput, true);
     attributes.add("inLog", inLog, false);
@@ -33,7 +33,7 @@ ActionReadODBC::ActionReadODBC(const XMLNode& node, GlobalParameters* parameters
     attributes.add("discardUnconvertible", discardUnconvertible, true);
     attributes.add("encoding", encoding, "UTF-8");
     attributes.add("memMin", memMin, 1);
-    attributes.add("nMaxRunJS", nMaxRunJS, 1).atLeast(0);
+    attributes.add("nMaxRunJS", nMaxRunJS, 1);
     attributes.add("odbcname", odbcname).always();
     attributes.add("colSQL", colSQL);
     rowSetBufferSize = std::max(rowSetBufferSize, 1);

@@ -41,6 +41,8 @@ ActionReadSAS::ActionReadSAS(XMLNode node, GlobalParameters* parameters)
     attributes.add("maxColSizeInByte", maxColSizeInByte, 1500).atLeast(1).always();
     attributes.add("rowSetBufferSize", rowSetBufferSize, 5000).atLeast(1).always();
     attributes.add("fileName", fileName).file().always();
+    // Those of the other readers, which graphs may hold and which it fixes.
+    attributes.ignore({"job", "allowNullOutput", "outputToLog", "nMaxRunJS", "colSQL"});
     // Older graphs have the other readers' default, and the file's name as the element's text.
     if (rowSetBufferSize == 500)
         rowSetBufferSize = 5000;

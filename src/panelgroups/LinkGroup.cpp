@@ -8,6 +8,16 @@
 
 LinkGroup::LinkGroup(QWidget* parent) : FormWidget(parent) {}
 
+void warnOfMissingLink(const ActionItem& action, const QString& kind, const QString& linkName)
+{
+    if (!linkName.isEmpty())
+        MainUI::addLog(LogWarning,
+                       QString("WARNING: %1 #%2: the graph has no %3link '%4'; choose one in its panel.")
+                           .arg(action.getName())
+                           .arg(action.getIdx())
+                           .arg(kind, linkName));
+}
+
 void LinkGroup::bindTo(PanelBindings& bind, Kind kind, QString& linkName)
 {
     const auto fill = kind == ODBC ? fillODBCLinkCombo : fillOleDBLinkCombo;
@@ -15,10 +25,13 @@ void LinkGroup::bindTo(PanelBindings& bind, Kind kind, QString& linkName)
     GlobalParameters* graph = bind.action.globalParameters;
     QComboBox* combo = ui->cbODBCLink;
 
-    bind.onRefresh([=, &linkName] {
+    const ActionItem& action = bind.action;
+    bind.onRefresh([=, &action, &linkName] {
         combo->clear();
-        if (fill(combo, linkName, graph))
-            linkName.clear();
+        if (!fill(combo, linkName, graph))
+            return;
+        warnOfMissingLink(action, kind == ODBC ? "ODBC " : "OLE DB ", linkName);
+        linkName.clear();
     });
     bind.combo(combo, {[combo, &linkName] { return combo->findText(linkName); },
                        [combo, &linkName](int index) { linkName = combo->itemText(index); }})

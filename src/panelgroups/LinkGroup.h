@@ -16,6 +16,11 @@ public:
 
     explicit LinkGroup(QWidget* parent);
 
-    /// A name that the graph does not know is silently emptied.
+    /// A name that the graph does not know is emptied, with a warning.
     void bindTo(PanelBindings& bind, Kind kind, QString& linkName);
 };
+
+class ActionItem;
+
+/// Warns that the action names a link that the graph lacks, which its panel cannot show.
+void warnOfMissingLink(const ActionItem& action, const QString& kind, const QString& linkName);

@@ -44,9 +44,9 @@ void ActionWriteSQLite::addWriterAttributes()
 {
     attributes.add("operation", operation, Insert).within(Insert, Replace);
     attributes.add("dataBaseMode", dataBaseMode, DeleteFile).within(DeleteFile, KeepFile);
-    attributes.add("tableMode", tableMode, DropAndCreate).within(DropAndCreate, CreateOrEmpty);
+    attributes.add("tableMode", tableMode, DropAndCreate);
     attributes.add("memMax", memMax, 200).atLeast(0);
-    attributes.add("lockingMode", lockingMode, JournalDelete).within(JournalDelete, JournalOff);
+    attributes.add("lockingMode", lockingMode, JournalDelete);
     attributes.add("writeAll", writeAll, true);
     attributes.add("commitInterval", commitInterval, 100000).atLeast(1);
     attributes.add("writeAllRows", writeAllRows, true);

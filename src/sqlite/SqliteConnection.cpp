@@ -62,16 +62,24 @@ void SqliteConnection::logReason(LogLevel level) const
         MainUI::addLog(level, "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get())));
 }
 
-void SqliteConnection::begin(JournalMode mode)
+const char* journalModeStatement(int lockingMode)
+{
+    constexpr const char* pragmas[] = {"PRAGMA journal_mode = DELETE", "PRAGMA journal_mode = WAL",
+                                       "PRAGMA journal_mode = OFF"};
+    return lockingMode >= JournalDelete && lockingMode <= JournalOff ? pragmas[lockingMode] : nullptr;
+}
+
+void SqliteConnection::begin(int lockingMode)
 {
     if (inTransaction())
         return;
-    journalMode = mode;
-    constexpr const char* pragmas[] = {"PRAGMA journal_mode = DELETE", "PRAGMA journal_mode = WAL",
-                                       "PRAGMA journal_mode = OFF"};
-    execute(pragmas[mode]);
+    // The rows still go in transactions, which are what makes writing fast.
+    if (const char* pragma = journalModeStatement(lockingMode)) {
+        journalMode = JournalMode(lockingMode);
+        execute(pragma);
+    }
     // An interrupted statement is rolled back, which takes a journal.
-    if (mode == JournalOff)
+    if (journalMode == JournalOff)
         interruptWhenStopped(get(), nullptr);
     execute("BEGIN TRANSACTION");
 }

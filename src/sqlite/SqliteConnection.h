@@ -7,8 +7,11 @@
 
 #include <optional>
 
-/// The attribute `lockingMode`.
+/// The attribute `lockingMode`. Any other value leaves the file's journal mode as it is.
 enum JournalMode { JournalDelete, JournalWal, JournalOff };
+
+/// The statement that sets the journal mode of `lockingMode`; null for any other value.
+const char* journalModeStatement(int lockingMode);
 
 /// Raises SQLite's process-wide soft heap limit to `memMax` MiB; never lowers it.
 void configureSqliteMemory(int memMax);
@@ -33,8 +36,9 @@ public:
     /// The same as a warning.
     void warn(const QString& message);
 
-    /// Sets the journal mode, if the file allows that now, and opens a transaction unless one is open.
-    void begin(JournalMode mode);
+    /// Sets the journal mode of `lockingMode`, if the file allows that now, and opens a transaction unless
+    /// one is open.
+    void begin(int lockingMode);
     /// For a transaction that has its write lock. While others read the file, SQLite would otherwise wait
     /// out the time-out at every page that overflows its cache, only to keep that page in memory.
     void waitNoMoreUntilCommit() { mayWait = false; }

@@ -163,9 +163,10 @@ bool SqliteReader::open()
     }
     if (opensForWriting()) {
         constexpr const char* journalModes[] = {"DELETE ", "WAL", "OFF "};
-        logStatement(
-            QString("PRAGMA journal_mode = %1; BEGIN TRANSACTION;").arg(journalModes[action.lockingMode]));
-        connection.begin(JournalMode(action.lockingMode));
+        if (journalModeStatement(action.lockingMode))
+            logStatement(QString("PRAGMA journal_mode = %1; BEGIN TRANSACTION;")
+                             .arg(journalModes[action.lockingMode]));
+        connection.begin(action.lockingMode);
     }
     return false;
 }

@@ -79,7 +79,7 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
         return true;
     if (open() || prepareTable() || prepareStatement())
         return true;
-    connection.begin(JournalMode(action.lockingMode));
+    connection.begin(action.lockingMode);
     if (action.lockingMode == JournalWal)
         connection.execute("PRAGMA wal_autocheckpoint=0");
     // An interruption undoes the whole transaction, and one insert is never long.
@@ -113,6 +113,12 @@ bool SqliteWriter::replacesTable() const
            action.tableMode == Action::CreateOrEmpty;
 }
 
+bool SqliteWriter::createsTable() const
+{
+    return replacesTable() || action.tableMode == Action::CreateIfMissing ||
+           action.tableMode == Action::CreateFullTextIfMissing;
+}
+
 bool SqliteWriter::removeOldFile() const
 {
     const QString path = action.outputDatabasePath();
@@ -133,13 +139,13 @@ bool SqliteWriter::open()
 
 bool SqliteWriter::prepareTable()
 {
-    if (action.tableMode == Action::LeaveTable)
+    if (!createsTable())
         return false;
     if (replacesTable()) {
         const std::optional<bool> exists = tableExists();
         // The old rows go in the transaction of the first new ones, and stay if that is rolled back.
         if (exists == true)
-            connection.begin(JournalMode(action.lockingMode));
+            connection.begin(action.lockingMode);
         if (dropOrEmptyTable(exists))
             return true;
         if (exists == true && action.tableMode == Action::CreateOrEmpty)

@@ -22,6 +22,8 @@ private:
     bool needsOldRows() const;
     bool wouldDropItsTarget() const;
     bool replacesTable() const;
+    /// Leaving the table alone, any mode but the six creates nothing.
+    bool createsTable() const;
     bool removeOldFile() const;
     bool open();
     bool prepareTable();

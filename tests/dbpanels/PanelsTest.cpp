@@ -182,24 +182,31 @@ TEST_F(DatabasePanels, CreateTable)
 TEST_F(DatabasePanels, WhatOpeningChanges)
 {
     const QString keys = "<keyCols><item>a</item></keyCols>";
+    const QString lost = "WARNING: %1 #7: the graph has no %2link '%3'; choose one in its panel.";
     const struct {
-        QString xml, saved, notifies;
+        QString xml, saved, notifies, warning = {};
     } cases[] = {
-        {"<readODBC odbcname='gone'/>", "odbcname=''", ""},
+        {"<readODBC id='7' odbcname='gone'/>", "odbcname=''", "", lost.arg("readODBC", "ODBC ", "gone")},
+        {"<readODBC odbcname=''/>", "odbcname=''", ""},
         {readODBC("mode='3'"), "allowNullOutput='0'", ""},
         {readODBC("mode='1'"), "function getSQL", "P"},
         {upsertODBC("operation='2'", keys), "operation='2'", "P"},
-        {"<CreateTable odbcName='gone'/>", "odbcName='one'", ""},
-        {"<CreateTable odbcName='OleDB:gone'/>", "odbcName='OleDB:one'", ""},
+        {"<CreateTable id='7' odbcName='gone'/>", "odbcName='one'", "", lost.arg("CreateTable", "", "gone")},
+        {"<CreateTable id='7' odbcName='OleDB:gone'/>", "odbcName='OleDB:one'", "",
+         lost.arg("CreateTable", "", "OleDB:gone")},
         {readOleDB("maxColSizeInByte='10000'"), "maxColSizeInByte='5000'", ""},
         {"<readOleDB2 job='3'/>", "job='3'", "IP"},
+        {"<upsertOleDB id='7' oledbName='gone'/>", "oledbName=''", "",
+         lost.arg("upsertOleDB", "OLE DB ", "gone")},
         {upsertOleDB("commitInterval='5' rowSetBufferSize='9'"), "commitInterval='9'", "D"},
     };
-    for (const auto& [xml, saved, notifies] : cases) {
+    for (const auto& [xml, saved, notifies, warning] : cases) {
+        bench.logged = {};
         PanelDriver panel(bench, xml);
         EXPECT_THAT(panel.saved(), Has(saved));
         EXPECT_THAT(panel.saved(), testing::Not(Has(keys)));
         EXPECT_EQ(panel.notified(), notifies) << xml;
+        EXPECT_EQ(bench.logged.warnings(), warning) << xml;
     }
 }
 

@@ -107,6 +107,11 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
         EXPECT_TRUE(refused.failed());
         EXPECT_EQ(refused.errors(), message);
     }
+
+    // Any other value than 1 takes the constants.
+    const RunResult constants = run("<loadShape mode='1' encodingMode='2' sridMode='-1' charset='CP1252'/>",
+                                    {Table{{"filePath"}, {{"a.shp"}}}});
+    EXPECT_EQ(constants.table.column("name"), Row{"é"}) << constants.all();
 }
 
 TEST_F(LoadShape, AFileNameFromTheInputDoesNotReadTheEnvironment)

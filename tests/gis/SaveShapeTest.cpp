@@ -41,6 +41,11 @@ TEST_F(SaveShape, WritesAShapefileAndHandsEveryRowOn)
                   "Name (String) = (null); Pop (Real) = (null); Id (Integer64) = (null); POINT (4 50)"}));
     EXPECT_THAT(gdalSummary("new/t.shp"), Has("WGS 84"));
     EXPECT_EQ(readFile("new/t.cpg"), "UTF-8");
+
+    // Any other output than the web page and the GeoPackage is a shapefile.
+    ASSERT_TRUE(
+        run("<saveShapeGIS fileName='other.shp' outputMode='3' geometryFormat='0'/>", {towns}).succeeded());
+    EXPECT_EQ(gdalRead("other.shp").size(), 2);
 }
 
 TEST_F(SaveShape, NumbersComeBackExactly)

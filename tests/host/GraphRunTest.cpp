@@ -122,3 +122,20 @@ TEST_F(GraphRunTest, ChangingColumnsFailsOnlyWhenTheyAreConsumed)
     EXPECT_THAT(result.errors(), Has("its columns changed after row 1"));
     EXPECT_EQ(result.table.rows, (Rows{{1}}));
 }
+
+TEST(Progress, ShowsRowsTimeAndRateAndAFractionOnlyWhileItMoves)
+{
+    EXPECT_EQ((Progress{"readSQLite #1", 120000, 12000, 0.4}.text()),
+              "readSQLite #1: 120000 rows, 0:12, 10000 rows/s (40%)");
+    EXPECT_EQ((Progress{"a #2", 7, 3723500, -1}.text()), "a #2: 7 rows, 1:02:03, 0 rows/s");
+    EXPECT_EQ((Progress{"a #2", 0, 0, -1}.text()), "a #2: 0 rows, 0:00");
+
+    // An estimate made once, then one that moves and stops again.
+    MovingCompletion completion;
+    const std::pair<double, qint64> samples[] = {{0.1, 200},  {0.1, 5000}, {0.2, 5200}, {0.3, 5400},
+                                                 {0.3, 7300}, {0.3, 7400}, {-1, 7600}};
+    QString shown;
+    for (const auto& [estimate, milliseconds] : samples)
+        shown += QString::number(completion.shown(estimate, milliseconds)) + ' ';
+    EXPECT_EQ(shown, "-1 -1 0.2 0.3 0.3 -1 -1 ");
+}

@@ -109,6 +109,7 @@ TEST_P(ReadQueries, ScriptGivesQueriesUpToItsLimitOrItsEnd)
         "function getSQL(i) { if (i != 3) return 'select n from t where n = ' + (3 - i); }";
     EXPECT_THAT(readScript(script).table.column("n"), ElementsAre("3"));
     EXPECT_THAT(readScript(script, "nMaxRunJS='2'").table.column("n"), ElementsAre("3", "2"));
+    EXPECT_THAT(readScript(script, "nMaxRunJS='-1'").table.column("n"), ElementsAre("3", "2", "1"));
     const RunResult all = readScript(script, "nMaxRunJS='0' inLog='1'");
     EXPECT_TRUE(all.succeeded());
     EXPECT_THAT(all.table.column("n"), ElementsAre("3", "2", "1"));
@@ -164,16 +165,17 @@ TEST_P(ReadQueries, AbortModeDecidesWhichFailuresEndTheRun)
     // g gives a row, s gives none, and x fails. A run's result is its number of rows, or F for a failure.
     const QMap<QChar, QString> sql{
         {'g', "select n from t where n = 1"}, {'s', "select n from t where n = 9"}, {'x', "select from"}};
+    // Any other abort mode than the four is the first.
     const std::pair<QString, QString> cases[] = {
-        {"", "FFF0"},   {"s", "0000"},   {"x", "FFF0"},   {"xg", "1FF1"},
-        {"xs", "0FF0"}, {"sxg", "1FF1"}, {"gxg", "22F2"},
+        {"", "FFF0F"},   {"s", "00000"},   {"x", "FFF0F"},   {"xg", "1FF11"},
+        {"xs", "0FF00"}, {"sxg", "1FF11"}, {"gxg", "22F22"},
     };
     for (const auto& [queries, expected] : cases) {
         Table input{{"q"}, {}};
         for (QChar query : queries)
             input.rows.push_back({sql[query]});
         QString outcomes;
-        for (int abortMode = 0; abortMode < 4; ++abortMode) {
+        for (const int abortMode : {0, 1, 2, 3, 7}) {
             const RunResult result = readColumn(QString("mode='2' abortMode='%1'").arg(abortMode), input);
             outcomes += result.failed() ? "F" : QString::number(result.table.rows.size());
             EXPECT_EQ(result.hasWarning, queries.contains('x'));

@@ -36,7 +36,8 @@ struct Ticker : ActionItem {
     UpdateClassWidget* createInterface(QWidget* parent) override { return new Panel(parent, note); }
     ActionItem* createFromXML(XMLNode, GlobalParameters*) const override { return nullptr; }
     void save(QTextStream& out, const QString&) override { out << "<Ticker note='" << note << "'/>\n"; }
-    double computeCompletion() override { return 0.25; }
+    /// Slowly, as a writer that works through a spool.
+    double computeCompletion() override { return 0.25 + 1e-9 * double(++completionCalls); }
     void setRunFunction() override
     {
         runFunction = [](ActionItem* action) -> int {
@@ -49,6 +50,7 @@ struct Ticker : ActionItem {
     }
 
     QString note;
+    int completionCalls = 0;
 };
 
 Graph& withTwoTickers(Graph& graph)
@@ -119,7 +121,7 @@ TEST_F(EditWindowTest, ClosingAsksAboutUnsavedChangesAndAFailedSaveKeepsThem)
 TEST_F(EditWindowTest, ARunThatFloodsTheLogShowsProgressAndCanBeStopped)
 {
     user.click("pbRun");
-    ASSERT_TRUE(statusBecomes("rows (25%)"));
+    ASSERT_TRUE(statusBecomes("rows/s (25%)"));
     user.screenshots("window-running");
     for (const char* name : {"leNote", "lwActions", "pbRun", "pbSave"})
         EXPECT_FALSE(user.isEnabled(name)) << name;

@@ -4,6 +4,7 @@
 #include "support/Workbench.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -45,6 +46,26 @@ TEST_F(HostCommands, ListsTheActionsOfTheLoadedLibrary)
     const ProgramResult result = runHost({"list"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, names);
+}
+
+TEST_F(HostCommands, HelpGivesEveryOptionOfTheManual)
+{
+    QFile manual(DOCS "/host.md");
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QRegularExpression optionRow("^\\| `(--[^`]+)` \\|", QRegularExpression::MultilineOption);
+    QStringList options;
+    for (auto match = optionRow.globalMatch(manual.readAll()); match.hasNext();)
+        options.append(match.next().captured(1));
+    ASSERT_EQ(options.size(), 6);
+
+    for (const QStringList& arguments :
+         {QStringList{"help"}, {"-h"}, {"--help"}, {"run", "--help"}, {"edit", "graph.xml", "-h"}}) {
+        const ProgramResult result = runHost(arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments.join(' ');
+        EXPECT_EQ(result.err, "");
+        for (const QString& option : options)
+            EXPECT_THAT(result.out, Has("  " + option + "  ")) << arguments.join(' ');
+    }
 }
 
 TEST_F(HostCommands, PrintsRowsAsExactCsv)
@@ -123,6 +144,24 @@ TEST_F(HostCommands, SavesWhatItLoaded)
     const ProgramResult saved = runHost({"save", graph(reader(1, "select 1") + writer(2), wire + settings)});
     EXPECT_THAT(saved.out, testing::AllOf(Has(settings), Has(wire), Has("select 1")));
     EXPECT_EQ(runHost({"save", file(saved.out)}).out, saved.out);
+}
+
+TEST_F(HostCommands, WarnsOfAnAttributeThatTheActionDoesNotHaveAndGoesOn)
+{
+    const QString path = graph("\n<readSQLite id='1' minVersion='3.34' fileNam='x.db' fileName=':memory:'>"
+                               "<sql>select 1</sql></readSQLite>");
+    const QString warning = path + ":3:38: readSQLite has no attribute 'fileNam'\n";
+    // Nor does Qt say anything of how it starts without a session.
+    const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    for (const QStringList& arguments :
+         {QStringList{"run", path}, {"save", path}, {"edit", path, "--screenshot", bench.path("a.png")}}) {
+        const ProgramResult result = runHost(arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments[0];
+        EXPECT_EQ(result.err, warning) << arguments[0];
+    }
+    if (!runtimeDirectory.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtimeDirectory);
 }
 
 TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)

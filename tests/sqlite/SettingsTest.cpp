@@ -45,14 +45,15 @@ TEST(Settings, ReaderContractsItsFilesAndHasAPinForSqlFromAColumn)
 
 TEST(Settings, ThoseThatMakeNoSenseRefuseTheRun)
 {
-    for (const QString attribute : {"mode='4'", "openMode='-1'", "lockingMode='3'", "castModeInt='3'",
-                                    "castToReal2='4'", "floatToString='%s'", "floatToString='%f%f'"}) {
-        const RunResult result = SqliteBench().read("select 1", attribute);
+    for (const QString attribute : {"mode='4'", "openMode='-1'", "castModeInt='3'", "castModeReal='-1'",
+                                    "floatToString='%s'", "floatToString='%f%f'"}) {
+        const RunResult result = SqliteBench().read("select 1", "id='5' " + attribute);
         EXPECT_TRUE(result.failed());
         EXPECT_THAT(result.errors(), Has('\'' + attribute.section('=', 0, 0) + '\''));
     }
-    for (const QString attribute :
-         {"operation='4'", "dataBaseMode='2'", "tableMode='6'", "lockingMode='-1'", "commitInterval='0'"}) {
+    EXPECT_EQ(SqliteBench().read("select 1", "id='5' mode='4'").errors(),
+              "ERROR: readSQLite #5: the attribute 'mode' is 4; it must be from 0 to 3.");
+    for (const QString attribute : {"operation='4'", "dataBaseMode='2'", "commitInterval='0'"}) {
         SqliteBench bench;
         bench.writeFile("a.db", "old");
         EXPECT_THAT(bench.run(bench.writer(attribute), {Table{{"a"}, {{"x"}}}}).errors(),
@@ -62,6 +63,63 @@ TEST(Settings, ThoseThatMakeNoSenseRefuseTheRun)
     EXPECT_EQ(SqliteBench().read("x").errors(), "ERROR: SQLite SQL statement is empty.");
     EXPECT_EQ(SqliteBench().read("", "mode='1'", "<javascript>function getSQL(i) {}</javascript>").errors(),
               "ERROR: SQLite Javascript code is empty.");
+}
+
+/// The values that the panels do not offer, where what any other value does is said.
+TEST(Settings, OtherValuesDoWhatIsSaidOfThem)
+{
+    const QString key = "Column 'v' cannot be converted to key on row 0 (value=%1).";
+    const QString real = "Column 'v' cannot be converted to double on row 0 (value=abc).";
+    const struct {
+        const char* type;
+        const char* value;
+        const char* attributes;
+        std::optional<Value> cell; ///< nothing when the run fails
+        QString message = {};
+    } casts[] = {
+        {"INT", "'abc'", "castModeInt='2' castFromInt1='7'", missing, key.arg("abc")},
+        {"INT", "-5", "castModeInt='2' castFromInt2='-1'", missing, "Negative Number: " + key.arg(-5)},
+        {"INT", "4294967294", "castModeInt='2' castFromInt3='3'", missing,
+         "Out of range: " + key.arg("4294967294")},
+        {"REAL", "12.5", "castModeReal='2' castFromInt4='7'", missing},
+        {"REAL", "'abc'", "castToReal1='-1'", std::nullopt, real},
+        {"INT", "'abc'", "castToReal2='4'", std::nullopt, real},
+        {"BLOB", "x'abcdef'", "blobMode='3'", "q83v"},
+    };
+    for (const auto& [type, value, attributes, cell, message] : casts) {
+        SCOPED_TRACE(attributes);
+        SqliteBench bench;
+        bench.execute(QString("CREATE TABLE t(v %1); INSERT INTO t VALUES (%2)").arg(type, value));
+        const RunResult result = bench.read("SELECT v FROM t", attributes);
+        EXPECT_EQ(result.failed(), !cell);
+        EXPECT_EQ(result.table.rows, cell ? std::vector<Row>{{*cell}} : std::vector<Row>{});
+        EXPECT_EQ(cell ? result.warnings() : result.errors(), message);
+    }
+
+    // No journal mode is set, and none restored.
+    SqliteBench bench;
+    bench.execute("PRAGMA journal_mode = WAL; CREATE TABLE t(v); INSERT INTO t VALUES (1)");
+    const RunResult read = bench.read("SELECT v FROM t", "openMode='1' lockingMode='7'");
+    EXPECT_TRUE(read.succeeded()) << read.all();
+    const RunResult written =
+        bench.run(bench.writer("dataBaseMode='1' tableMode='4' lockingMode='9'"), {Table{{"v:K"}, {{2}}}});
+    EXPECT_TRUE(written.succeeded()) << written.all();
+    EXPECT_EQ(bench.query("PRAGMA journal_mode; SELECT v FROM t"), "wal");
+    EXPECT_EQ(bench.query("SELECT v FROM t"), "1; 2");
+
+    // No table is dropped, emptied or made.
+    const RunResult kept = bench.run(bench.writer("dataBaseMode='1' tableMode='6'"), {Table{{"v:K"}, {{3}}}});
+    EXPECT_TRUE(kept.succeeded()) << kept.all();
+    EXPECT_EQ(bench.query("SELECT v FROM t"), "1; 2; 3");
+    const RunResult none = bench.run(
+        "<writeSQLite fileName='a.db' table='u' dataBaseMode='1' tableMode='-1'/>", {Table{{"v"}, {{"x"}}}});
+    EXPECT_THAT(none.errors(), Has("no such table: u"));
+
+    // No limit below 0, as at 0.
+    const RunResult script = bench.read(
+        "", "mode='1' nMaxRunJS='-1'",
+        "<javascript>function getSQL(i) { return i &lt; 3 ? 'select ' + i + ' as v' : ''; }</javascript>");
+    EXPECT_EQ(script.table.column("v"), (Row{"0", "1", "2"}));
 }
 
 TEST(Settings, TheHeapLimitIsRaisedAndNeverLowered)

@@ -169,6 +169,11 @@ void EditWindow::configurePlugin()
         dialog->exec();
 }
 
+void EditWindow::showPendingLog()
+{
+    logView->showPending();
+}
+
 void EditWindow::log(int level, const QString& text)
 {
     logView->add(level, text);

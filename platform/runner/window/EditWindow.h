@@ -18,6 +18,8 @@ public:
     ~EditWindow() override;
 
     void select(const ActionItem& action);
+    /// Shows at once what the log would show a moment later.
+    void showPendingLog();
 
 private:
     void log(int level, const QString& text) override;

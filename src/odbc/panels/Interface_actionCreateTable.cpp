@@ -5,6 +5,7 @@
 #include "host/EngineRunner.h"
 #include "host/Icons.h"
 #include "odbc/ActionCreateTable.h"
+#include "panelgroups/LinkGroup.h"
 #include "sqlwizard/Interface_SelectTable.h"
 #include "ui_Interface_actionCreateTable.h"
 
@@ -58,7 +59,7 @@ void Interface_actionCreateTable::bindLink()
         .notify(Notify::Properties);
 }
 
-/// An unknown link silently gives way to the first of its kind, or else to the first of all.
+/// An unknown link gives way to the first of its kind, or else to the first of all, with a warning.
 void Interface_actionCreateTable::fillLinks()
 {
     const GlobalParameters& graph = *action.globalParameters;
@@ -68,10 +69,11 @@ void Interface_actionCreateTable::fillLinks()
         combo.addItem("ODBC:" + link.name, link.name);
     for (const ConnectionLink& link : graph.oleDBLinks.links)
         combo.addItem("OleDB:" + link.name, "OleDB:" + link.name);
+    int index = combo.findData(action.odbcName);
+    if (index < 0)
+        warnOfMissingLink(action, "", action.odbcName);
     if (combo.count() == 0)
         return;
-
-    int index = combo.findData(action.odbcName);
     if (index < 0)
         index = action.odbcName.startsWith("OleDB:") && !graph.oleDBLinks.links.isEmpty()
                     ? graph.odbcLinks.links.size()
