@@ -16,7 +16,9 @@ void Terminal::logFrom(const ActionItem* speaker, int level, const QString& text
     if (level > LogWarning && !verbose)
         return;
     eraseProgress();
-    const QString prefix = speaker ? speaker->label() + ": " : QString();
+    // A message that names its action already, as a refusal of its settings does, is not named twice.
+    const QString label = speaker ? speaker->label() + ": " : QString();
+    const QString prefix = text.contains(label) ? QString() : label;
     const QByteArray line = (prefix + text.trimmed()).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, line.size(), stderr);
 }

@@ -128,6 +128,10 @@ TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
         runHost({"run", refused}).err.startsWith("writeSQLite #2: Cannot find column 'idd' on pin 0.\n"));
     EXPECT_EQ(runHost({"run", graph(reader(3, ""))}).err,
               "readSQLite #3: ERROR: SQLite SQL statement is empty.\nquorvela-host: the run failed\n");
+    // A refusal that names its action already is not named twice.
+    EXPECT_EQ(runHost({"run", graph("<readSQLite id='5' mode='4' fileName=':memory:'/>")}).err,
+              "ERROR: readSQLite #5: the attribute 'mode' is 4; it must be from 0 to 3.\n"
+              "quorvela-host: the run failed\n");
 }
 
 TEST_F(HostCommands, SavesWhatItLoaded)
