@@ -109,20 +109,39 @@ private:
 
     double number(double sign)
     {
+        const NumberParser start = *this; // to read the digits again, where they are many
         for (; atDigit(); advance())
-            digits.addIntegerDigit(takeDigit());
+            digits.add(takeDigit());
         if (bounded && current == ',')
             return invalid();
+        int fractionDigits = 0;
         if (take('.')) {
             if (bounded && !ok && current == end)
                 return 0;
-            for (; atDigit(); advance())
-                digits.addFractionDigit(takeDigit());
+            for (; atDigit(); advance(), ++fractionDigits)
+                digits.add(takeDigit());
             if (!ok)
                 return invalid();
         }
-        digits.addToPowerOfTen(exponent());
-        return sign * digits.nearest();
+        const std::int64_t powerOfTen = std::int64_t{exponent()} - fractionDigits;
+        const std::optional<double> value = LeadingDigits::nearest(digits, powerOfTen);
+        return sign * (value ? *value : start.readAgain(powerOfTen));
+    }
+
+    /// The nearest double to the digits from here on, times 10^powerOfTen. Out of line, as it is rare.
+    [[gnu::noinline]] double readAgain(std::int64_t powerOfTen) const
+    {
+        NumberParser parser = *this;
+        DigitString all;
+        for (bool afterPoint = false;; parser.advance()) {
+            if (parser.atDigit())
+                all.add(parser.current - '0');
+            else if (parser.current == '.' && !afterPoint)
+                afterPoint = true;
+            else
+                break;
+        }
+        return all.nearest(powerOfTen);
     }
 
     int exponent()
@@ -142,7 +161,7 @@ private:
     const unsigned char* next;
     int left;
     int current = end;
-    DecimalDigits digits;
+    LeadingDigits digits;
     bool ok = false;
 };
 

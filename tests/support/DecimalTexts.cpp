@@ -102,7 +102,8 @@ private:
         return text + exponent(-308 - below(18));
     }
 
-    /// 0 on the point halfway, 1 just above it, 2 just below it.
+    /// 0 on the point halfway, 1 just above it, 2 just below it; 3 and 4 below and above it in no more
+    /// than 19 digits.
     std::string nearHalfway(int side)
     {
         const std::uint64_t bits = random() & 0x7FFFFFFFFFFFFFFF;
@@ -121,7 +122,24 @@ private:
             mantissa += std::string(below(5), '0') + "1";
         if (const int size = int(mantissa.size()); side == 2 && size > 3)
             mantissa.resize(size - 1 - below(std::min(20, size - 3)));
+        if (side >= 3)
+            mantissa.resize(std::min(mantissa.size(), std::size_t(18 + below(3))));
+        if (side == 4)
+            roundUp(mantissa);
         return mantissa + text.substr(e);
+    }
+
+    /// Adds one to the last digit.
+    static void roundUp(std::string& mantissa)
+    {
+        for (auto digit = mantissa.rbegin(); digit != mantissa.rend(); ++digit)
+            if (*digit == '9')
+                *digit = '0';
+            else if (*digit != '.') {
+                ++*digit;
+                return;
+            }
+        mantissa.insert(0, "1");
     }
 
     std::mt19937_64 engine{20261229};
@@ -175,6 +193,9 @@ std::vector<std::string> hardDecimalTexts()
         "0." + std::string(1200, '0') + "1e1201",
         "1" + std::string(800, '0') + "1e-800",
         "0." + std::string(800, '9'),
+        // Halfway between 1 and the next double, and just above it beyond the 800th digit.
+        "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203125" + std::string(800, '0') + "1",
         "1.23456789012345678901e2",
         "4.35",
         "50.85",
@@ -197,6 +218,6 @@ std::vector<std::string> generatedDecimalTexts(int count)
     std::vector<std::string> texts;
     texts.reserve(count);
     for (int i = 0; i < count; ++i)
-        texts.push_back(generator.next(i % 8));
+        texts.push_back(generator.next(i % 10));
     return texts;
 }

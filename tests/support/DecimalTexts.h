@@ -14,5 +14,5 @@ std::vector<std::string> hardDecimalTexts();
 
 /// Always the same texts for one count: the shortest forms of random doubles and of coordinates, long
 /// mantissas, exponents of 4 and 5 digits, subnormals, and texts on, just above and just below the point
-/// halfway between two doubles.
+/// halfway between two doubles, in all its digits and in no more than 19.
 std::vector<std::string> generatedDecimalTexts(int count);
