@@ -221,3 +221,14 @@ std::vector<std::string> generatedDecimalTexts(int count)
         texts.push_back(generator.next(i % 10));
     return texts;
 }
+
+std::vector<double> randomDoubles(int count)
+{
+    std::mt19937_64 engine(count);
+    std::vector<double> values;
+    while (int(values.size()) < count)
+        if (const double value = std::bit_cast<double>(values.size() % 4 ? engine() : engine() >> 12);
+            std::isfinite(value))
+            values.push_back(value);
+    return values;
+}

@@ -16,3 +16,6 @@ std::vector<std::string> hardDecimalTexts();
 /// mantissas, exponents of 4 and 5 digits, subnormals, and texts on, just above and just below the point
 /// halfway between two doubles, in all its digits and in no more than 19.
 std::vector<std::string> generatedDecimalTexts(int count);
+
+/// Finite doubles of every size, subnormals among them; always the same for one count.
+std::vector<double> randomDoubles(int count);
