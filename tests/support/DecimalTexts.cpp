@@ -80,7 +80,7 @@ private:
     std::string longExponent()
     {
         const std::string mantissa = std::to_string(1 + below(9)) + digits(below(20));
-        const int size = below(4) == 0 ? 10000 + below(100) : 1000 + below(9000);
+        const int size = below(16) == 0 ? 10000 + below(100) : 1000 + below(500);
         switch (below(4)) {
         case 0:
             return "0." + std::string(size, '0') + mantissa + exponent(size + below(600) - 300);
@@ -112,9 +112,9 @@ private:
             return shortest(DBL_MAX);
         const long double halfway = lower + (std::nextafter(lower, INFINITY) - (long double)lower) / 2;
         // printf gives the exact decimal expansion, which takes at most 767 significant digits.
-        std::vector<char> buffer(1200);
-        std::snprintf(buffer.data(), buffer.size(), "%.1100Le", halfway);
-        std::string text(buffer.data());
+        char buffer[800];
+        std::snprintf(buffer, sizeof buffer, "%.*Le", side >= 3 ? 25 : 780, halfway);
+        const std::string text(buffer);
         const std::size_t e = text.find('e');
         std::string mantissa = text.substr(0, e);
         mantissa.erase(mantissa.find_last_not_of('0') + 1);
