@@ -86,7 +86,7 @@ public:
     }
 
     /// The nearest double to the digits times 10^powerOfTen, or the largest finite one where it lies
-    /// beyond that. `powerOfTen` is at most a few billion away from 0.
+    /// beyond that. `powerOfTen` is less than 10^16 away from 0.
     double nearest(std::int64_t powerOfTen);
 
 private:

@@ -123,7 +123,7 @@ private:
             if (!ok)
                 return invalid();
         }
-        const std::int64_t powerOfTen = std::int64_t{exponent()} - fractionDigits;
+        const std::int64_t powerOfTen = exponent() - fractionDigits;
         const std::optional<double> value = LeadingDigits::nearest(digits, powerOfTen);
         return sign * (value ? *value : start.readAgain(powerOfTen));
     }
@@ -144,14 +144,14 @@ private:
         return all.nearest(powerOfTen);
     }
 
-    int exponent()
+    std::int64_t exponent()
     {
-        // Beyond this, any number is 0 or too large, whatever its digits.
-        constexpr int largestMagnitude = 100000000;
+        // Beyond this, any number is 0 or too large, as no text has that many digits.
+        constexpr std::int64_t largestMagnitude = 1000000000000000;
         if (!takeLetter('e'))
             return 0;
         const bool negative = !take('+') && take('-');
-        int magnitude = 0;
+        std::int64_t magnitude = 0;
         for (; atDigit(); advance())
             if (magnitude < largestMagnitude)
                 magnitude = magnitude * 10 + (current - '0');
