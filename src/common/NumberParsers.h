@@ -1,8 +1,8 @@
 #pragma once
 
 // UTF-16 text, aligned or not, to a double; independent of the locale. Besides numbers they read "nan",
-// "inf" and "null" (the missing double). Callers test `ok`, not the value. The digits are accumulated in
-// a double and then scaled: the result is fast, but not always the nearest double.
+// "inf" and "null" (the missing double). Callers test `ok`, not the value. A number gives the double
+// nearest to it, and one beyond the largest finite double gives that double, with its sign.
 
 /// Only blanks may follow the number.
 double parseDoubleUtf16(const void* text, bool* ok, int length);

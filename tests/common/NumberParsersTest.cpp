@@ -53,12 +53,17 @@ TEST(NumberParsers, AgreeOnTheGrammar)
         {"0.000123", 123 / 1e6},
         {"-2.5E+3", -2500},
         {"1e0005", 1e5},
-        {"1e1234", 1e123},
+        {"1e1234", DBL_MAX},
+        {"1e1000 ", DBL_MAX},
+        {"-1e99999", -DBL_MAX},
         {"7e", 7},
         {"7e-", 7},
         {"-1e309", -DBL_MAX},
-        {"5e-310", 5 / 1e2 / 1e308},
-        {"1e-400", std::nextafter(DBL_MIN, 1)},
+        {"5e-310", 5e-310},
+        {"2e-1000", 0.0},
+        {"-1e-400", -0.0},
+        {"0e400", 0.0},
+        {"-0.00", -0.0},
         {"-NaN", notANumber},
         {"-Inf", -INFINITY},
         {"NULL ", missingDoubleCell},
@@ -82,8 +87,6 @@ TEST(NumberParsers, DifferInWhatMayFollowAndInDigits)
     expectParsed("12abc", {12, false}, 12, 12);
     expectParsed("nullx", {missingDoubleCell, false}, invalid, invalid);
     expectParsed("inf;", {INFINITY, false}, INFINITY, INFINITY);
-    expectParsed("-0.00", 0.0, 0.0, -0.0);
-    expectParsed("1.000000000000000009e2", 1e17 / 1e15, 1e17 / 1e15, (1e18 + 9) / 1e16);
 }
 
 TEST(NumberParsers, ALongFractionDoesNotOverflow)

@@ -2,7 +2,9 @@
 
 #include "common/SqliteHandles.h"
 #include "support/Assertions.h"
+#include "support/DecimalTexts.h"
 
+#include <bit>
 #include <cfloat>
 
 namespace {
@@ -61,6 +63,32 @@ TEST(GeometryCells, BindsEachFormatOrSaysWhatIsWrong)
     for (const auto& [format, cells, expected] : cases)
         for (const QString& cell : cells)
             EXPECT_EQ(bound(format, cell), expected) << format << ": " << cell;
+}
+
+TEST(GeometryCells, APointBindsTheNearestDoubles)
+{
+    SqliteDatabase database;
+    SqliteStatement query;
+    openSqlite(database, ":memory:", SQLITE_OPEN_READWRITE);
+    prepareSqlite(query, database.get(), "select ?1, ?2");
+    RowBuffer cells;
+    GeometryBuffer buffer;
+    const std::vector<std::string> numbers = generatedDecimalTexts(20000);
+    int wrong = 0;
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+        const char* error = nullptr;
+        const QString point = QString::fromStdString(numbers[i] + ' ' + numbers[i + 1]);
+        ASSERT_FALSE(bindGeometry(buffer, PointFormat, query.get(), makeTextCell(cells, point), 1, &error))
+            << error;
+        sqlite3_step(query.get());
+        wrong += std::bit_cast<quint64>(sqlite3_column_double(query.get(), 0)) !=
+                     std::bit_cast<quint64>(nearestDouble(numbers[i + 1])) ||
+                 std::bit_cast<quint64>(sqlite3_column_double(query.get(), 1)) !=
+                     std::bit_cast<quint64>(nearestDouble(numbers[i]));
+        sqlite3_reset(query.get());
+        cells.reset();
+    }
+    EXPECT_EQ(wrong, 0) << "of " << numbers.size() / 2;
 }
 
 TEST(GeometryCells, DecodesEveryByteAtEveryLength)

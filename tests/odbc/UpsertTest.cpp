@@ -44,6 +44,21 @@ TEST_P(Upsert, StoresEveryValueAndHandsItOnUnchanged)
     }
 }
 
+TEST_P(Upsert, DoublesAndTheirShortestTextsArriveExactly)
+{
+    db.execute("drop table t");
+    db.execute("create table t (id bigint primary key, x double precision, v double precision)");
+    const Table input = doublesAndTheirTexts(400);
+    for (const char* size : {"rowSetBufferSize='1'", "rowSetBufferSize='100'"}) {
+        db.execute("delete from t");
+        ASSERT_TRUE(bench.run(upsert(size), {input}).succeeded()) << size;
+        EXPECT_EQ(countChanged(db, "x", input), 0) << size;
+        // The driver hands on the texts, and SQLite reads a few of them a unit of their last digit away.
+        const int changedTexts = countChanged(db, "v", input);
+        EXPECT_TRUE(changedTexts == 0 || db.engine == Engine::SQLite) << changedTexts << ", " << size;
+    }
+}
+
 TEST_P(Upsert, AStatusTellsWhatTheStatementDid)
 {
     ASSERT_TRUE(bench.run(upsert(""), {numbered(6)}).succeeded());

@@ -65,6 +65,21 @@ TEST_P(UpsertOleDB, ValuesArriveUnchanged)
     }
 }
 
+TEST_P(UpsertOleDB, DoublesAndTheirShortestTextsArriveExactly)
+{
+    db.execute("DROP TABLE t");
+    db.execute("CREATE TABLE t(id BIGINT, x DOUBLE PRECISION, v DOUBLE PRECISION)");
+    const Table input = doublesAndTheirTexts(300);
+    for (const QString& way : ways) {
+        EXPECT_EQ(count(bench.run(upsert(way), {input}), "OK"), 300) << way;
+        EXPECT_EQ(countChanged(db, "x", input), 0) << way;
+        // The provider hands on the texts, and SQLite reads a few of them a unit of their last digit away.
+        const int changedTexts = countChanged(db, "v", input);
+        EXPECT_TRUE(changedTexts == 0 || db.engine == Engine::SQLite) << changedTexts << ", " << way;
+        takeRowCount();
+    }
+}
+
 TEST_P(UpsertOleDB, UpdatesAndDeletesByKey)
 {
     bench.run(upsert(""), {numbered(4)});

@@ -1,6 +1,7 @@
 #include "SqliteTest.h"
 
 #include "sqlite/ActionWriteSQLite.h"
+#include "support/DecimalTexts.h"
 
 namespace {
 
@@ -41,6 +42,27 @@ TEST_F(GeoColumns, ACoordinateBecomesNumbersAndGeohashes)
     }
     ASSERT_TRUE(run(geoWriter(writer(), input, "g,, h", 6)).succeeded());
     EXPECT_EQ(query("SELECT * FROM t").split("; "), expected);
+}
+
+TEST_F(GeoColumns, ACoordinateBecomesTheNearestDoubles)
+{
+    std::vector<std::string> numbers;
+    for (const std::string& text : generatedDecimalTexts(20000))
+        if (std::abs(nearestDouble(text)) <= 90)
+            numbers.push_back(text);
+    Table input{{"g"}, {}};
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+        input.rows.push_back({QString::fromStdString(numbers[i] + ' ' + numbers[i + 1])});
+    ASSERT_TRUE(run(geoWriter(writer(), input, "g", 7)).succeeded());
+
+    // The file keeps -0 as 0, which compares equal.
+    const Table written = read("SELECT g_lat, g_lon FROM t").table;
+    ASSERT_EQ(written.rows.size(), input.rows.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < written.rows.size(); ++i)
+        for (int axis : {0, 1})
+            wrong += written.rows[i][axis].number() != nearestDouble(numbers[2 * i + axis]);
+    EXPECT_EQ(wrong, 0) << "of " << numbers.size();
 }
 
 TEST_F(GeoColumns, FollowTheKeysAndValuesInEveryOperation)

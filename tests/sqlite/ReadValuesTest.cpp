@@ -1,5 +1,8 @@
 #include "SqliteTest.h"
 
+#include "support/DecimalTexts.h"
+
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -98,6 +101,23 @@ TEST(ReadValues, RealAndIntegerColumnsHaveAPolicyEach)
     EXPECT_EQ(readValues("INT", {"'abc'"}, "castToReal2='2'").table.column("v"), Row{0});
     EXPECT_EQ(readValues("INT", values, "castToReal1='0'").errors(), message);
     EXPECT_EQ(readValues("REAL", values, "castToReal2='0'").errors(), message);
+}
+
+TEST(ReadValues, NumberTextsBecomeTheNearestDoubles)
+{
+    std::vector<std::string> texts = hardDecimalTexts();
+    for (const std::string& text : generatedDecimalTexts(5000))
+        texts.push_back(text);
+    QStringList values;
+    for (const std::string& text : texts)
+        values << "'" + QString::fromStdString(text) + "'";
+    const Row read = readValues("REAL", values).table.column("v");
+    ASSERT_EQ(read.size(), texts.size());
+    QStringList wrong;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (std::bit_cast<quint64>(read[i].number()) != std::bit_cast<quint64>(nearestDouble(texts[i])))
+            wrong << QString::fromStdString(texts[i].substr(0, 40));
+    EXPECT_EQ(wrong, QStringList());
 }
 
 TEST(ReadValues, EachKindOfWarningStopsAfter49)

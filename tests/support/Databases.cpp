@@ -1,5 +1,8 @@
 #include "support/Databases.h"
 
+#include "common/SqliteHandles.h"
+#include "support/DecimalTexts.h"
+
 #include <QDeadlineTimer>
 #include <QUuid>
 
@@ -191,7 +194,45 @@ Table TestDatabase::query(const QString& sql)
     return table;
 }
 
+std::vector<double> TestDatabase::doubles(const QString& sql)
+{
+    std::vector<double> values;
+    if (engine != Engine::SQLite) {
+        for (const Row& row : query(sql).rows)
+            values.push_back(row[0].number());
+        return values;
+    }
+    SqliteDatabase file;
+    SqliteStatement statement;
+    if (openSqlite(file, name, SQLITE_OPEN_READONLY) != SQLITE_OK ||
+        prepareSqlite(statement, file.get(), sql) != SQLITE_OK)
+        giveUp(sql + ": " + sqlite3_errmsg(file.get()));
+    while (sqlite3_step(statement.get()) == SQLITE_ROW)
+        values.push_back(sqlite3_column_double(statement.get(), 0));
+    return values;
+}
+
 QString TestDatabase::pick(const QString& postgreSQL, const QString& mariaDB, const QString& sqlite) const
 {
     return engine == Engine::PostgreSQL ? postgreSQL : engine == Engine::MariaDB ? mariaDB : sqlite;
+}
+
+Table doublesAndTheirTexts(int count)
+{
+    Table table{{"id:K", "x:F", "v"}, {}};
+    for (double value : randomDoubles(count))
+        table.rows.push_back({unsigned(table.rows.size()), value, shortestText(value)});
+    return table;
+}
+
+int countChanged(TestDatabase& db, const QString& column, const Table& input)
+{
+    const std::vector<double> stored = db.doubles("SELECT " + column + " FROM t ORDER BY id");
+    const Row expected = input.column("x");
+    if (stored.size() != expected.size())
+        return int(std::max(stored.size(), expected.size()));
+    int changed = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        changed += stored[i] != expected[i].number();
+    return changed;
 }

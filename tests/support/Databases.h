@@ -45,6 +45,9 @@ public:
     void execute(const QString& sql);
     /// Floating-point columns come as numbers ("name:F"), all others as the driver's text.
     Table query(const QString& sql);
+    /// The doubles of the query's first column as they are stored, where the SQLite driver would read them
+    /// through texts of 15 digits.
+    std::vector<double> doubles(const QString& sql);
     /// The one of three texts that is meant for this engine.
     QString pick(const QString& postgreSQL, const QString& mariaDB, const QString& sqlite) const;
 
@@ -76,3 +79,10 @@ protected:
 #define ON_ENGINES(Suite, ...)                                                                               \
     INSTANTIATE_TEST_SUITE_P(, Suite, testing::Values(__VA_ARGS__), testing::PrintToStringParamName())
 #define ON_EVERY_ENGINE(Suite) ON_ENGINES(Suite, Engine::PostgreSQL, Engine::MariaDB, Engine::SQLite)
+
+/// Columns "id:K", "x:F" and "v": finite doubles of every size, subnormals among them, and their shortest
+/// texts; always the same for one count.
+Table doublesAndTheirTexts(int count);
+
+/// How many doubles of the column of table t, in the order of its "id", differ from the input's "x".
+int countChanged(TestDatabase& db, const QString& column, const Table& input);
