@@ -16,6 +16,12 @@ const QString acceleration = "Acceleration 1";
 
 class LantiroExport : public testing::Test, public Workbench, public FakeLantiro {
 protected:
+    LantiroExport()
+    {
+        pluginSettings().setValue("LantiroAdminEmail", "admin@example.org");
+        pluginSettings().setValue("LantiroAdminPassword", "pw");
+    }
+
     RunResult publish(const QString& attributes, const Input& input = orders)
     {
         return run("<ExportToLantiro " + attributes + "/>", {input});
@@ -156,6 +162,26 @@ TEST_F(LantiroExport, WithoutAnInstallationTheCatalogueGoesBesideTheFile)
 
     EXPECT_FALSE(publish(sales + "userDefinedLantiro='1' lantiroINI='" + ini + "'").hasWarning);
     EXPECT_THAT(registered("_id"), Has("SALES(orders)"));
+}
+
+TEST_F(LantiroExport, ANewCatalogueGetsAnAdministratorOnlyWithBothSettings)
+{
+    const QString besideTheFile = path("lantiro.sqlite");
+    for (const auto& [email, password] : {std::pair("", ""), {"a@example.org", ""}, {"", "pw"}})
+        for (const QString& where : {catalogue, besideTheFile}) {
+            SCOPED_TRACE((QString(email) + '|' + password + '|' + where).toStdString());
+            if (where == besideTheFile)
+                forgetHome();
+            QFile::remove(where);
+            pluginSettings().setValue("LantiroAdminEmail", email);
+            pluginSettings().setValue("LantiroAdminPassword", password);
+            const RunResult first = publish("fileName='a.db'");
+            EXPECT_TRUE(first.succeeded());
+            EXPECT_EQ(first.at(LogWarning).filter("has no administrator").size(), 1) << first.all();
+            EXPECT_EQ(SqliteFile(where).query("SELECT count(*) FROM Users"), "0");
+            EXPECT_THAT(publish("fileName='a.db'").all(), testing::Not(Has("administrator")));
+            pluginSettings().setValue("WAMPHome", home);
+        }
 }
 
 TEST_F(LantiroExport, ALocationThatIsNeededAndNotFoundRefusesTheRun)
