@@ -23,6 +23,7 @@ private:
     bool wouldDropItsTarget() const;
     bool replacesTable() const;
     bool removeOldFile() const;
+    bool emptyOldFile();
     bool open();
     bool prepareTable();
     std::optional<bool> tableExists();
