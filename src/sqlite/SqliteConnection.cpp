@@ -119,10 +119,22 @@ void SqliteConnection::rollBackAndClose()
     commitAndClose();
 }
 
+/// The closer rolls the journal back as well, but says nothing when it cannot.
+void SqliteConnection::rollBackJournal()
+{
+    if (const int code = rollBackLeftJournal(get()); code != SQLITE_ROW && code != SQLITE_BUSY) {
+        action.fail("Error: sqlite database '" + QString::fromUtf8(sqlite3_db_filename(get(), "main")) +
+                    "' keeps an unfinished transaction, which the next connection that may write it will "
+                    "undo.");
+        logReason(LogError);
+    }
+}
+
 void SqliteConnection::close()
 {
     if (journalMode)
         execute("PRAGMA journal_mode = DELETE");
     journalMode.reset();
+    rollBackJournal();
     database.reset();
 }

@@ -6,6 +6,8 @@
 
 namespace {
 
+using testing::AllOf;
+
 class Host : public testing::Test, public SqliteBench {
 protected:
     /// A graph that writes the rows of a query on `source`.
@@ -51,16 +53,26 @@ TEST_F(Host, ABadSourceExitsWith1AndLeavesTheTarget)
 
 TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
 {
-    // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size.
-    const QString graphFile = copyingGraph(":memory:",
-                                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                                           "SELECT hex(zeroblob(500)) AS x FROM n LIMIT 1000",
-                                           "commitInterval='100'");
-    const ProgramResult result = runHostOnFullDisk({"run", graphFile}, 260);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, Has("cannot commit"));
-    EXPECT_EQ(query("SELECT count(*) FROM t"), "200");
-    EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+    // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size. Without
+    // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that.
+    for (const auto& [interval, rows, error, committed] :
+         {std::tuple(100, 1000, "cannot commit", "200"),
+          {100000, 3000, "error in database operation", "0"}}) {
+        SCOPED_TRACE(interval);
+        const QString graphFile =
+            copyingGraph(":memory:",
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                         "SELECT hex(zeroblob(500)) AS x FROM n LIMIT " +
+                             QString::number(rows),
+                         QString("commitInterval='%1'").arg(interval));
+        const ProgramResult result = runHostOnFullDisk({"run", graphFile}, 260);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, AllOf(Has(error), testing::Not(Has("unfinished transaction"))));
+        // Read-only, as a connection that may write would first undo what a failed one left.
+        SqliteFile reader(path("a.db"), SQLITE_OPEN_READONLY);
+        EXPECT_EQ(reader.query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(reader.query("SELECT count(*) FROM t"), committed);
+    }
 }
 
 } // namespace
