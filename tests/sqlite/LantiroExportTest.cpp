@@ -184,6 +184,38 @@ TEST_F(LantiroExport, ANewCatalogueGetsAnAdministratorOnlyWithBothSettings)
         }
 }
 
+/// Stops the run when a message that holds `awaited` is logged.
+class StoppedExport : public LantiroExport {
+protected:
+    void log(int level, const QString& text) override
+    {
+        LantiroExport::log(level, text);
+        if (text.contains(awaited))
+            parameters.stop();
+    }
+    QString awaited;
+};
+
+TEST_F(StoppedExport, PublishesNothingOnceStoppedAndSaysWhenItWasTooLate)
+{
+    addToCache({"query_SALES(orders)-1.json"});
+    // Logged before the cache is cleared: the catalogue is not touched and no request is sent.
+    awaited = "files in cache";
+    const RunResult early = publish(sales);
+    EXPECT_EQ(early.state, RunningState::Stopped);
+    EXPECT_THAT(early.all(), testing::Not(Has(acceleration)));
+    EXPECT_FALSE(QFile::exists(catalogue) || QFile::exists(statistics));
+
+    awaited = "inside Lantiro is ok!";
+    const RunResult late = publish(sales);
+    EXPECT_EQ(late.state, RunningState::Stopped);
+    EXPECT_EQ(
+        late.warnings(),
+        "Warning in Export To Lantiro: the run was stopped once dataset 'SALES(orders)' had been published.");
+    EXPECT_THAT(late.all(), testing::Not(Has(acceleration)));
+    EXPECT_EQ(registered("_id"), "INCOME(income); SALES(orders)");
+}
+
 TEST_F(LantiroExport, ALocationThatIsNeededAndNotFoundRefusesTheRun)
 {
     forgetHome();

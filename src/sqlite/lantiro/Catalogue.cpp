@@ -203,9 +203,14 @@ bool registerDataset(ActionExportToLantiro& action)
         action.warn("WARNING in Export To Lantiro: the new catalogue '" + path +
                     "' has no administrator, as the settings LantiroAdminEmail and LantiroAdminPassword are "
                     "not both given.");
-    if (execute(action, catalogue, {{InsertDataset, registration(action, now)}}))
-        MainUI::addLog(LogInfo,
-                       "Info: Publication of Dataset '" + action.datasetId() + "' inside Lantiro is ok!");
+    if (!execute(action, catalogue, {{InsertDataset, registration(action, now)}}))
+        return true;
+    MainUI::addLog(LogInfo,
+                   "Info: Publication of Dataset '" + action.datasetId() + "' inside Lantiro is ok!");
+    // The host will say that the run was stopped.
+    if (!action.isRunning())
+        action.warn("Warning in Export To Lantiro: the run was stopped once dataset '" + action.datasetId() +
+                    "' had been published.");
     return true;
 }
 
