@@ -2,6 +2,8 @@
 
 #include "common/Pause.h"
 
+#include <cstring>
+
 void configureSqliteMemory(int memMax)
 {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1);
@@ -58,8 +60,14 @@ void SqliteConnection::warn(const QString& message)
 void SqliteConnection::logReason(LogLevel level) const
 {
     const int code = sqlite3_errcode(get());
-    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
-        MainUI::addLog(level, "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get())));
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+        return;
+    QString reason = "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get()));
+    // Such as "No space left on device", which SQLite calls a disk I/O error.
+    if (const int error = sqlite3_system_errno(get());
+        error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL))
+        reason += QString(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    MainUI::addLog(level, reason);
 }
 
 void SqliteConnection::begin(JournalMode mode)

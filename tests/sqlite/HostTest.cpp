@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
 using testing::AllOf;
@@ -56,8 +58,8 @@ TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
     // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size. Without
     // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that.
     for (const auto& [interval, rows, error, committed] :
-         {std::tuple(100, 1000, "cannot commit", "200"),
-          {100000, 3000, "error in database operation", "0"}}) {
+         {std::tuple(100, 1000, QString("cannot commit"), "200"),
+          {100000, 3000, QString("SQLite says: disk I/O error (%1)").arg(std::strerror(EFBIG)), "0"}}) {
         SCOPED_TRACE(interval);
         const QString graphFile =
             copyingGraph(":memory:",
