@@ -1,8 +1,10 @@
 #include "SqliteTest.h"
 
+#include "support/Answers.h"
 #include "support/Programs.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cstring>
 
@@ -50,6 +52,34 @@ TEST_F(Host, ABadSourceExitsWith1AndLeavesTheTarget)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_THAT(result.err, Has(error));
         ASSERT_EQ(query("SELECT * FROM t"), "old");
+    }
+}
+
+TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
+{
+    // The long run holds the file's lock from its first row to its end, a second or so later. The other is
+    // refused at once, or waits for it and then replaces its rows.
+    const QString rows =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n LIMIT ";
+    const QString longRun = copyingGraph(":memory:", rows + "1000000", "commitInterval='2000000'");
+    QFile::rename(longRun, path("long.xml"));
+    for (const auto& [timeOut, exitCode, count] : {std::tuple("0", 1, "1000000"), {"60000", 0, "3"}}) {
+        SCOPED_TRACE(timeOut);
+        QFile::remove(path("a.db"));
+        QProcess writing;
+        writing.start(hostProgram(), {"run", path("long.xml")});
+        ASSERT_TRUE(eventually([&] { return QFile::exists(path("a.db-journal")); }));
+
+        const ProgramResult replacing =
+            runHost({"run", copyingGraph(":memory:", rows + "3", QString("timeOut='%1'").arg(timeOut))});
+        ASSERT_TRUE(writing.waitForFinished(60000));
+        EXPECT_EQ(writing.exitCode(), 0) << writing.readAllStandardError().toStdString();
+        EXPECT_EQ(replacing.exitCode, exitCode) << replacing.err;
+        EXPECT_EQ(replacing.err.section('\n', 0, 1),
+                  exitCode == 0 ? ""
+                                : "Error: cannot delete old sqlite database '" + path("a.db") +
+                                      "'.\nSQLite says: database is locked");
+        EXPECT_EQ(query("SELECT count(*) FROM t"), count);
     }
 }
 
