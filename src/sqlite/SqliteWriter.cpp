@@ -57,9 +57,11 @@ bool SqliteWriter::writeEmptyResult()
 {
     if (wouldDropItsTarget())
         return true;
-    if (action.dataBaseMode == Action::DeleteFile)
-        return QFile::exists(action.outputDatabasePath()) &&
-               (open() || emptyOldFile() || commitAndClose() || removeOldFile());
+    // Removing a link leaves its target, and whoever writes it, alone.
+    if (const QFileInfo old(action.outputDatabasePath()); action.dataBaseMode == Action::DeleteFile)
+        return old.exists() &&
+               (old.isSymLink() ? removeOldFile()
+                                : open() || emptyOldFile() || commitAndClose() || removeOldFile());
     if ((replacesTable() && lacksTableName()) || open())
         return true;
     const bool failed = replacesTable() && dropOrEmptyTable(tableExists());

@@ -265,6 +265,12 @@ TEST_F(Write, AnOldFileIsReplacedOnlyWhenNoOneElseIsWritingIt)
     writeFile("a.db", "no database");
     EXPECT_TRUE(run(writer(), {newRows}).succeeded());
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+
+    // Without rows a link goes, and its target stays as it is.
+    QFile::link(path("a.db"), path("link.db"));
+    EXPECT_TRUE(run("<writeSQLite fileName='link.db' table='t'/>", {noRows}).succeeded());
+    EXPECT_FALSE(QFileInfo::exists(path("link.db")) || QFileInfo(path("link.db")).isSymLink());
+    EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 }
 
 TEST_F(Write, ABusyFileIsTriedAgainUntilAStop)
