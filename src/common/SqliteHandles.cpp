@@ -44,6 +44,21 @@ int isStopped(void* parameters)
 
 } // namespace
 
+int rollBackLeftJournal(sqlite3* database)
+{
+    if (sqlite3_db_readonly(database, "main") != 0)
+        return SQLITE_ROW;
+    SqliteStatement query;
+    const int code = prepareSqlite(query, database, "SELECT count(*) FROM sqlite_master");
+    return code == SQLITE_OK ? sqlite3_step(query.get()) : code;
+}
+
+void SqliteCloser::operator()(sqlite3* database) const
+{
+    rollBackLeftJournal(database);
+    sqlite3_close_v2(database);
+}
+
 int openSqlite(SqliteDatabase& database, const QString& path, int flags)
 {
     sqlite3* handle = nullptr;

@@ -8,8 +8,13 @@
 
 class GlobalParameters;
 
+/// A failed write, on a full disk for one, leaves SQLite's journal in place until the file is read again, and
+/// until then a connection that may not write cannot read the file. This reads it, which undoes the failed
+/// transaction. Returns SQLite's result code: SQLITE_ROW when the file is whole.
+int rollBackLeftJournal(sqlite3* database);
+
 struct SqliteCloser {
-    void operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+    void operator()(sqlite3* database) const;
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 

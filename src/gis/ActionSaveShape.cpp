@@ -285,6 +285,7 @@ bool ActionSaveShape::addBlobToPage(const OneRow& row)
 
 bool ActionSaveShape::finishPage()
 {
-    return run->page.finish() &&
-           fail(QString("ERROR: cannot write to HTML file '%1'").arg(expandFile(fileName)));
+    const QString problem = run->page.finish(*globalParameters);
+    return !problem.isEmpty() &&
+           fail(QString("ERROR: cannot write to HTML file '%1': %2").arg(expandFile(fileName), problem));
 }

@@ -2,6 +2,8 @@
 
 #include "common/Pause.h"
 
+#include <cstring>
+
 void configureSqliteMemory(int memMax)
 {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 1);
@@ -58,8 +60,14 @@ void SqliteConnection::warn(const QString& message)
 void SqliteConnection::logReason(LogLevel level) const
 {
     const int code = sqlite3_errcode(get());
-    if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE)
-        MainUI::addLog(level, "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get())));
+    if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+        return;
+    QString reason = "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get()));
+    // Such as "No space left on device", which SQLite calls a disk I/O error.
+    if (const int error = sqlite3_system_errno(get());
+        error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL))
+        reason += QString(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    MainUI::addLog(level, reason);
 }
 
 const char* journalModeStatement(int lockingMode)
@@ -127,10 +135,22 @@ void SqliteConnection::rollBackAndClose()
     commitAndClose();
 }
 
+/// The closer rolls the journal back as well, but says nothing when it cannot.
+void SqliteConnection::rollBackJournal()
+{
+    if (const int code = rollBackLeftJournal(get()); code != SQLITE_ROW && code != SQLITE_BUSY) {
+        action.fail("Error: sqlite database '" + QString::fromUtf8(sqlite3_db_filename(get(), "main")) +
+                    "' keeps an unfinished transaction, which the next connection that may write it will "
+                    "undo.");
+        logReason(LogError);
+    }
+}
+
 void SqliteConnection::close()
 {
     if (journalMode)
         execute("PRAGMA journal_mode = DELETE");
     journalMode.reset();
+    rollBackJournal();
     database.reset();
 }

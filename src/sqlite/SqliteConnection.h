@@ -56,6 +56,7 @@ private:
     static int keepsWaiting(void* connection, int attempts);
     bool wasStopped() const;
     bool commit();
+    void rollBackJournal();
     void close();
     void logReason(LogLevel level) const;
 

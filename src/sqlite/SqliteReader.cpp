@@ -153,7 +153,8 @@ bool SqliteReader::open()
     if (openMainFile())
         return true;
     sqlite3_limit(connection.get(), SQLITE_LIMIT_COLUMN, action.maxNColumn);
-    sqlite3_enable_load_extension(connection.get(), 1);
+    // The graph's own SQL may load the user's extensions; SQL from a cell could load any library.
+    sqlite3_enable_load_extension(connection.get(), !action.readsInput());
     if (action.spatialite)
         addSpatialite();
     if (attachDatabases()) {

@@ -57,8 +57,11 @@ bool SqliteWriter::writeEmptyResult()
 {
     if (wouldDropItsTarget())
         return true;
-    if (action.dataBaseMode == Action::DeleteFile)
-        return removeOldFile();
+    // Removing a link leaves its target, and whoever writes it, alone.
+    if (const QFileInfo old(action.outputDatabasePath()); action.dataBaseMode == Action::DeleteFile)
+        return old.exists() &&
+               (old.isSymLink() ? removeOldFile()
+                                : open() || emptyOldFile() || commitAndClose() || removeOldFile());
     if ((replacesTable() && lacksTableName()) || open())
         return true;
     const bool failed = replacesTable() && dropOrEmptyTable(tableExists());
@@ -75,9 +78,9 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
 {
     if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget())
         return true;
-    if (action.dataBaseMode == Action::DeleteFile && removeOldFile())
-        return true;
-    if (open() || prepareTable() || prepareStatement())
+    const bool replacesFile =
+        action.dataBaseMode == Action::DeleteFile && QFile::exists(action.outputDatabasePath());
+    if (open() || (replacesFile && emptyOldFile()) || prepareTable() || prepareStatement())
         return true;
     connection.begin(action.lockingMode);
     if (action.lockingMode == JournalWal)
@@ -124,6 +127,21 @@ bool SqliteWriter::removeOldFile() const
     const QString path = action.outputDatabasePath();
     return QFile::exists(path) && !QFile::remove(path) &&
            action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+}
+
+/// Empties the open file once no other connection is writing it, waiting as `timeOut` says. Removing a file
+/// that another process is writing would let that process commit its rows into a file without a name.
+bool SqliteWriter::emptyOldFile()
+{
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+    const int code = connection.execute("VACUUM");
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+    if (code == SQLITE_OK)
+        return false;
+    // No connection can be writing what is no database.
+    if (code == SQLITE_NOTADB)
+        return commitAndClose() || removeOldFile() || open();
+    return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
 }
 
 bool SqliteWriter::open()

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -198,25 +199,59 @@ TEST_F(SaveShape, AFailureLeavesTheOldFile)
 
 TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
 {
+    // 2000 points take 72 KiB in the .shp and .shx files, their long names 500 KiB in the .dbf file.
     Table many{{"Name", "Geometry"}, {}};
     for (int i = 0; i < 2000; ++i)
-        many.rows.push_back({QString("town %1").arg(i), QString("%1 %2").arg(i % 90).arg(i % 180)});
-    for (const auto& [attributes, file, error] : std::vector<std::tuple<QString, QString, QString>>{
-             {"", "a.shp", "Could not save shp file ("},
-             {"outputMode='2'", "a.gpkg", "Error(2): cannot write to file 'a.gpkg'."}}) {
+        many.rows.push_back(
+            {QString("town %1").arg(i).repeated(30), QString("%1 %2").arg(i % 90).arg(i % 180)});
+    const QString tooLarge = std::strerror(EFBIG);
+    for (const auto& [attributes, file, kibibytes, error] :
+         std::vector<std::tuple<QString, QString, int, QString>>{
+             {"", "a.shp", 16,
+              "Could not save shp file (cannot write to '" + path("a.shp") + "': " + tooLarge + ")"},
+             {"", "a.shp", 100,
+              "Could not save shp file (cannot write to '" + path("a.dbf") + "': " + tooLarge + ")"},
+             {"outputMode='2'", "a.gpkg", 16,
+              "Error(2): cannot write to file 'a.gpkg'. " + tooLarge + "."}}) {
         const QString xml = "<saveShapeGIS geometryFormat='0' fileName='" + file + "' " + attributes + "/>";
         ASSERT_TRUE(run(xml, {towns}).succeeded());
         const QStringList old = gdalRead(file);
         const QStringList entries = entriesOf(path(""));
         RunResult result;
         {
-            const FileSizeLimit full(16 * 1024);
+            const FileSizeLimit full(kibibytes * 1024);
             result = run(xml, {many});
         }
         EXPECT_TRUE(result.failed()) << file;
-        EXPECT_THAT(result.errors(), Has(error));
+        EXPECT_EQ(result.errors(), error);
         EXPECT_EQ(gdalRead(file), old);
         EXPECT_EQ(old.size(), 2);
+        EXPECT_EQ(entriesOf(path("")), entries);
+    }
+}
+
+/// Stops the run once the rows are in, while the files are being written.
+class StoppedSave : public GisFiles {
+protected:
+    void log(int level, const QString& text) override
+    {
+        GisFiles::log(level, text);
+        if (text.startsWith("SaveShape:RecoverGeometry:"))
+            parameters.stop();
+    }
+};
+
+TEST_F(StoppedSave, LeavesTheOldFiles)
+{
+    for (const auto& [file, attributes] : {std::pair("a.shp", ""), {"a.gpkg", "outputMode='2'"}}) {
+        writeFile(file, "old");
+        const QStringList entries = entriesOf(path(""));
+        const RunResult result = run(
+            QString("<saveShapeGIS geometryFormat='0' debug='1' fileName='%1' %2/>").arg(file, attributes),
+            {towns});
+        EXPECT_EQ(result.state, RunningState::Stopped) << file;
+        EXPECT_EQ(result.errors(), "");
+        EXPECT_EQ(readFile(file), "old");
         EXPECT_EQ(entriesOf(path("")), entries);
     }
 }
@@ -237,7 +272,8 @@ TEST_F(SaveShape, AFileThatCannotBeWrittenFailsTheRun)
              {"fileName='no/a.gpkg' outputMode='2'", "Error(1): cannot write to file 'no/a.gpkg'."},
              {"outputMode='2'", "names no file"},
              {"fileName='no/a.html' outputMode='1'", "ERROR: cannot open HTML file"},
-             {"fileName='full.html' outputMode='1'", "ERROR: cannot write to HTML file"}}) {
+             {"fileName='full.html' outputMode='1'",
+              "ERROR: cannot write to HTML file '" + path("full.html") + "': No space left on device"}}) {
         const RunResult result =
             run("<saveShapeGIS geometryFormat='0' " + attributes + "/>", {geometryTable({"1 2"})});
         EXPECT_TRUE(result.failed()) << attributes;
@@ -320,7 +356,7 @@ TEST_F(WebMapPage, AFullDiskLeavesTheOldPage)
         result = write(0, points);
     }
     EXPECT_TRUE(result.failed());
-    EXPECT_EQ(result.errors(), "ERROR: cannot write to HTML file '" + path("a.html") + "'");
+    EXPECT_EQ(result.errors(), "ERROR: cannot write to HTML file '" + path("a.html") + "': File too large");
     EXPECT_EQ(readFile("a.html"), old);
     EXPECT_EQ(entriesOf(path("")), entries);
 }

@@ -21,6 +21,8 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
     };
     bool isOld = true;
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
     {
         // A target outside the folder cannot take its new form, so the other keeps its old one.
         const StagedFiles staged(shp);
@@ -28,7 +30,7 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         const QString elsewhere = bench.path("missing/a.dbf");
         stage(staged, shp);
         stage(staged, elsewhere);
-        EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld), elsewhere);
+        EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld, run), elsewhere);
         EXPECT_FALSE(isOld);
         EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
     }
@@ -36,7 +38,12 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         const StagedFiles staged(shp);
         stage(staged, shp);
         stage(staged, shx);
-        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld), "");
+        // A stop leaves the old files.
+        run.stop();
+        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld, run), "");
+        EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
+        run.runningState = RunningState::Running;
+        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld, run), "");
     }
     EXPECT_EQ(QDir(bench.path("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"a.shp", "a.shx"}));

@@ -1,10 +1,16 @@
 #include "SqliteTest.h"
 
+#include "support/Answers.h"
 #include "support/Programs.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <cstring>
 
 namespace {
+
+using testing::AllOf;
 
 class Host : public testing::Test, public SqliteBench {
 protected:
@@ -49,18 +55,56 @@ TEST_F(Host, ABadSourceExitsWith1AndLeavesTheTarget)
     }
 }
 
+TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
+{
+    // The long run holds the file's lock from its first row to its end, a second or so later. The other is
+    // refused at once, or waits for it and then replaces its rows.
+    const QString rows =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n LIMIT ";
+    const QString longRun = copyingGraph(":memory:", rows + "1000000", "commitInterval='2000000'");
+    QFile::rename(longRun, path("long.xml"));
+    for (const auto& [timeOut, exitCode, count] : {std::tuple("0", 1, "1000000"), {"60000", 0, "3"}}) {
+        SCOPED_TRACE(timeOut);
+        QFile::remove(path("a.db"));
+        QProcess writing;
+        writing.start(hostProgram(), {"run", path("long.xml")});
+        ASSERT_TRUE(eventually([&] { return QFile::exists(path("a.db-journal")); }));
+
+        const ProgramResult replacing =
+            runHost({"run", copyingGraph(":memory:", rows + "3", QString("timeOut='%1'").arg(timeOut))});
+        ASSERT_TRUE(writing.waitForFinished(60000));
+        EXPECT_EQ(writing.exitCode(), 0) << writing.readAllStandardError().toStdString();
+        EXPECT_EQ(replacing.exitCode, exitCode) << replacing.err;
+        EXPECT_EQ(replacing.err.section('\n', 0, 1),
+                  exitCode == 0 ? ""
+                                : "Error: cannot delete old sqlite database '" + path("a.db") +
+                                      "'.\nSQLite says: database is locked");
+        EXPECT_EQ(query("SELECT count(*) FROM t"), count);
+    }
+}
+
 TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
 {
-    // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size.
-    const QString graphFile = copyingGraph(":memory:",
-                                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                                           "SELECT hex(zeroblob(500)) AS x FROM n LIMIT 1000",
-                                           "commitInterval='100'");
-    const ProgramResult result = runHostOnFullDisk({"run", graphFile}, 260);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, Has("cannot commit"));
-    EXPECT_EQ(query("SELECT count(*) FROM t"), "200");
-    EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+    // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size. Without
+    // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that.
+    for (const auto& [interval, rows, error, committed] :
+         {std::tuple(100, 1000, QString("cannot commit"), "200"),
+          {100000, 3000, QString("SQLite says: disk I/O error (%1)").arg(std::strerror(EFBIG)), "0"}}) {
+        SCOPED_TRACE(interval);
+        const QString graphFile =
+            copyingGraph(":memory:",
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                         "SELECT hex(zeroblob(500)) AS x FROM n LIMIT " +
+                             QString::number(rows),
+                         QString("commitInterval='%1'").arg(interval));
+        const ProgramResult result = runHostOnFullDisk({"run", graphFile}, 260);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, AllOf(Has(error), testing::Not(Has("unfinished transaction"))));
+        // Read-only, as a connection that may write would first undo what a failed one left.
+        SqliteFile reader(path("a.db"), SQLITE_OPEN_READONLY);
+        EXPECT_EQ(reader.query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(reader.query("SELECT count(*) FROM t"), committed);
+    }
 }
 
 } // namespace

@@ -16,6 +16,12 @@ const QString acceleration = "Acceleration 1";
 
 class LantiroExport : public testing::Test, public Workbench, public FakeLantiro {
 protected:
+    LantiroExport()
+    {
+        pluginSettings().setValue("LantiroAdminEmail", "admin@example.org");
+        pluginSettings().setValue("LantiroAdminPassword", "pw");
+    }
+
     RunResult publish(const QString& attributes, const Input& input = orders)
     {
         return run("<ExportToLantiro " + attributes + "/>", {input});
@@ -156,6 +162,58 @@ TEST_F(LantiroExport, WithoutAnInstallationTheCatalogueGoesBesideTheFile)
 
     EXPECT_FALSE(publish(sales + "userDefinedLantiro='1' lantiroINI='" + ini + "'").hasWarning);
     EXPECT_THAT(registered("_id"), Has("SALES(orders)"));
+}
+
+TEST_F(LantiroExport, ANewCatalogueGetsAnAdministratorOnlyWithBothSettings)
+{
+    const QString besideTheFile = path("lantiro.sqlite");
+    for (const auto& [email, password] : {std::pair("", ""), {"a@example.org", ""}, {"", "pw"}})
+        for (const QString& where : {catalogue, besideTheFile}) {
+            SCOPED_TRACE((QString(email) + '|' + password + '|' + where).toStdString());
+            if (where == besideTheFile)
+                forgetHome();
+            QFile::remove(where);
+            pluginSettings().setValue("LantiroAdminEmail", email);
+            pluginSettings().setValue("LantiroAdminPassword", password);
+            const RunResult first = publish("fileName='a.db'");
+            EXPECT_TRUE(first.succeeded());
+            EXPECT_EQ(first.at(LogWarning).filter("has no administrator").size(), 1) << first.all();
+            EXPECT_EQ(SqliteFile(where).query("SELECT count(*) FROM Users"), "0");
+            EXPECT_THAT(publish("fileName='a.db'").all(), testing::Not(Has("administrator")));
+            pluginSettings().setValue("WAMPHome", home);
+        }
+}
+
+/// Stops the run when a message that holds `awaited` is logged.
+class StoppedExport : public LantiroExport {
+protected:
+    void log(int level, const QString& text) override
+    {
+        LantiroExport::log(level, text);
+        if (text.contains(awaited))
+            parameters.stop();
+    }
+    QString awaited;
+};
+
+TEST_F(StoppedExport, PublishesNothingOnceStoppedAndSaysWhenItWasTooLate)
+{
+    addToCache({"query_SALES(orders)-1.json"});
+    // Logged before the cache is cleared: the catalogue is not touched and no request is sent.
+    awaited = "files in cache";
+    const RunResult early = publish(sales);
+    EXPECT_EQ(early.state, RunningState::Stopped);
+    EXPECT_THAT(early.all(), testing::Not(Has(acceleration)));
+    EXPECT_FALSE(QFile::exists(catalogue) || QFile::exists(statistics));
+
+    awaited = "inside Lantiro is ok!";
+    const RunResult late = publish(sales);
+    EXPECT_EQ(late.state, RunningState::Stopped);
+    EXPECT_EQ(
+        late.warnings(),
+        "Warning in Export To Lantiro: the run was stopped once dataset 'SALES(orders)' had been published.");
+    EXPECT_THAT(late.all(), testing::Not(Has(acceleration)));
+    EXPECT_EQ(registered("_id"), "INCOME(income); SALES(orders)");
 }
 
 TEST_F(LantiroExport, ALocationThatIsNeededAndNotFoundRefusesTheRun)

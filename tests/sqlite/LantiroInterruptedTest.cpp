@@ -70,6 +70,8 @@ TEST_F(InterruptedExport, AFullDiskFailsTheRunAndPublishesNothing)
 
 TEST_F(InterruptedExport, ACatalogueThatTheDiskCannotHoldIsNotLeftBehind)
 {
+    pluginSettings().setValue("LantiroAdminEmail", "admin@example.org");
+    pluginSettings().setValue("LantiroAdminPassword", "pw");
     // The rows and the statistics fit in 16 KiB, a new catalogue does not.
     const ProgramResult full = runHostOnFullDisk({"run", graph("LIMIT 3")}, 16);
     EXPECT_EQ(full.exitCode, 0) << full.err;

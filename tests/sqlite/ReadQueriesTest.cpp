@@ -78,6 +78,26 @@ TEST_F(ReadQueries, InputColumnsAreCarriedAlong)
     EXPECT_EQ(result.errors(), "ERROR: column 'sql' not found.\n");
 }
 
+TEST_F(ReadQueries, OnlyTheGraphsOwnSqlMayLoadALibrary)
+{
+    const QString mark = path("loaded");
+    qputenv("EXTENSION_PROBE_MARK", mark.toUtf8());
+    const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
+    for (const char* attributes : {"mode='2'", "mode='3'", "mode='2' spatialite='1'"}) {
+        const RunResult result = run(QString("<readSQLite fileName='a.db' colSQL='q' %1/>").arg(attributes),
+                                     {Table{{"q"}, {{load}}}});
+        EXPECT_TRUE(result.failed()) << attributes;
+        EXPECT_THAT(result.errors(), Has("not authorized"));
+    }
+    // Nor may a view of the file.
+    execute("CREATE VIEW v AS " + load);
+    EXPECT_THAT(read("SELECT * FROM v").errors(), Has("unsafe use of load_extension()"));
+    EXPECT_FALSE(QFile::exists(mark));
+
+    EXPECT_TRUE(read(load).succeeded());
+    EXPECT_TRUE(QFile::exists(mark));
+}
+
 TEST_F(ReadQueries, TheFirstQueryWithColumnsDefinesThem)
 {
     const RunResult result =

@@ -6,9 +6,9 @@
 /// A test's own connection to a file. What goes wrong throws, which fails the test.
 class SqliteFile {
 public:
-    explicit SqliteFile(const QString& path)
+    explicit SqliteFile(const QString& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
     {
-        check(openSqlite(database, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+        check(openSqlite(database, path, flags), SQLITE_OK);
     }
 
     void execute(const QString& sql) { check(execSqlite(database.get(), sql), SQLITE_OK); }

@@ -3,6 +3,9 @@
 #include "sqlite/ActionWriteSQLite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <thread>
 
 namespace {
 
@@ -155,7 +158,7 @@ TEST_F(Write, WhatCannotWorkIsRefusedWithTheOldRowsInPlace)
         {"<writeSQLite fileName='a.db' table=' '/>", "SQLite error: No table name?"},
         {"<writeSQLite fileName=''/>", "Error: cannot open sqlite database ''."},
         {"<writeSQLite fileName='no/a.db'/>", "Error: cannot open sqlite database"},
-        {"<writeSQLite fileName='.'/>", "Error: cannot delete old sqlite database"},
+        {"<writeSQLite fileName='.'/>", "Error: cannot open sqlite database '"},
         {writer(intoOldTable + "operation='2'", "<keyCols><item>extra</item></keyCols>"), "no such column"},
         {writer("dataBaseMode='1' tableMode='5'"), "table t has no column named extra"},
         {writer("dataBaseMode='1' writeAll='0'", "<updateCols><item>id</item><item>id</item></updateCols>"),
@@ -229,6 +232,45 @@ TEST_F(Write, AFailedCommitFailsTheRun)
         EXPECT_THAT(result.errors(), AllOf(Has("cannot commit"), Has("The database file is locked")));
         EXPECT_EQ(rows(), oldRows);
     }
+}
+
+TEST_F(Write, AnOldFileIsReplacedOnlyWhenNoOneElseIsWritingIt)
+{
+    SqliteFile other = connect();
+    other.execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (9, 'other')");
+    for (const Table& input : {newRows, noRows}) {
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult refused = run(writer("timeOut='300'"), {input});
+        EXPECT_GE(clock.elapsed(), 300);
+        EXPECT_TRUE(refused.failed());
+        EXPECT_THAT(refused.errors(),
+                    AllOf(Has("Error: cannot delete old sqlite database"), Has("database is locked")));
+    }
+    other.execute("COMMIT");
+    EXPECT_EQ(rows(), oldRows + "; 9|other");
+
+    // Once the other writer has committed, the file is replaced under its eyes, not behind its back.
+    other.execute("BEGIN IMMEDIATE; DELETE FROM t WHERE id = 9");
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.execute("COMMIT");
+    });
+    const RunResult waited = run(writer(), {newRows});
+    committer.join();
+    EXPECT_TRUE(waited.succeeded()) << waited.all();
+    EXPECT_EQ(other.query("SELECT id, name FROM t"), "3|c; 4|d; 5|e");
+    EXPECT_EQ(other.query("SELECT name FROM sqlite_master"), "t");
+
+    writeFile("a.db", "no database");
+    EXPECT_TRUE(run(writer(), {newRows}).succeeded());
+    EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+
+    // Without rows a link goes, and its target stays as it is.
+    QFile::link(path("a.db"), path("link.db"));
+    EXPECT_TRUE(run("<writeSQLite fileName='link.db' table='t'/>", {noRows}).succeeded());
+    EXPECT_FALSE(QFileInfo::exists(path("link.db")) || QFileInfo(path("link.db")).isSymLink());
+    EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 }
 
 TEST_F(Write, ABusyFileIsTriedAgainUntilAStop)

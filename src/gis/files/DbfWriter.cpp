@@ -2,6 +2,7 @@
 
 #include "common/ConnectorAction.h"
 #include "gis/files/Shapefile.h"
+#include "gis/files/StagedFiles.h"
 #include "system/Encodings.h"
 
 #include <QFileInfo>
@@ -245,21 +246,26 @@ QString writeDbf(ConnectorAction& action, sqlite3_stmt* rows, const QString& bas
         return sqlite3_errmsg(sqlite3_db_handle(rows));
 
     const QString path = base + ".dbf";
-    const QString cannotWrite = QString("cannot write to '%1'").arg(path);
+    // The library keeps the system's reason to itself.
+    const auto cannotWrite = [&](DbfFile& dbf) {
+        dbf.reset();
+        const QString reason = whyFileCannotGrow(path);
+        return QString("cannot write to '%1'").arg(path) + (reason.isEmpty() ? reason : ": " + reason);
+    };
     SAHooks hooks = quietHooks();
     DbfFile dbf(DBFCreateLL(path.toUtf8(), charset.toUpper().toLatin1(), &hooks));
     if (!dbf)
-        return cannotWrite;
+        return cannotWrite(dbf);
     if (!writer.addFields(dbf.get()))
         return "there are too many columns for a .dbf file";
     if (!writer.writeRecords(dbf.get()))
-        return cannotWrite;
+        return cannotWrite(dbf);
 
     // Closing writes the last record, and keeps a failure to itself.
     const qint64 size = dbf->nHeaderLength + qint64(dbf->nRecords) * dbf->nRecordLength;
     dbf.reset();
     if (QFileInfo(path).size() < size)
-        return cannotWrite;
+        return cannotWrite(dbf);
     writer.warn(action, charset);
     return {};
 }

@@ -33,6 +33,16 @@ QString baseOf(const QString& path)
     return dot > name.lastIndexOf('/') ? name.left(dot) : name;
 }
 
+/// Words a problem with files that SpatiaLite has written, which it does not check: the system's reason when
+/// one of them was cut short.
+QString withSystemReason(const QString& problem, const QString& base)
+{
+    for (const char* suffix : {".shp", ".shx"})
+        if (const QString reason = whyFileCannotGrow(base + suffix); !reason.isEmpty())
+            return QString("cannot write to '%1': %2").arg(base + suffix, reason);
+    return problem;
+}
+
 /// Writes the .shp, .shx and .prj files, and a .dbf file that is to be replaced.
 QString writeShapes(sqlite3* database, const QString& base)
 {
@@ -53,10 +63,12 @@ QString writeShapes(sqlite3* database, const QString& base)
     // It takes no notice of a full disk, or of a geometry that it leaves out.
     qint64 written = 0;
     if (const QString problem = problemWithShapes(base, written); !problem.isEmpty())
-        return problem;
+        return withSystemReason(problem, base);
     const qint64 wanted = selectInteger(database, "SELECT count(*) FROM main.tmp_poly");
-    return written == wanted ? QString()
-                             : QString("only %1 of the %2 geometries were written").arg(written).arg(wanted);
+    return written == wanted
+               ? QString()
+               : withSystemReason(
+                     QString("only %1 of the %2 geometries were written").arg(written).arg(wanted), base);
 }
 
 void describeReferenceSystem(GisAction& action, sqlite3* file)
@@ -134,10 +146,11 @@ bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, 
                       ? sqlite3_errmsg(database)
                       : writeDbf(action, rows.get(), newBase, charset);
     }
+    // The messages name the files that the user knows, not their staged forms.
     if (!problem.isEmpty())
-        return failShapefile(action, problem);
+        return failShapefile(action, problem.replace(newBase, base));
     bool isOld = false;
-    const QString unmoved = staged.replace(targets, isOld);
+    const QString unmoved = staged.replace(targets, isOld, *action.globalParameters);
     return !unmoved.isEmpty() &&
            (isOld ? failOnOld(action, unmoved)
                   : failShapefile(action, QString("cannot write to '%1'").arg(unmoved)));
@@ -166,11 +179,14 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     if (!staged.problem().isEmpty() || file.open(name) != SQLITE_OK)
         return cannotWrite(1);
     if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
-        (plainName != table && renameConverted(file.get(), table)))
-        return cannotWrite(2);
+        (plainName != table && renameConverted(file.get(), table))) {
+        file.close();
+        const QString reason = whyFileCannotGrow(name);
+        return cannotWrite(2, reason.isEmpty() ? reason : ' ' + reason + '.');
+    }
     describeReferenceSystem(action, file.get());
     file.close();
     bool isOld = false;
-    const QString unmoved = staged.replace({path}, isOld);
+    const QString unmoved = staged.replace({path}, isOld, *action.globalParameters);
     return !unmoved.isEmpty() && (isOld ? failOnOld(action, unmoved) : cannotWrite(2));
 }

@@ -1,5 +1,7 @@
 #include "gis/files/StagedFiles.h"
 
+#include "host/MainUI.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -39,8 +41,37 @@ QString StagedFiles::irreplaceable(const QStringList& targets)
     return {};
 }
 
-QString StagedFiles::replace(const QStringList& targets, bool& isOld) const
+QString whyFileCannotGrow(const QString& path)
 {
+    // A write into the file's own folder, which is on the disk that the writer has run out of.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
+        return file.errorString();
+    const qint64 size = file.size();
+    const QByteArray block(1 << 16, '\0');
+    // A write that meets the end of the room is short; only the next one fails, and says why.
+    qint64 written = 0;
+    for (qint64 step = file.isSequential() || file.seek(size); step > 0 && written < block.size();
+         written += step)
+        step = std::max<qint64>(file.write(block.constData() + written, block.size() - written), 0);
+    const QString reason = written == block.size() ? QString() : file.errorString();
+    if (!file.isSequential())
+        file.resize(size);
+    return reason;
+}
+
+QString whyWriteFailed(const QFileDevice& file)
+{
+    // After a short write, Qt has no reason to give.
+    const QString reason = whyFileCannotGrow(file.fileName());
+    return reason.isEmpty() ? file.errorString() : reason;
+}
+
+QString StagedFiles::replace(const QStringList& targets, bool& isOld, const GlobalParameters& run) const
+{
+    isOld = false;
+    if (!run.isRunning())
+        return {};
     QStringList unique = targets;
     unique.removeDuplicates();
     // The old files are moved into the folder first, so that they can come back if a new one fails to move.
@@ -75,5 +106,9 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld) const
             return undo(target, false);
         placed << target;
     }
+    // The renames take no time to speak of, and cannot be undone once a stop would be noticed.
+    if (!run.isRunning())
+        MainUI::addLog(LogWarning, "Warning: the run was stopped once the new '" + targets.first() +
+                                       "' had replaced the old.");
     return {};
 }

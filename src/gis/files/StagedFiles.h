@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/GlobalParameters.h"
+
+#include <QFileDevice>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -22,9 +25,16 @@ public:
     static QString irreplaceable(const QStringList& targets);
     /// Puts each target's new form in its place, and removes those of which none was written. When one of
     /// them cannot be moved, every target is left as it was, and the result names it; `isOld` then tells
-    /// whether its old file is what could not be moved. Empty when all went well.
-    QString replace(const QStringList& targets, bool& isOld) const;
+    /// whether its old file is what could not be moved. Empty when all went well, and when the run was
+    /// stopped, which leaves every target as it was.
+    QString replace(const QStringList& targets, bool& isOld, const GlobalParameters& run) const;
 
 private:
     QTemporaryDir folder;
 };
+
+/// Why a file that was left short cannot grow, as the system words it: "No space left on device", say.
+/// Empty when it can. The file keeps its size.
+QString whyFileCannotGrow(const QString& path);
+/// Why a write into this file has failed: why it cannot grow, or else the error that it has.
+QString whyWriteFailed(const QFileDevice& file);

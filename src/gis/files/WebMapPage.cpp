@@ -135,13 +135,15 @@ void WebMapPage::addGeometry(const QByteArray& wkt)
     }
 }
 
-bool WebMapPage::finish()
+QString WebMapPage::finish(const GlobalParameters& run)
 {
     if (kind.isEmpty())
         append(format == PointFormat ? ")" : format == RectangleFormat ? "))" : "");
     append(tail().toUtf8());
-    if (hasFailed || !geometries.flush() || !geometries.seek(0))
-        return true;
+    if (failure.isEmpty() && (!geometries.flush() || !geometries.seek(0)))
+        failure = whyWriteFailed(geometries);
+    if (!failure.isEmpty())
+        return QString("cannot write to '%1': %2").arg(geometries.fileName(), failure);
 
     // Written through a link, as an old page is. A device or a pipe has no old content to keep.
     const QFileInfo old(file);
@@ -149,25 +151,33 @@ bool WebMapPage::finish()
     if (old.exists() && !old.isFile())
         return write(target);
     const StagedFiles staged(target);
+    if (!staged.problem().isEmpty())
+        return staged.problem();
+    if (const QString problem = write(staged.path(target)); !problem.isEmpty())
+        return problem;
+    if (old.exists() && !QFile::setPermissions(staged.path(target), old.permissions()))
+        return "cannot give the new page the permissions of the old";
     bool isOld = false;
-    return !staged.problem().isEmpty() || write(staged.path(target)) ||
-           (old.exists() && !QFile::setPermissions(staged.path(target), old.permissions())) ||
-           !staged.replace({target}, isOld).isEmpty();
+    return staged.replace({target}, isOld, run).isEmpty() ? QString()
+                                                          : "cannot put the new page in its place";
 }
 
-bool WebMapPage::write(const QString& path)
+QString WebMapPage::write(const QString& path)
 {
     QFile page(path);
     if (!page.open(QIODevice::WriteOnly))
-        return true;
+        return page.errorString();
     QByteArray block = head().toUtf8() + (isCollection ? collection + QByteArray("(") : QByteArray());
     for (; !block.isEmpty(); block = geometries.read(blockSize))
         if (page.write(block) != block.size())
-            return true;
-    return !geometries.atEnd() || !page.flush();
+            return whyWriteFailed(page);
+    if (!geometries.atEnd())
+        return QString("cannot read '%1': %2").arg(geometries.fileName(), geometries.errorString());
+    return page.flush() ? QString() : whyWriteFailed(page);
 }
 
 void WebMapPage::append(const QByteArray& text)
 {
-    hasFailed |= geometries.write(text) != text.size();
+    if (failure.isEmpty() && geometries.write(text) != text.size())
+        failure = whyWriteFailed(geometries);
 }

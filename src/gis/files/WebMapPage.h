@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gis/GeometryCells.h"
+#include "host/GlobalParameters.h"
 
 #include <QTemporaryFile>
 
@@ -16,17 +17,17 @@ public:
     /// Adds the WKT of a flat multi-geometry or collection.
     void addGeometry(const QByteArray& wkt);
 
-    /// Writes the page. Returns true when any of it could not be written.
-    bool finish();
+    /// Writes the page in place of the old one, unless the run was stopped. Returns why it could not.
+    QString finish(const GlobalParameters& run);
 
 private:
     void append(const QByteArray& text);
-    bool write(const QString& path);
+    QString write(const QString& path);
 
     QFile file;
     QTemporaryFile geometries; ///< without the last closing bracket
     int format = Base64Format;
     QByteArray kind;           ///< the keyword of the first geometry
     bool isCollection = false; ///< one of another kind has followed
-    bool hasFailed = false;
+    QString failure;           ///< why a geometry could not be kept
 };

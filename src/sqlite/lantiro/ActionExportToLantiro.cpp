@@ -124,12 +124,14 @@ bool ActionExportToLantiro::resolveDataDir()
 
 void ActionExportToLantiro::publishDataset()
 {
-    if (const QString id = datasetId(); !id.isEmpty() && id != "()" && QFile::exists(outputDatabasePath())) {
+    // A stop is honoured up to the registration, which publishes the dataset, and is reported after it.
+    if (const QString id = datasetId();
+        !id.isEmpty() && id != "()" && QFile::exists(outputDatabasePath()) && isRunning()) {
         const bool isInstalled = !isLookupError(lantiroDir);
         if (deleteCache && isInstalled)
             deleteCachedResults();
-        const bool goesOn = !publish || registerDataset(*this);
-        if (goesOn && isInstalled)
+        const bool goesOn = isRunning() && (!publish || registerDataset(*this));
+        if (goesOn && isInstalled && isRunning())
             accelerate();
     }
     lantiroDir.clear();

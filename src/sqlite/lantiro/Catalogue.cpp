@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 /// The numbers that the warnings show.
@@ -27,6 +29,9 @@ enum Step {
 };
 
 using Statements = std::vector<std::pair<Step, QString>>;
+
+/// What `setUpIfBlank` found.
+enum class SetUp { Found, Made, Failed };
 
 /// Null on a failure.
 SqliteDatabase open(const QString& path, bool create)
@@ -71,30 +76,30 @@ bool isBlank(const SqliteDatabase& database)
 
 /// Sets up a database that holds no table yet, in one transaction: a run that ends half-way leaves nothing
 /// that would pass for a whole one in every later run. When it fails, a file made for it is removed.
-bool setUpIfBlank(ActionExportToLantiro& action, SqliteDatabase& database, const Statements& statements,
-                  bool isNew)
+SetUp setUpIfBlank(ActionExportToLantiro& action, SqliteDatabase& database, const Statements& statements,
+                   bool isNew)
 {
     if (!isBlank(database))
-        return true;
+        return SetUp::Found;
     // Another process may be setting it up at the same time: the first to lock it does, the other finds it
     // made.
     const bool begun = execSqlite(database.get(), "BEGIN IMMEDIATE") == SQLITE_OK;
     if (begun && !isBlank(database)) {
         execSqlite(database.get(), "ROLLBACK");
-        return true;
+        return SetUp::Found;
     }
     Statements steps = statements;
     steps.emplace_back(statements.back().first, "COMMIT");
     if (!begun)
         warn(action, statements.front().first);
     else if (execute(action, database, steps))
-        return true;
+        return SetUp::Made;
     const QString path = QString::fromUtf8(sqlite3_db_filename(database.get(), "main"));
     execSqlite(database.get(), "ROLLBACK");
     database.reset();
     if (isNew)
         QFile::remove(path);
-    return false;
+    return SetUp::Failed;
 }
 
 bool ensureStatistics(ActionExportToLantiro& action)
@@ -108,7 +113,7 @@ bool ensureStatistics(ActionExportToLantiro& action)
            setUpIfBlank(action, database,
                         {{CreateQueries, "CREATE TABLE Queries (md5 TEXT,tableid TEXT,query TEXT,"
                                          "counter INT,lastdate TEXT,PRIMARY KEY(md5,tableid));"}},
-                        isNew);
+                        isNew) != SetUp::Failed;
 }
 
 QString cataloguePath(ActionExportToLantiro& action)
@@ -119,10 +124,19 @@ QString cataloguePath(ActionExportToLantiro& action)
     return QFileInfo(action.outputDatabasePath()).path() + "/lantiro.sqlite";
 }
 
+/// The e-mail address and the password of a new catalogue's administrator; nothing unless both are set.
+std::optional<std::pair<QString, QString>> administrator()
+{
+    const QString email = pluginSettings().value("LantiroAdminEmail").toString();
+    const QString password = pluginSettings().value("LantiroAdminPassword").toString();
+    if (email.isEmpty() || password.isEmpty())
+        return std::nullopt;
+    return std::pair(email, password);
+}
+
 Statements newCatalogue(const QString& now)
 {
-    const auto setting = [](const char* key) { return sqlLiteral(pluginSettings().value(key).toString()); };
-    return {
+    Statements statements{
         {CreateRegisteredTables,
          "CREATE TABLE RegisteredTables (_id TEXT NOT NULL,tablename TEXT NOT NULL,db TEXT NOT NULL,"
          "dbtype TEXT NOT NULL,_version INT NOT NULL,datefields TEXT,geofields TEXT,linkfields TEXT,"
@@ -137,11 +151,14 @@ Statements newCatalogue(const QString& now)
          "linkTemplateLabel,imageTemplate,imageTemplateLabel,lastUpdate) VALUES ('INCOME(income)','income',"
          "'income.sqlite','sqlite',1,1,'{{rawValue}}','{{rawValue}}','{{rawValue}}','{{rawValue}}'," +
              sqlLiteral(now) + ");"},
-        {InsertAdministrator,
-         QString("INSERT INTO Users (id,email,password,firstname,lastname,is_admin,lastUpdate)"
-                 "VALUES (0,%1,%2,'Admin','Lantiro','TRUE',%3);")
-             .arg(setting("LantiroAdminEmail"), setting("LantiroAdminPassword"), sqlLiteral(now))},
     };
+    // A user without an e-mail address or a password would let anyone in as the administrator.
+    if (const auto user = administrator())
+        statements.emplace_back(InsertAdministrator,
+                                QString("INSERT INTO Users (id,email,password,firstname,lastname,is_admin,"
+                                        "lastUpdate)VALUES (0,%1,%2,'Admin','Lantiro','TRUE',%3);")
+                                    .arg(sqlLiteral(user->first), sqlLiteral(user->second), sqlLiteral(now)));
+    return statements;
 }
 
 QString registration(const ActionExportToLantiro& action, const QString& now)
@@ -175,13 +192,25 @@ bool registerDataset(ActionExportToLantiro& action)
     const QString path = cataloguePath(action);
     const bool isNew = !QFile::exists(path);
     SqliteDatabase catalogue = open(path, isNew);
-    if (!catalogue)
+    if (!catalogue) {
         warn(action, isNew ? CreateCatalogue : OpenCatalogue);
-    else if (!setUpIfBlank(action, catalogue, newCatalogue(now), isNew))
+        return true;
+    }
+    const SetUp setUp = setUpIfBlank(action, catalogue, newCatalogue(now), isNew);
+    if (setUp == SetUp::Failed)
         return false;
-    else if (execute(action, catalogue, {{InsertDataset, registration(action, now)}}))
-        MainUI::addLog(LogInfo,
-                       "Info: Publication of Dataset '" + action.datasetId() + "' inside Lantiro is ok!");
+    if (setUp == SetUp::Made && !administrator())
+        action.warn("WARNING in Export To Lantiro: the new catalogue '" + path +
+                    "' has no administrator, as the settings LantiroAdminEmail and LantiroAdminPassword are "
+                    "not both given.");
+    if (!execute(action, catalogue, {{InsertDataset, registration(action, now)}}))
+        return true;
+    MainUI::addLog(LogInfo,
+                   "Info: Publication of Dataset '" + action.datasetId() + "' inside Lantiro is ok!");
+    // The host will say that the run was stopped.
+    if (!action.isRunning())
+        action.warn("Warning in Export To Lantiro: the run was stopped once dataset '" + action.datasetId() +
+                    "' had been published.");
     return true;
 }
 
