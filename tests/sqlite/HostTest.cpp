@@ -77,8 +77,8 @@ TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
         EXPECT_EQ(replacing.exitCode, exitCode) << replacing.err;
         EXPECT_EQ(replacing.err.section('\n', 0, 1),
                   exitCode == 0 ? ""
-                                : "Error: cannot delete old sqlite database '" + path("a.db") +
-                                      "'.\nSQLite says: database is locked");
+                                : "writeSQLite #2: Error: cannot delete old sqlite database '" +
+                                      path("a.db") + "'.\nwriteSQLite #2: SQLite says: database is locked");
         EXPECT_EQ(query("SELECT count(*) FROM t"), count);
     }
 }
