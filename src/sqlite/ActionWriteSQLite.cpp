@@ -43,7 +43,7 @@ ActionWriteSQLite::ActionWriteSQLite(const CatalogueEntry& entry, const XMLNode&
 void ActionWriteSQLite::addWriterAttributes()
 {
     attributes.add("operation", operation, Insert).within(Insert, Replace);
-    attributes.add("dataBaseMode", dataBaseMode, DeleteFile).within(DeleteFile, KeepFile);
+    attributes.add("dataBaseMode", dataBaseMode, DeleteFile);
     attributes.add("tableMode", tableMode, DropAndCreate);
     attributes.add("memMax", memMax, 200).atLeast(0);
     attributes.add("lockingMode", lockingMode, JournalDelete);

@@ -53,7 +53,7 @@ TEST(Settings, ThoseThatMakeNoSenseRefuseTheRun)
     }
     EXPECT_EQ(SqliteBench().read("select 1", "id='5' mode='4'").errors(),
               "ERROR: readSQLite #5: the attribute 'mode' is 4; it must be from 0 to 3.");
-    for (const QString attribute : {"operation='4'", "dataBaseMode='2'", "commitInterval='0'"}) {
+    for (const QString attribute : {"operation='4'", "commitInterval='0'"}) {
         SqliteBench bench;
         bench.writeFile("a.db", "old");
         EXPECT_THAT(bench.run(bench.writer(attribute), {Table{{"a"}, {{"x"}}}}).errors(),
@@ -107,8 +107,8 @@ TEST(Settings, OtherValuesDoWhatIsSaidOfThem)
     EXPECT_EQ(bench.query("PRAGMA journal_mode; SELECT v FROM t"), "wal");
     EXPECT_EQ(bench.query("SELECT v FROM t"), "1; 2");
 
-    // No table is dropped, emptied or made.
-    const RunResult kept = bench.run(bench.writer("dataBaseMode='1' tableMode='6'"), {Table{{"v:K"}, {{3}}}});
+    // No file is replaced, and no table dropped, emptied or made.
+    const RunResult kept = bench.run(bench.writer("dataBaseMode='2' tableMode='6'"), {Table{{"v:K"}, {{3}}}});
     EXPECT_TRUE(kept.succeeded()) << kept.all();
     EXPECT_EQ(bench.query("SELECT v FROM t"), "1; 2; 3");
     const RunResult none = bench.run(
