@@ -51,13 +51,14 @@ QString DBColumnInfo::selectItems(const QString& prefix, bool withAggregates, co
     if (!withAggregates && flags[Ticked])
         return ' ' + column + (alias(Ticked).isEmpty() ? "" : " AS " + alias(Ticked)) + ',';
 
-    // Some engines refuse a label before the "*" of a count; without one it counts the same rows.
-    const QString aggregated = isAllColumns() ? "*" : column;
+    // Some engines refuse a label before the "*" of a count; without one it counts the same rows. The
+    // other aggregates of all the columns need the label, as count(DISTINCT label.*) does.
+    const auto aggregated = [&](int code) { return code == Count && isAllColumns() ? "*" : column; };
     QString items;
     for (int code = Count; withAggregates && code < CodeCount; ++code)
         if (flags[code])
             items += QString(" %1%2) AS %3,")
-                         .arg(aggregates[code].call, aggregated,
+                         .arg(aggregates[code].call, aggregated(code),
                               alias(code).isEmpty() ? defaultAlias(code, quote) : alias(code));
     return items;
 }

@@ -99,6 +99,8 @@ TEST(SelectStatement, IsRewrittenInTheWizardsLayout)
         {"select a from t on 1", "SELECT\n a\nFROM t"},
         {"select a from t using (a)", "SELECT\n a\nFROM t"},
         {"select count(*) from t having count(*) > 1", "SELECT\n count(*) AS Count\nFROM t"},
+        {"select a, count(l.*), count(distinct l.*) from t l group by a",
+         "SELECT\n l.a, count(*) AS Count, count(DISTINCT l.*) AS \"CountDistinct_*\"\nFROM t l\nGROUP BY l.a"},
         {"select a from t union select b from u", "SELECT\n a\nFROM t"},
         {"update t set a = 1", ""},
         {"select \"open from t", ""},
