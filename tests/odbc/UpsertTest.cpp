@@ -53,9 +53,8 @@ TEST_P(Upsert, DoublesAndTheirShortestTextsArriveExactly)
         db.execute("delete from t");
         ASSERT_TRUE(bench.run(upsert(size), {input}).succeeded()) << size;
         EXPECT_EQ(countChanged(db, "x", input), 0) << size;
-        // The driver hands on the texts, and SQLite reads a few of them a unit of their last digit away.
-        const int changedTexts = countChanged(db, "v", input);
-        EXPECT_TRUE(changedTexts == 0 || db.engine == Engine::SQLite) << changedTexts << ", " << size;
+        // The driver hands on the texts, and SQLite reads a few of them one double away.
+        EXPECT_EQ(countChanged(db, "v", input, db.engine == Engine::SQLite ? 1 : 0), 0) << size;
     }
 }
 

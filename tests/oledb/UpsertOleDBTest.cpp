@@ -73,9 +73,8 @@ TEST_P(UpsertOleDB, DoublesAndTheirShortestTextsArriveExactly)
     for (const QString& way : ways) {
         EXPECT_EQ(count(bench.run(upsert(way), {input}), "OK"), 300) << way;
         EXPECT_EQ(countChanged(db, "x", input), 0) << way;
-        // The provider hands on the texts, and SQLite reads a few of them a unit of their last digit away.
-        const int changedTexts = countChanged(db, "v", input);
-        EXPECT_TRUE(changedTexts == 0 || db.engine == Engine::SQLite) << changedTexts << ", " << way;
+        // The provider hands on the texts, and SQLite reads a few of them one double away.
+        EXPECT_EQ(countChanged(db, "v", input, db.engine == Engine::SQLite ? 1 : 0), 0) << way;
         takeRowCount();
     }
 }

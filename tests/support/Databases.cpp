@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QUuid>
 
+#include <bit>
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -225,7 +227,18 @@ Table doublesAndTheirTexts(int count)
     return table;
 }
 
-int countChanged(TestDatabase& db, const QString& column, const Table& input)
+namespace {
+
+/// How many steps from one double to the next lead from a to b; across 0 only from one zero to the other.
+quint64 unitsApart(double a, double b)
+{
+    const qint64 x = std::bit_cast<qint64>(a) & INT64_MAX, y = std::bit_cast<qint64>(b) & INT64_MAX;
+    return std::signbit(a) != std::signbit(b) && (x != 0 || y != 0) ? UINT64_MAX : quint64(std::abs(x - y));
+}
+
+} // namespace
+
+int countChanged(TestDatabase& db, const QString& column, const Table& input, int unitsAllowed)
 {
     const std::vector<double> stored = db.doubles("SELECT " + column + " FROM t ORDER BY id");
     const Row expected = input.column("x");
@@ -233,6 +246,6 @@ int countChanged(TestDatabase& db, const QString& column, const Table& input)
         return int(std::max(stored.size(), expected.size()));
     int changed = 0;
     for (std::size_t i = 0; i < stored.size(); ++i)
-        changed += stored[i] != expected[i].number();
+        changed += unitsApart(stored[i], expected[i].number()) > quint64(unitsAllowed);
     return changed;
 }

@@ -84,5 +84,6 @@ protected:
 /// texts; always the same for one count.
 Table doublesAndTheirTexts(int count);
 
-/// How many doubles of the column of table t, in the order of its "id", differ from the input's "x".
-int countChanged(TestDatabase& db, const QString& column, const Table& input);
+/// How many doubles of the column of table t, in the order of its "id", lie more than `unitsAllowed` doubles
+/// away from the input's "x".
+int countChanged(TestDatabase& db, const QString& column, const Table& input, int unitsAllowed = 0);
