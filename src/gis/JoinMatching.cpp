@@ -28,9 +28,14 @@ constexpr struct {
 
 /// A point or a rectangle is its own bounding box. For the other formats a query finds the box, which takes
 /// the first four parameters.
+bool isCoordinateFormat(int format)
+{
+    return format == PointFormat || format == RectangleFormat;
+}
+
 bool needsBounds(int format)
 {
-    return format != PointFormat && format != RectangleFormat;
+    return !isCoordinateFormat(format);
 }
 
 int geometryParameter(int format)
@@ -43,17 +48,25 @@ int nominalParameter(int format)
     return geometryParameter(format) + parameterCount(format);
 }
 
-QString queryText(int mode, bool accurate, int format, bool hasNominal)
+/// A geometry of B as the exact relations take it. GEOS has quick paths for a polygon that is a rectangle,
+/// which the multi form of the same polygon misses, so a multi-geometry of one part goes as that part.
+QString geometryOfB(bool accurate, int formatB)
+{
+    return accurate && !isCoordinateFormat(formatB) ? "coalesce(CastToSingle(s.geometry),s.geometry)"
+                                                    : "s.geometry";
+}
+
+QString queryText(int mode, bool accurate, int formatA, int formatB, bool hasNominal)
 {
     const auto& relation = relations[mode];
-    const QString a = geometrySql(format, geometryParameter(format));
-    // A predicate answers -1 for what is no geometry, hence the "=1".
-    return QString("SELECT DISTINCT s.id FROM tmp_poly s WHERE %1s.ROWID IN (SELECT rowid FROM "
-                   "cache_tmp_poly_geometry WHERE  mbr = FilterMbrIntersects(%2)) AND %3(%4)=1")
-        .arg(hasNominal ? "s.nominal=" + sqlParameter(nominalParameter(format)) + " AND\n" : QString(),
-             format == PointFormat ? "?001,?002,?001,?002" : "?001,?002,?003,?004",
-             accurate ? relation.accurate : relation.fast,
-             relation.aComesFirst ? a + ",s.geometry" : "s.geometry," + a);
+    const QString a = geometrySql(formatA, geometryParameter(formatA)), b = geometryOfB(accurate, formatB);
+    // The cache holds each row once, and the caller drops repeated ids. A predicate answers -1 for what is
+    // no geometry, hence the "=1".
+    return QString("SELECT s.id FROM cache_tmp_poly_geometry c CROSS JOIN tmp_poly s ON s.ROWID = c.rowid "
+                   "WHERE c.mbr = FilterMbrIntersects(%2) AND\n%1%3(%4)=1")
+        .arg(hasNominal ? "s.nominal=" + sqlParameter(nominalParameter(formatA)) + " AND\n" : QString(),
+             formatA == PointFormat ? "?001,?002,?001,?002" : "?001,?002,?003,?004",
+             accurate ? relation.accurate : relation.fast, relation.aComesFirst ? a + ',' + b : b + ',' + a);
 }
 
 } // namespace
@@ -66,7 +79,7 @@ bool ActionJoinGIS::prepareQueries()
     if (!userQuery) {
         if (unsigned(mode) >= std::size(relations))
             return fail("JoinGIS error: unsupported join mode");
-        sql = queryText(mode, accurate, geometryA, run->nominalIndexA >= 0);
+        sql = queryText(mode, accurate, geometryA, geometryB, run->nominalIndexA >= 0);
         logCommand(3, sql);
     }
     if (prepare(run->query, run->database, sql))
@@ -134,8 +147,10 @@ Cell ActionJoinGIS::findMatches(const OneRow& a)
         return queryError;
     }
     // Back from the work table's spatial order to that of table B. A user's query may have its own.
-    if (!userQuery)
+    if (!userQuery) {
         std::ranges::sort(run->matches);
+        run->matches.erase(std::ranges::unique(run->matches).begin(), run->matches.end());
+    }
     return run->matches.empty() ? Cell(noMatch) : Cell(matched);
 }
 
