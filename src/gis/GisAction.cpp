@@ -45,10 +45,19 @@ bool GisAction::openWorkDatabase(WorkDatabase& database, Metadata metadata)
     return false;
 }
 
-bool GisAction::prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql)
+bool GisAction::prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql,
+                        int userCommand)
 {
     const int code = prepareSqlite(statement, database.get(), sql);
-    return !statement && failUnlessStopped("Error SQLite: " + sqliteErrorText(code));
+    if (statement)
+        return false;
+    // A text of blanks and comments prepares without a statement, and without an error.
+    if (code == SQLITE_OK)
+        return fail(userCommand ? QString("%1: Command (%2) is empty: write it, or set it back to \"Auto\".")
+                                      .arg(logLabel)
+                                      .arg(userCommand)
+                                : emptyStatement);
+    return failUnlessStopped("Error SQLite: " + sqliteErrorText(code));
 }
 
 void GisAction::logCommand(int number, const QString& sql) const

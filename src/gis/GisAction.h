@@ -35,7 +35,9 @@ protected:
 
     /// A fresh database in memory, whose long statements end when the user stops the run.
     bool openWorkDatabase(WorkDatabase& database, Metadata metadata = Metadata::Spatial);
-    bool prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql);
+    /// `userCommand` is the number under which the panel shows the user's own statement, if it is one.
+    bool prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql,
+                 int userCommand = 0);
     /// Shows a statement in the log, when `debug` is on.
     void logCommand(int number, const QString& sql) const;
 

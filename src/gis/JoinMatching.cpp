@@ -82,7 +82,7 @@ bool ActionJoinGIS::prepareQueries()
         sql = queryText(mode, accurate, geometryA, geometryB, run->nominalIndexA >= 0);
         logCommand(3, sql);
     }
-    if (prepare(run->query, run->database, sql))
+    if (prepare(run->query, run->database, sql, userQuery ? 3 : 0))
         return true;
     if (!needsBounds(geometryA))
         return false;

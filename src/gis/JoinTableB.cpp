@@ -42,7 +42,7 @@ bool ActionJoinGIS::loadTableB(const OneRow* b)
 bool ActionJoinGIS::prepareInsert(SqliteStatement& insert)
 {
     if (userInsert)
-        return prepare(insert, run->database, userInsertSQL);
+        return prepare(insert, run->database, userInsertSQL, 1);
     const QString geometry = multiGeometrySql(geometryB, geometryParameter);
     const QString sql = run->nominalIndexB < 0
                             ? "INSERT INTO tmp_poly(id, geometry) VALUES(?001," + geometry + ')'

@@ -99,7 +99,7 @@ int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, 
     SqliteStatement statement;
     int code = prepareSqlite(statement, database, sql);
     if (!statement)
-        return logError("Error SQLite: " + sqliteErrorText(code));
+        return logError(code == SQLITE_OK ? emptyStatement : "Error SQLite: " + sqliteErrorText(code));
     while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (intResult && sqlite3_column_type(statement.get(), 0) == SQLITE_INTEGER)
             *intResult = sqlite3_column_int(statement.get(), 0);

@@ -17,6 +17,8 @@ private:
     SqliteDatabase connection;
 };
 
+inline constexpr char emptyStatement[] = "Error SQLite: the statement is empty";
+
 /// Runs the first statement of the text. With `debug`, column 0 of each row is logged after the label; its
 /// last integer goes to `intResult`. Returns 0; or 1, with the error logged, for a statement that does not
 /// prepare; or the code of the failed step, which is the caller's to report.

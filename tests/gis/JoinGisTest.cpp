@@ -270,7 +270,11 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
         {columns + "mode='8'", "JoinGIS error: unsupported join mode"},
         {columns + "geometryA='5'", "JoinGIS error: geometry not yet supported"},
         {columns + "geometryB='5' ignoreErrorOnB='1'", "GIS error: geometry not yet supported"},
-        {columns + "userQuery='1'", "Error SQLite: SQLite Unknown Error"},
+        {columns + "userQuery='1' userSQL=' -- none'",
+         "JoinGIS: Command (3) is empty: write it, or set it back to \"Auto\"."},
+        {columns + "userInsert='1'", "JoinGIS: Command (1) is empty: write it, or set it back to \"Auto\"."},
+        {columns + "userMakeGeom='1'",
+         "Error SQLite: the statement is empty\nCould not Make Geometry Column (4)"},
     };
     for (const auto& [attributes, message] : cases) {
         const RunResult result =

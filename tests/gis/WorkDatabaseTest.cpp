@@ -85,7 +85,7 @@ TEST_F(WorkDatabaseTest, RunsOneStatementAndLogsItsValues)
     EXPECT_EQ(execSpatialSql(database.get(), "-- nothing", "L", false), 1);
     EXPECT_EQ(execSpatialSql(database.get(), "nonsense", "L", false), 1);
     EXPECT_TRUE(makeGeometryColumn("L", database.get(), true, false, "insert into t values(null)", 0));
-    EXPECT_EQ(bench.logged.errors(), "Error SQLite: SQLite Unknown Error\n"
+    EXPECT_EQ(bench.logged.errors(), "Error SQLite: the statement is empty\n"
                                      "Error SQLite: SQL error or missing database\n"
                                      "Could not Make Geometry Column (4)");
 }
