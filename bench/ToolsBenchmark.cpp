@@ -61,19 +61,32 @@ const Benchmark isql("tools isql", [] {
          shell(bench, "echo 'SELECT * FROM t' | isql -k '" + link + "' -b -d, -q | tail -1 | grep ^500000,"));
 });
 
+/// in.shp, written by GDAL.
+void writeShapefile(const Workbench& bench, int pointCount)
+{
+    const QString points = "SELECT id, price, name, (id % 170) + 0.25 AS x, (id % 80) + 0.5 AS y FROM (" +
+                           articles.arg(pointCount) + ')';
+    shell(bench, "rm -f in.* && sqlite3 -csv -header :memory: \"" + points +
+                     "\" > in.csv && ogr2ogr -a_srs EPSG:4326 -oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y "
+                     "-oo AUTODETECT_TYPE=YES in.shp in.csv")();
+}
+
+const QString shapefileToGeoPackage = "<Actions><loadShape id='1' fileName='in.shp'/>"
+                                      "<saveShapeGIS id='2' fileName='out.gpkg' outputMode='2'/>"
+                                      "</Actions><Wire from='1' to='2'/>";
+
 const Benchmark ogr2ogr("tools ogr2ogr", [] {
     const Workbench bench;
-    const QString wire = "</Actions><Wire from='1' to='2'/>";
-    host(bench, "<Actions><readSQLite id='1' fileName=':memory:'><sql>" +
-                    articles.arg(100000).toHtmlEscaped() +
-                    "</sql></readSQLite>"
-                    "<saveShapeGIS id='2' fileName='in.shp' geometryCol='place' geometryFormat='0'/>" +
-                    wire)();
-    race("shapefile to GeoPackage, 100k points, against ogr2ogr",
-         host(bench, "<Actions><loadShape id='1' fileName='in.shp'/>"
-                     "<saveShapeGIS id='2' fileName='out.gpkg' outputMode='2'/>" +
-                         wire),
+    writeShapefile(bench, 100000);
+    race("shapefile to GeoPackage, 100k points, against ogr2ogr", host(bench, shapefileToGeoPackage),
          shell(bench, "ogr2ogr -lco SPATIAL_INDEX=NO out.gpkg in.shp"), shell(bench, "rm -f out.gpkg"));
+    for (int count : {100000, 1000000, 2000000}) {
+        writeShapefile(bench, count);
+        const QString points =
+            count < 1000000 ? QString("%1k").arg(count / 1000) : QString("%1M").arg(count / 1000000);
+        report({.name = "shapefile to GeoPackage, " + points + " points",
+                .peakMiB = peakMemoryOfHost(bench, "<Graph>" + shapefileToGeoPackage + "</Graph>")});
+    }
 });
 
 /// Table a holds points, b the squares of a grid, in rows; both as WKT.
