@@ -31,7 +31,7 @@ bool GisAction::prepareRun()
 
 bool GisAction::openWorkDatabase(WorkDatabase& database, Metadata metadata)
 {
-    if (database.open() != SQLITE_OK)
+    if (database.openPrivate() != SQLITE_OK)
         return fail("Could not open in-memory SQLite DB");
     const auto initialise = [&](const QString& function) {
         return execSpatialSql(database.get(), "SELECT " + function + "(1);", logLabel + ':' + function,

@@ -88,6 +88,12 @@ int WorkDatabase::open(const QString& path, int flags)
     return code;
 }
 
+int WorkDatabase::openPrivate()
+{
+    const int code = open({});
+    return code == SQLITE_OK ? execSqlite(get(), QString("PRAGMA cache_size=-%1").arg(cacheKiB)) : code;
+}
+
 void WorkDatabase::close()
 {
     connection.reset();

@@ -8,6 +8,11 @@ class WorkDatabase {
 public:
     /// Closes what was open, and returns SQLite's result code. No spatial metadata is made.
     int open(const QString& path = ":memory:", int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    /// A database of its own, which no other connection can see. It is held in memory up to `cacheKiB`, and
+    /// beyond that in a temporary file that is already deleted, where SQLite puts its temporary files.
+    int openPrivate();
+
+    static constexpr int cacheKiB = 16 * 1024;
     void close();
 
     sqlite3* get() const { return connection.get(); }
