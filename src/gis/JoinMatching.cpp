@@ -56,17 +56,23 @@ QString geometryOfB(bool accurate, int formatB)
                                                     : "s.geometry";
 }
 
+/// The ids of the rows of B that meet every condition. A condition stands on a line of its own.
 QString queryText(int mode, bool accurate, int formatA, int formatB, bool hasNominal)
 {
     const auto& relation = relations[mode];
     const QString a = geometrySql(formatA, geometryParameter(formatA)), b = geometryOfB(accurate, formatB);
-    // The cache holds each row once, and the caller drops repeated ids. A predicate answers -1 for what is
-    // no geometry, hence the "=1".
-    return QString("SELECT s.id FROM cache_tmp_poly_geometry c CROSS JOIN tmp_poly s ON s.ROWID = c.rowid "
-                   "WHERE c.mbr = FilterMbrIntersects(%2) AND\n%1%3(%4)=1")
-        .arg(hasNominal ? "s.nominal=" + sqlParameter(nominalParameter(formatA)) + " AND\n" : QString(),
-             formatA == PointFormat ? "?001,?002,?001,?002" : "?001,?002,?003,?004",
-             accurate ? relation.accurate : relation.fast, relation.aComesFirst ? a + ',' + b : b + ',' + a);
+    // The cache holds each row once, and the caller drops repeated ids.
+    QStringList conditions = {
+        QString("c.mbr = FilterMbrIntersects(%1)")
+            .arg(formatA == PointFormat ? "?001,?002,?001,?002" : "?001,?002,?003,?004")};
+    if (hasNominal)
+        conditions << "s.nominal=" + sqlParameter(nominalParameter(formatA));
+    // A predicate answers -1 for what is no geometry, hence the "=1".
+    conditions << QString("%1(%2)=1")
+                      .arg(accurate ? relation.accurate : relation.fast,
+                           relation.aComesFirst ? a + ',' + b : b + ',' + a);
+    return "SELECT s.id FROM cache_tmp_poly_geometry c CROSS JOIN tmp_poly s ON s.ROWID = c.rowid WHERE " +
+           conditions.join(" AND\n");
 }
 
 } // namespace
