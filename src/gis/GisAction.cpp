@@ -53,10 +53,7 @@ bool GisAction::prepare(SqliteStatement& statement, const WorkDatabase& database
         return false;
     // A text of blanks and comments prepares without a statement, and without an error.
     if (code == SQLITE_OK)
-        return fail(userCommand ? QString("%1: Command (%2) is empty: write it, or set it back to \"Auto\".")
-                                      .arg(logLabel)
-                                      .arg(userCommand)
-                                : emptyStatement);
+        return fail(userCommand ? emptyCommandMessage(logLabel, userCommand) : emptyStatement);
     return failUnlessStopped("Error SQLite: " + sqliteErrorText(code));
 }
 

@@ -115,6 +115,11 @@ int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, 
     return code == SQLITE_DONE ? 0 : code;
 }
 
+QString emptyCommandMessage(const QString& label, int number)
+{
+    return QString("%1: Command (%2) is empty: write it, or set it back to \"Auto\".").arg(label).arg(number);
+}
+
 void logSpatialCommand(const QString& label, int number, const QString& sql)
 {
     MainUI::addLog(LogInfo, label + QString(": About to execute Command (%1):\n").arg(number) + sql);
@@ -123,9 +128,12 @@ void logSpatialCommand(const QString& label, int number, const QString& sql)
 bool makeGeometryColumn(const QString& label, sqlite3* database, bool userMode, bool debug,
                         const QString& userSql, int geometryKind, const QString& tableName)
 {
-    if (userMode)
+    if (userMode) {
+        if (SqliteStatement statement; prepareSqlite(statement, database, userSql) == SQLITE_OK && !statement)
+            return logError(emptyCommandMessage(label, 2));
         return execSpatialSql(database, userSql, label + ":UserRecoverGeometry", debug) &&
                logError("Could not Make Geometry Column (4)");
+    }
 
     for (const Attempt& attempt : attemptsFor(geometryKind, ownTypeOf(database, tableName), debug)) {
         const QString sql = recoverSql(tableName, attempt);

@@ -23,6 +23,8 @@ private:
 };
 
 inline constexpr char emptyStatement[] = "Error SQLite: the statement is empty";
+/// For a command of the user's, by the number under which the panel shows it, that holds no statement.
+QString emptyCommandMessage(const QString& label, int number);
 
 /// Runs the first statement of the text. With `debug`, column 0 of each row is logged after the label; its
 /// last integer goes to `intResult`. Returns 0; or 1, with the error logged, for a statement that does not

@@ -258,6 +258,9 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
     const Table a{{"at", "n:F"}, {{"1 1", 1}}};
     const QString columns = "joinColA='at' joinColB='area' ";
     const QString notText = " does not have the String/Unknown meta-type.";
+    const auto emptyCommand = [](int number) {
+        return QString("JoinGIS: Command (%1) is empty: write it, or set it back to \"Auto\".").arg(number);
+    };
     const std::pair<QString, QString> cases[] = {
         {"joinColA='x'", "Error: Cannot find column 'x' on pin 0."},
         {"joinColA='n'", "Error: the Join Key column 'n' on pin 0" + notText},
@@ -270,11 +273,9 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
         {columns + "mode='8'", "JoinGIS error: unsupported join mode"},
         {columns + "geometryA='5'", "JoinGIS error: geometry not yet supported"},
         {columns + "geometryB='5' ignoreErrorOnB='1'", "GIS error: geometry not yet supported"},
-        {columns + "userQuery='1' userSQL=' -- none'",
-         "JoinGIS: Command (3) is empty: write it, or set it back to \"Auto\"."},
-        {columns + "userInsert='1'", "JoinGIS: Command (1) is empty: write it, or set it back to \"Auto\"."},
-        {columns + "userMakeGeom='1'",
-         "Error SQLite: the statement is empty\nCould not Make Geometry Column (4)"},
+        {columns + "userQuery='1' userSQL=' -- none'", emptyCommand(3)},
+        {columns + "userInsert='1'", emptyCommand(1)},
+        {columns + "userMakeGeom='1'", emptyCommand(2)},
     };
     for (const auto& [attributes, message] : cases) {
         const RunResult result =
