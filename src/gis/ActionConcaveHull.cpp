@@ -115,7 +115,7 @@ bool ActionConcaveHull::setUpOutput(const OneRow& input)
 bool ActionConcaveHull::prepareInsert()
 {
     if (userInsert)
-        return prepare(run->insert, run->database, userInsertSQL);
+        return prepare(run->insert, run->database, userInsertSQL, 1);
     const QString sql =
         "INSERT INTO tmp_poly(geometry) VALUES(" + multiGeometrySql(geometryFormat, 1, wgs84Srid) + ')';
     logCommand(2, sql);

@@ -31,7 +31,7 @@ bool GisAction::prepareRun()
 
 bool GisAction::openWorkDatabase(WorkDatabase& database, Metadata metadata)
 {
-    if (database.open() != SQLITE_OK)
+    if (database.openPrivate() != SQLITE_OK)
         return fail("Could not open in-memory SQLite DB");
     const auto initialise = [&](const QString& function) {
         return execSpatialSql(database.get(), "SELECT " + function + "(1);", logLabel + ':' + function,
@@ -45,10 +45,16 @@ bool GisAction::openWorkDatabase(WorkDatabase& database, Metadata metadata)
     return false;
 }
 
-bool GisAction::prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql)
+bool GisAction::prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql,
+                        int userCommand)
 {
     const int code = prepareSqlite(statement, database.get(), sql);
-    return !statement && failUnlessStopped("Error SQLite: " + sqliteErrorText(code));
+    if (statement)
+        return false;
+    // A text of blanks and comments prepares without a statement, and without an error.
+    if (code == SQLITE_OK)
+        return fail(userCommand ? emptyCommandMessage(logLabel, userCommand) : emptyStatement);
+    return failUnlessStopped("Error SQLite: " + sqliteErrorText(code));
 }
 
 void GisAction::logCommand(int number, const QString& sql) const

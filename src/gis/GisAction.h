@@ -12,7 +12,7 @@ inline constexpr char wgs84Srid[] = "4326";
 /// cannot be done, so that they chain: `if (openWorkDatabase(...) || prepare(...)) return 1;`
 class GisAction : public ConnectorAction {
 public:
-    /// A work database in memory leaves no trace.
+    /// A private work database leaves no trace.
     bool hasSideEffects() const override { return false; }
 
     // An action that saves one of these declares it among its attributes.
@@ -33,9 +33,11 @@ protected:
     /// Refuses the run without SpatiaLite.
     bool prepareRun() override;
 
-    /// A fresh database in memory, whose long statements end when the user stops the run.
+    /// A fresh private database, whose long statements end when the user stops the run.
     bool openWorkDatabase(WorkDatabase& database, Metadata metadata = Metadata::Spatial);
-    bool prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql);
+    /// `userCommand` is the number under which the panel shows the user's own statement, if it is one.
+    bool prepare(SqliteStatement& statement, const WorkDatabase& database, const QString& sql,
+                 int userCommand = 0);
     /// Shows a statement in the log, when `debug` is on.
     void logCommand(int number, const QString& sql) const;
 

@@ -28,9 +28,14 @@ constexpr struct {
 
 /// A point or a rectangle is its own bounding box. For the other formats a query finds the box, which takes
 /// the first four parameters.
+bool isCoordinateFormat(int format)
+{
+    return format == PointFormat || format == RectangleFormat;
+}
+
 bool needsBounds(int format)
 {
-    return format != PointFormat && format != RectangleFormat;
+    return !isCoordinateFormat(format);
 }
 
 int geometryParameter(int format)
@@ -43,17 +48,31 @@ int nominalParameter(int format)
     return geometryParameter(format) + parameterCount(format);
 }
 
-QString queryText(int mode, bool accurate, int format, bool hasNominal)
+/// A geometry of B as the exact relations take it. GEOS has quick paths for a polygon that is a rectangle,
+/// which the multi form of the same polygon misses, so a multi-geometry of one part goes as that part.
+QString geometryOfB(bool accurate, int formatB)
+{
+    return accurate && !isCoordinateFormat(formatB) ? "coalesce(CastToSingle(s.geometry),s.geometry)"
+                                                    : "s.geometry";
+}
+
+/// The ids of the rows of B that meet every condition. A condition stands on a line of its own.
+QString queryText(int mode, bool accurate, int formatA, int formatB, bool hasNominal)
 {
     const auto& relation = relations[mode];
-    const QString a = geometrySql(format, geometryParameter(format));
+    const QString a = geometrySql(formatA, geometryParameter(formatA)), b = geometryOfB(accurate, formatB);
+    // The cache holds each row once, and the caller drops repeated ids.
+    QStringList conditions = {
+        QString("c.mbr = FilterMbrIntersects(%1)")
+            .arg(formatA == PointFormat ? "?001,?002,?001,?002" : "?001,?002,?003,?004")};
+    if (hasNominal)
+        conditions << "s.nominal=" + sqlParameter(nominalParameter(formatA));
     // A predicate answers -1 for what is no geometry, hence the "=1".
-    return QString("SELECT DISTINCT s.id FROM tmp_poly s WHERE %1s.ROWID IN (SELECT rowid FROM "
-                   "cache_tmp_poly_geometry WHERE  mbr = FilterMbrIntersects(%2)) AND %3(%4)=1")
-        .arg(hasNominal ? "s.nominal=" + sqlParameter(nominalParameter(format)) + " AND\n" : QString(),
-             format == PointFormat ? "?001,?002,?001,?002" : "?001,?002,?003,?004",
-             accurate ? relation.accurate : relation.fast,
-             relation.aComesFirst ? a + ",s.geometry" : "s.geometry," + a);
+    conditions << QString("%1(%2)=1")
+                      .arg(accurate ? relation.accurate : relation.fast,
+                           relation.aComesFirst ? a + ',' + b : b + ',' + a);
+    return "SELECT s.id FROM cache_tmp_poly_geometry c CROSS JOIN tmp_poly s ON s.ROWID = c.rowid WHERE " +
+           conditions.join(" AND\n");
 }
 
 } // namespace
@@ -66,10 +85,10 @@ bool ActionJoinGIS::prepareQueries()
     if (!userQuery) {
         if (unsigned(mode) >= std::size(relations))
             return fail("JoinGIS error: unsupported join mode");
-        sql = queryText(mode, accurate, geometryA, run->nominalIndexA >= 0);
+        sql = queryText(mode, accurate, geometryA, geometryB, run->nominalIndexA >= 0);
         logCommand(3, sql);
     }
-    if (prepare(run->query, run->database, sql))
+    if (prepare(run->query, run->database, sql, userQuery ? 3 : 0))
         return true;
     if (!needsBounds(geometryA))
         return false;
@@ -134,8 +153,10 @@ Cell ActionJoinGIS::findMatches(const OneRow& a)
         return queryError;
     }
     // Back from the work table's spatial order to that of table B. A user's query may have its own.
-    if (!userQuery)
+    if (!userQuery) {
         std::ranges::sort(run->matches);
+        run->matches.erase(std::ranges::unique(run->matches).begin(), run->matches.end());
+    }
     return run->matches.empty() ? Cell(noMatch) : Cell(matched);
 }
 

@@ -29,20 +29,27 @@ bool ActionJoinGIS::loadTableB(const OneRow* b)
 {
     if (execSqlite(run->database.get(), createTableText(run->nominalIndexB >= 0, run->nominalType)))
         return failUnlessStopped("Could not init spatial metadata(2)");
+    const auto execute = [&](const char* sql) {
+        const int code = execSqlite(run->database.get(), sql);
+        return code != SQLITE_OK && failUnlessStopped("Error SQLite: " + sqliteErrorText(code));
+    };
     SqliteStatement insert;
-    if (prepareInsert(insert))
+    // In one transaction: the end of each walks every page that has changed since the database was made.
+    if (prepareInsert(insert) || execute("BEGIN"))
         return true;
     for (qint64 rowIndex = 0; b; b = getNextRowFromInPin(1), ++rowIndex)
         if (insertRowOfB(insert.get(), *b, rowIndex))
             return true;
     insert.reset();
-    return !isRunning() || indexTableB();
+    if (!isRunning() || execute("COMMIT"))
+        return true;
+    return indexTableB();
 }
 
 bool ActionJoinGIS::prepareInsert(SqliteStatement& insert)
 {
     if (userInsert)
-        return prepare(insert, run->database, userInsertSQL);
+        return prepare(insert, run->database, userInsertSQL, 1);
     const QString geometry = multiGeometrySql(geometryB, geometryParameter);
     const QString sql = run->nominalIndexB < 0
                             ? "INSERT INTO tmp_poly(id, geometry) VALUES(?001," + geometry + ')'

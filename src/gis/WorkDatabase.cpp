@@ -88,6 +88,12 @@ int WorkDatabase::open(const QString& path, int flags)
     return code;
 }
 
+int WorkDatabase::openPrivate()
+{
+    const int code = open({});
+    return code == SQLITE_OK ? execSqlite(get(), QString("PRAGMA cache_size=-%1").arg(cacheKiB)) : code;
+}
+
 void WorkDatabase::close()
 {
     connection.reset();
@@ -99,7 +105,7 @@ int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, 
     SqliteStatement statement;
     int code = prepareSqlite(statement, database, sql);
     if (!statement)
-        return logError("Error SQLite: " + sqliteErrorText(code));
+        return logError(code == SQLITE_OK ? emptyStatement : "Error SQLite: " + sqliteErrorText(code));
     while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (intResult && sqlite3_column_type(statement.get(), 0) == SQLITE_INTEGER)
             *intResult = sqlite3_column_int(statement.get(), 0);
@@ -107,6 +113,11 @@ int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, 
             MainUI::addLog(LogDetail, label + ':' + firstValueText(statement.get()));
     }
     return code == SQLITE_DONE ? 0 : code;
+}
+
+QString emptyCommandMessage(const QString& label, int number)
+{
+    return QString("%1: Command (%2) is empty: write it, or set it back to \"Auto\".").arg(label).arg(number);
 }
 
 void logSpatialCommand(const QString& label, int number, const QString& sql)
@@ -117,9 +128,12 @@ void logSpatialCommand(const QString& label, int number, const QString& sql)
 bool makeGeometryColumn(const QString& label, sqlite3* database, bool userMode, bool debug,
                         const QString& userSql, int geometryKind, const QString& tableName)
 {
-    if (userMode)
+    if (userMode) {
+        if (SqliteStatement statement; prepareSqlite(statement, database, userSql) == SQLITE_OK && !statement)
+            return logError(emptyCommandMessage(label, 2));
         return execSpatialSql(database, userSql, label + ":UserRecoverGeometry", debug) &&
                logError("Could not Make Geometry Column (4)");
+    }
 
     for (const Attempt& attempt : attemptsFor(geometryKind, ownTypeOf(database, tableName), debug)) {
         const QString sql = recoverSql(tableName, attempt);

@@ -8,6 +8,11 @@ class WorkDatabase {
 public:
     /// Closes what was open, and returns SQLite's result code. No spatial metadata is made.
     int open(const QString& path = ":memory:", int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    /// A database of its own, which no other connection can see. It is held in memory up to `cacheKiB`, and
+    /// beyond that in a temporary file that is already deleted, where SQLite puts its temporary files.
+    int openPrivate();
+
+    static constexpr int cacheKiB = 16 * 1024;
     void close();
 
     sqlite3* get() const { return connection.get(); }
@@ -16,6 +21,10 @@ private:
     SpatialiteCache cache;
     SqliteDatabase connection;
 };
+
+inline constexpr char emptyStatement[] = "Error SQLite: the statement is empty";
+/// For a command of the user's, by the number under which the panel shows it, that holds no statement.
+QString emptyCommandMessage(const QString& label, int number);
 
 /// Runs the first statement of the text. With `debug`, column 0 of each row is logged after the label; its
 /// last integer goes to `intResult`. Returns 0; or 1, with the error logged, for a statement that does not

@@ -95,6 +95,7 @@ TEST(ConcaveHull, FailsOnWhatItCannotCollect)
         {"mode='2' factor='x'", point,
          "ERROR: ConcaveHull: the setting 'factor' is 'x'; it must be a number."},
         {"userInsert='1' userInsertSQL='x'", point, "Error SQLite: SQL error or missing database"},
+        {"userInsert='1'", point, "ConcaveHull: Command (1) is empty: write it, or set it back to \"Auto\"."},
         {"userInsert='1' userInsertSQL='select 1'", point, "ConcaveHull: error inserting geometry on row 0"},
     };
     for (const auto& [attributes, second, message] : cases) {

@@ -125,6 +125,26 @@ TEST_F(JoinGIS, MatchesOfAShuffledTableAreCompleteAndInItsOrder)
     EXPECT_EQ(join("geometryB='1'", a, b).table.rows, expected);
 }
 
+TEST_F(JoinGIS, AMultiGeometryMatchesByAnyOfItsParts)
+{
+    const QString onePart = "MULTIPOLYGON(((0 0,2 0,2 2,0 2,0 0)))",
+                  twoParts = "MULTIPOLYGON(((5 5,6 5,6 6,5 6,5 5)),((0 0,3 0,3 3,0 3,0 0)))";
+    const Table wkt{{"name", "area"}, {{"one part", onePart}, {"two parts", twoParts}}};
+    const Table blobs{{"name", "area"}, {{"one part", base64Of(onePart)}, {"two parts", base64Of(twoParts)}}};
+    const Rows expected = {{"1 1", "one part"}, {"1 1", "two parts"}};
+    for (const QString mode : {"mode='0'", "mode='1'"}) {
+        EXPECT_EQ(join(mode + " geometryB='2'", places, wkt).table.rows, expected) << mode;
+        EXPECT_EQ(join(mode, places, blobs).table.rows, expected) << mode;
+    }
+}
+
+TEST_F(JoinGIS, ARowOfBThatTheUsersInsertPutsTwiceMatchesOnce)
+{
+    const QString twice = "userInsert='1' userInsertSQL='insert into tmp_poly select ?1,?2 from "
+                          "(select 1 union all select 2)'";
+    EXPECT_EQ(join(twice, places, zones).table.column("name"), Row({"small", "large", "large"}));
+}
+
 TEST_F(JoinGIS, WhatIsNoGeometryMatchesNothing)
 {
     // Its bounding box reads as the origin, which both zones hold.
@@ -228,9 +248,9 @@ TEST_F(JoinGIS, DebugShowsTheThreeCommands)
                 "(1):\nINSERT INTO tmp_poly(id, nominal, geometry) VALUES(?001,?004,MakePoint(?002,?003))",
             Has(command + "(2):\nselect RecoverGeometryColumn('tmp_poly','geometry',gg,'POINT')"),
             command +
-                "(3):\nSELECT DISTINCT s.id FROM tmp_poly s WHERE s.nominal=?006 AND\ns.ROWID IN (SELECT "
-                "rowid FROM cache_tmp_poly_geometry WHERE  mbr = FilterMbrIntersects(?001,?002,?003,?004))"
-                " AND ST_Contains(ST_GeomFromText(?005),s.geometry)=1"));
+                "(3):\nSELECT s.id FROM cache_tmp_poly_geometry c CROSS JOIN tmp_poly s ON s.ROWID = "
+                "c.rowid WHERE c.mbr = FilterMbrIntersects(?001,?002,?003,?004) AND\ns.nominal=?006 AND\n"
+                "ST_Contains(ST_GeomFromText(?005),s.geometry)=1"));
 }
 
 TEST_F(JoinGIS, RefusesWhatItCannotRun)
@@ -238,6 +258,9 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
     const Table a{{"at", "n:F"}, {{"1 1", 1}}};
     const QString columns = "joinColA='at' joinColB='area' ";
     const QString notText = " does not have the String/Unknown meta-type.";
+    const auto emptyCommand = [](int number) {
+        return QString("JoinGIS: Command (%1) is empty: write it, or set it back to \"Auto\".").arg(number);
+    };
     const std::pair<QString, QString> cases[] = {
         {"joinColA='x'", "Error: Cannot find column 'x' on pin 0."},
         {"joinColA='n'", "Error: the Join Key column 'n' on pin 0" + notText},
@@ -250,7 +273,9 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
         {columns + "mode='8'", "JoinGIS error: unsupported join mode"},
         {columns + "geometryA='5'", "JoinGIS error: geometry not yet supported"},
         {columns + "geometryB='5' ignoreErrorOnB='1'", "GIS error: geometry not yet supported"},
-        {columns + "userQuery='1'", "Error SQLite: SQLite Unknown Error"},
+        {columns + "userQuery='1' userSQL=' -- none'", emptyCommand(3)},
+        {columns + "userInsert='1'", emptyCommand(1)},
+        {columns + "userMakeGeom='1'", emptyCommand(2)},
     };
     for (const auto& [attributes, message] : cases) {
         const RunResult result =

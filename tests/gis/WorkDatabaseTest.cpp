@@ -4,10 +4,12 @@
 #include "support/Programs.h"
 #include "support/Workbench.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(isSpatialiteAvailable());
-        ASSERT_EQ(database.open(), SQLITE_OK);
+        ASSERT_EQ(database.openPrivate(), SQLITE_OK);
     }
 
     /// Makes a table of these geometries, and returns the type and SRID that it gets registered with.
@@ -85,7 +87,7 @@ TEST_F(WorkDatabaseTest, RunsOneStatementAndLogsItsValues)
     EXPECT_EQ(execSpatialSql(database.get(), "-- nothing", "L", false), 1);
     EXPECT_EQ(execSpatialSql(database.get(), "nonsense", "L", false), 1);
     EXPECT_TRUE(makeGeometryColumn("L", database.get(), true, false, "insert into t values(null)", 0));
-    EXPECT_EQ(bench.logged.errors(), "Error SQLite: SQLite Unknown Error\n"
+    EXPECT_EQ(bench.logged.errors(), "Error SQLite: the statement is empty\n"
                                      "Error SQLite: SQL error or missing database\n"
                                      "Could not Make Geometry Column (4)");
 }
@@ -118,6 +120,40 @@ TEST_F(WorkDatabaseTest, RegistersAnyOneTypeOfGeometry)
     EXPECT_EQ(registered("it's \"odd\"", {"POINT(1 2)"}, 4, false), "failed");
     EXPECT_THAT(bench.logged.at(LogError),
                 testing::Each(QString("Cannot RecoverGeometryColumn(unsupported geometry type?)")));
+}
+
+/// The temporary files of SQLite that this process holds open, as their links show them.
+QStringList openTemporaryFiles()
+{
+    QStringList files;
+    for (const QFileInfo& link : QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System)) {
+        char target[4096] = {};
+        if (readlink(link.filePath().toUtf8(), target, sizeof target - 1) > 0 && strstr(target, "etilqs_"))
+            files << target;
+    }
+    return files;
+}
+
+TEST_F(WorkDatabaseTest, SpillsIntoADeletedFileOnceLarge)
+{
+    constexpr int rowCount = 12000, rowBytes = 4000; // about 46 MiB, beyond the cache
+    ASSERT_EQ(
+        execSqlite(database.get(), QString("create table t(b); with n(i) as (select 1 union all select "
+                                           "i+1 from n limit %1) insert into t select randomblob(%2) from n")
+                                       .arg(rowCount)
+                                       .arg(rowBytes)),
+        SQLITE_OK);
+    EXPECT_EQ(selectInteger(database.get(), "select sum(length(b)) from t"), qint64(rowCount) * rowBytes);
+    int cacheBytes = 0, highest = 0;
+    sqlite3_db_status(database.get(), SQLITE_DBSTATUS_CACHE_USED, &cacheBytes, &highest, 0);
+    EXPECT_LT(cacheBytes, (WorkDatabase::cacheKiB + 1024) * 1024);
+    // Deleted at once, the file is left behind by no end of the run.
+    const QStringList files = openTemporaryFiles();
+    EXPECT_FALSE(files.isEmpty());
+    for (const QString& file : files)
+        EXPECT_TRUE(file.endsWith(" (deleted)")) << file.toStdString();
+    database.close();
+    EXPECT_EQ(openTemporaryFiles(), QStringList());
 }
 
 } // namespace

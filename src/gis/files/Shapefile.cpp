@@ -25,12 +25,50 @@ struct Bytes {
     qint64 length(qint64 at) const { return 2 * bigEndian(at); }
 };
 
-QString map(QFile& file, Bytes& bytes)
+/// A part of a shapefile, mapped a stretch at a time: a file mapped whole would count towards the memory of
+/// the process as far as it has been read.
+class MappedFile {
+public:
+    explicit MappedFile(const QString& path) : file(path) {}
+
+    QString fileName() const { return file.fileName(); }
+    qint64 size() const { return fileSize; }
+    /// Valid until the next call; empty where the file is shorter.
+    Bytes at(qint64 offset, qint64 length);
+    QString open();
+
+private:
+    static constexpr qint64 stretch = 4 << 20;
+
+    QFile file;
+    qint64 fileSize = 0; ///< asked once: QFile asks the system each time
+    uchar* mapped = nullptr;
+    qint64 begin = 0, end = 0;
+};
+
+Bytes MappedFile::at(qint64 offset, qint64 length)
+{
+    if (offset < 0 || length < 0 || offset + length > fileSize)
+        return {};
+    if (!mapped || offset < begin || offset + length > end) {
+        if (mapped)
+            file.unmap(mapped);
+        begin = offset;
+        end = std::min(fileSize, offset + std::max(length, stretch));
+        mapped = file.map(begin, end - begin);
+        if (!mapped)
+            return {};
+    }
+    return {mapped + (offset - begin), length};
+}
+
+QString MappedFile::open()
 {
     if (!file.open(QIODevice::ReadOnly))
         return QString("cannot open '%1': %2").arg(file.fileName(), file.errorString());
-    bytes = {file.map(0, file.size()), file.size()};
-    if (!bytes.data || bytes.size < headerSize || bytes.bigEndian(0) != fileCode)
+    fileSize = file.size();
+    const Bytes header = at(0, headerSize);
+    if (!header.data || header.bigEndian(0) != fileCode)
         return QString("'%1' is not part of a shapefile").arg(file.fileName());
     return {};
 }
@@ -80,13 +118,13 @@ bool isSoundShape(const Bytes& content, qint64 fileType)
            (!hasParts || hasSoundParts(content, parts, points));
 }
 
-bool isSoundRecord(const Bytes& shp, qint64 offset)
+bool isSoundRecord(MappedFile& shp, qint64 fileType, qint64 offset)
 {
     const qint64 start = offset + recordHeaderSize;
-    if (offset < headerSize || start > shp.size)
+    if (offset < headerSize || start > shp.size())
         return false;
-    const Bytes content{shp.data + start, shp.length(offset + 4)};
-    return start + content.size <= shp.size && isSoundShape(content, shp.littleEndian(32));
+    const Bytes content = shp.at(start, shp.at(offset, recordHeaderSize).length(4));
+    return content.data && isSoundShape(content, fileType);
 }
 
 } // namespace
@@ -108,23 +146,22 @@ QString problemWithCharset(const QString& charset)
 
 QString problemWithShapes(const QString& base, qint64& shapes)
 {
-    QFile shpFile(base + ".shp");
-    QFile shxFile(base + ".shx");
-    Bytes shp;
-    Bytes shx;
-    for (const QString& problem : {map(shpFile, shp), map(shxFile, shx)})
-        if (!problem.isEmpty())
+    MappedFile shp(base + ".shp");
+    MappedFile shx(base + ".shx");
+    for (MappedFile* file : {&shp, &shx})
+        if (const QString problem = file->open(); !problem.isEmpty())
             return problem;
-    if (shx.size < shx.length(24))
+    if (const qint64 length = shx.at(0, headerSize).length(24); shx.size() < length)
         return QString("'%1' is truncated: it has %2 of its %3 bytes")
-            .arg(shxFile.fileName(), QString::number(shx.size), QString::number(shx.length(24)));
-    if (const qint64 type = shp.littleEndian(32); !isSupported(type))
+            .arg(shx.fileName(), QString::number(shx.size()), QString::number(length));
+    const qint64 type = shp.at(0, headerSize).littleEndian(32);
+    if (!isSupported(type))
         return QString("the shape type %1 is not supported").arg(type);
 
-    shapes = (shx.size - headerSize) / indexEntrySize;
+    shapes = (shx.size() - headerSize) / indexEntrySize;
     for (qint64 i = 0; i < shapes; ++i)
-        if (!isSoundRecord(shp, shx.length(headerSize + i * indexEntrySize)))
-            return QString("record %1 of '%2' is damaged").arg(QString::number(i + 1), shpFile.fileName());
+        if (!isSoundRecord(shp, type, shx.at(headerSize + i * indexEntrySize, indexEntrySize).length(0)))
+            return QString("record %1 of '%2' is damaged").arg(QString::number(i + 1), shp.fileName());
     return {};
 }
 
