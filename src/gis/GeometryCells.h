@@ -53,12 +53,17 @@ QString multiGeometrySql(int format, int firstParameter, const QString& srid = {
 /// The blob that was decoded last.
 struct GeometryBuffer {
     bool fatal = false; ///< a bind met an unknown format, and has logged it
+    /// The last geometry bound had a coordinate out of reach (see GeometryReach.h), and was bound as NULL.
+    bool outOfReach = false;
+    /// Room that the coordinates must leave, as for the distance of a buffer.
+    double margin = 0;
     int size = 0;
     std::vector<unsigned char> data;
 };
 
 /// Binds a copy of a cell's geometry, from the parameter `first` on. Returns true, with nothing bound, on a
-/// failure: then `error` says what is wrong with the cell, unless the buffer's `fatal` is set.
+/// failure: then `error` says what is wrong with the cell, unless the buffer's `fatal` is set. A geometry
+/// that cannot be computed binds NULL, which the statement treats as one that SpatiaLite cannot read.
 bool bindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement, Cell cell, int first,
                   const char** error);
 /// The same, but a blob format binds what the buffer holds without looking at the cell.

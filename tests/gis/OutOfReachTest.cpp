@@ -1,0 +1,157 @@
+#include "GisFiles.h"
+
+#include "gis/GeometryCells.h"
+
+#include <functional>
+
+// Coordinates too large or too small for the geometry library's arithmetic, on which some of its operations
+// never returned or crashed, amid ordinary rows. Each such row gets what a row that cannot be computed gets.
+
+namespace {
+
+const char* const extremes[] = {"1e308", "-1e308", "1e300", "1e-320"};
+
+/// A cell of this format whose coordinates include v; an ordinary one without v.
+Value cellOf(int format, const QString& v = {})
+{
+    const QString c = v.isEmpty() ? "1" : v;
+    const QString wkt = QString("POLYGON((0 0, %1 0, %1 %1, 0 0))").arg(c);
+    switch (format) {
+    case PointFormat:
+        return "0.5 " + c;
+    case RectangleFormat:
+        return "0 0 " + c + ' ' + c;
+    case WktFormat:
+        return wkt;
+    case HexFormat:
+        return hexOf(wkt);
+    default:
+        return base64Of(wkt);
+    }
+}
+
+/// Rows 0 and 2 are ordinary, row 1 has the extreme coordinate, in `Geometry` or `Point`.
+Table sweepTable(int format, const QString& v, bool inPoint)
+{
+    Table table{{"id:K", "Geometry", "Point"}, {}};
+    for (int i = 0; i < 3; ++i) {
+        const bool extreme = i == 1;
+        table.rows.push_back({i, cellOf(format, extreme && !inPoint ? v : QString()),
+                              extreme && inPoint ? "0.5 " + v : "0.5 0.5"});
+    }
+    return table;
+}
+
+class OutOfReach : public GisFiles {
+public:
+    using GisFiles::gdalRead;
+};
+
+using Outcomes = std::function<Row(OutOfReach&, const RunResult&)>;
+
+Outcomes column(const QString& name)
+{
+    return [name](OutOfReach&, const RunResult& result) { return result.table.column(name); };
+}
+
+/// What ogrinfo shows of each feature's geometry.
+Outcomes savedGeometries(const QString& fileName)
+{
+    return [fileName](OutOfReach& files, const RunResult&) {
+        Row geometries;
+        for (const QString& feature : files.gdalRead(fileName))
+            geometries.push_back(feature.contains("POLYGON") || feature.contains("POINT") ? Value("drawn")
+                                                                                          : missing);
+        return geometries;
+    };
+}
+
+TEST_F(OutOfReach, EveryActionGivesWhatARowThatCannotBeComputedGets)
+{
+    const std::vector<int> all = {0, 1, 2, 3, 4}, shapes = {2, 3, 4}, blobs = {3, 4}, points = {0};
+    const Table zones{{"area", "zone"}, {{base64Of(square(-1, -1, 5)), "z"}}};
+    const struct {
+        QString element; ///< %1 is the format
+        std::vector<int> formats;
+        Outcomes outcomes;
+        Value cannotBeComputed = missing;
+        bool inPoint = false;
+        QString error = {}; ///< which fails the run; the rows are joinGIS's table B
+    } cases[] = {
+        {"ExpandGIS geometryFormat='%1'", all, column("Geometry")},
+        {"ExpandGIS geometryFormat='%1' distance='1e149'", all, column("Geometry")},
+        {"SimplifyGIS geometryFormat='%1' preserveTopology='1'", shapes, column("Geometry")},
+        {"SimplifyGIS geometryFormat='%1' tolerance='0.0001'", shapes, column("Geometry")},
+        {"reprojectGIS geometryFormat='%1' SRIDDestination='3857'", all, column("Geometry")},
+        {"ConvertGIS geometryFormat='%1' geometryFormatDest='2'", {0, 1, 3, 4}, column("Geometry")},
+        {"ConvertGIS geometryFormat='%1' geometryFormatDest='4'", {2}, column("Geometry")},
+        {"GeometryInfo geometryFormat='%1' col='Geometry' detailedInfo='1'", all, column("GeometryType")},
+        {"GeometryInfo geometryFormat='%1' col='Geometry' detailedInfo='1'", all, column("Area")},
+        {"ClosestPoint geometryFormat='%1'", shapes, column("ProjectedPoint")},
+        {"ClosestPoint geometryFormat='%1'", shapes, column("ProjectedPoint"), missing, true},
+        {"ConcaveHull geometryFormat='%1' partition='id' checkSort='0'", all, column("Geometry")},
+        {"ConcaveHull geometryFormat='%1' partition='id' checkSort='0' mode='1'", all, column("Geometry")},
+        {"ConcaveHull geometryFormat='%1' partition='id' checkSort='0' mode='2'", shapes, column("Geometry")},
+        {"tesselateGIS points='Point' geometryName='Cell'", points, column("Cell"), missing, true},
+        {"joinGIS joinColA='Geometry' geometryA='%1' joinColB='area' joinType='0' joinStatus='1'", all,
+         column("GISJoinStatus"), "Error GIS"},
+        {"joinGIS joinColA='Point' geometryA='0' joinColB='Geometry' geometryB='%1'",
+         all,
+         {},
+         missing,
+         false,
+         "JoinGIS GIS error inserting geometry on row 1 from pin 1."},
+        {"saveShapeGIS fileName='s.shp' geometryFormat='%1'", all, savedGeometries("s.shp")},
+        {"saveShapeGIS fileName='s.gpkg' outputMode='2' geometryFormat='%1'", all, savedGeometries("s.gpkg")},
+        {"saveShapeGIS fileName='s.html' outputMode='1' geometryFormat='%1'", blobs,
+         [](OutOfReach& files, const RunResult&) {
+             const QByteArray page = files.readFile("s.html");
+             return Row{page.count("POLYGON") == 1 ? Value("drawn once") : Value(page.count("POLYGON"))};
+         },
+         "drawn once"},
+    };
+    for (const auto& c : cases)
+        for (int format : c.formats)
+            for (const QString v : extremes) {
+                const QString element = '<' + c.element.arg(format) + "/>";
+                const Table table = sweepTable(format, v, c.inPoint);
+                std::vector<Input> inputs = {table};
+                if (c.element.startsWith("joinGIS"))
+                    inputs = c.error.isEmpty() ? std::vector<Input>{table, zones}
+                                               : std::vector<Input>{table, table};
+                const RunResult result = run(element, inputs);
+                const QString what = element + ' ' + v;
+                if (!c.error.isEmpty()) {
+                    EXPECT_TRUE(result.failed()) << what.toStdString();
+                    EXPECT_EQ(result.errors(), c.error) << what.toStdString();
+                    continue;
+                }
+                ASSERT_TRUE(result.succeeded()) << what.toStdString() << result.all().toStdString();
+                const Row outcomes = c.outcomes(*this, result);
+                if (outcomes.size() == 1) { // the page
+                    EXPECT_EQ(outcomes[0], c.cannotBeComputed) << what.toStdString();
+                    continue;
+                }
+                ASSERT_EQ(outcomes.size(), 3u) << what.toStdString() << result.all().toStdString();
+                EXPECT_EQ(outcomes[1], c.cannotBeComputed) << what.toStdString();
+                for (int ordinary : {0, 2})
+                    EXPECT_TRUE(outcomes[ordinary] != c.cannotBeComputed && outcomes[ordinary] != missing)
+                        << what.toStdString() << " row " << ordinary;
+            }
+    // The loaders reproject what they read: a file with such a geometry fails.
+    for (const QString v : extremes)
+        for (const QString loader : {"loadShape fileName='f.shp' SRID='3857'",
+                                     "loadGeoPkg fileName='f.gpkg' tableName='layer' reprojection='1'"}) {
+            const QString fileName = loader.section('\'', 1, 1);
+            QFile::remove(path(fileName));
+            gdalWrite(fileName,
+                      QString("WKT,n\nPOINT(1 2),0\nPOINT(%1 %1),1\nPOINT(2 3),2\n").arg(v).toUtf8(),
+                      fileName.endsWith("gpkg") ? QStringList{"-a_srs", "EPSG:3857"} : QStringList{});
+            const RunResult result = run('<' + loader + "/>");
+            EXPECT_TRUE(result.failed()) << loader.toStdString() << ' ' << v.toStdString();
+            EXPECT_THAT(result.errors(), Has("1 of its geometries cannot be reprojected from SRID 3857"))
+                << loader.toStdString() << ' ' << v.toStdString();
+        }
+}
+
+} // namespace
