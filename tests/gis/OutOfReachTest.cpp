@@ -1,6 +1,8 @@
 #include "GisFiles.h"
 
 #include "gis/GeometryCells.h"
+#include "gis/GeometryReach.h"
+#include "gis/WorkDatabase.h"
 
 #include <functional>
 
@@ -155,3 +157,66 @@ TEST_F(OutOfReach, EveryActionGivesWhatARowThatCannotBeComputedGets)
 }
 
 } // namespace
+
+namespace {
+
+/// The blob of an expression, in a work database that makes points in their short form when asked.
+QByteArray blobOf(const QString& expression, bool tinyPoints = false)
+{
+    WorkDatabase database;
+    EXPECT_TRUE(isSpatialiteAvailable());
+    EXPECT_EQ(database.open(), SQLITE_OK);
+    if (tinyPoints) {
+        EXPECT_EQ(execSqlite(database.get(), "SELECT EnableTinyPoint()"), SQLITE_OK);
+    }
+    SqliteStatement query;
+    prepareSqlite(query, database.get(), "select " + expression);
+    EXPECT_EQ(sqlite3_step(query.get()), SQLITE_ROW) << expression.toStdString();
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(query.get(), 0)),
+                      sqlite3_column_bytes(query.get(), 0));
+}
+
+bool inReach(const QByteArray& blob, double margin = 0)
+{
+    return blobInReach(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(), margin);
+}
+
+} // namespace
+
+TEST(GeometryReach, FindsTheCoordinateInEveryPartOfEveryKindOfBlobAndText)
+{
+    // %1 is the coordinate that changes: the last of each part, where a walk that goes astray ends.
+    const QString geometries[] = {
+        "GeomFromText('POINT(1 %1)')",
+        "GeomFromText('LINESTRING Z(0 0 0, 1 1 %1)')",
+        "GeomFromText('LINESTRING M(0 0 %1, 1 1 1)')",
+        "GeomFromText('POLYGON ZM((0 0 0 0, 9 0 0 0, 9 9 0 0, 0 0 0 0), (1 1 0 0, 2 1 0 0, 2 2 0 %1, 1 1 0 0))')",
+        "GeomFromText('MULTIPOLYGON(((0 0, 9 0, 9 9, 0 0)), ((1 1, 2 1, 2 %1, 1 1)))')",
+        "GeomFromText('GEOMETRYCOLLECTION(POINT(1 1), LINESTRING(0 0, 1 1), POLYGON((0 0, 1 0, %1 1, 0 0)))')",
+        "CompressGeometry(GeomFromText('LINESTRING(0 0, 1 1, 2 2, 3 %1)'))",
+        "CompressGeometry(GeomFromText('LINESTRING ZM(0 0 0 0, 1 1 1 %1, 2 2 2 2, 3 3 3 3)'))",
+        "CompressGeometry(GeomFromText('MULTIPOLYGON Z(((0 0 0, 9 0 0, 9 9 0, 0 0 0)), ((1 1 0, 2 1 0, 2 2 "
+        "0, 1 1 %1)))'))",
+        "MakePoint(1, %1)",
+    };
+    const std::pair<const char*, bool> coordinates[] = {
+        {"5", true}, {"0", true}, {"-1e-149", true}, {"1e300", false}, {"-1e-320", false}, {"1e149", true}};
+    RowBuffer cells;
+    for (const QString& geometry : geometries)
+        for (const auto& [coordinate, expected] : coordinates) {
+            const QString expression = geometry.arg(coordinate);
+            const bool tiny = geometry.startsWith("MakePoint");
+            const QByteArray blob = blobOf(expression, tiny);
+            ASSERT_EQ(blob.at(1), tiny ? '\x81' : '\x01') << expression.toStdString();
+            EXPECT_EQ(inReach(blob), expected) << expression.toStdString();
+            EXPECT_EQ(wktInReach(CellText(makeTextCell(cells, expression))), expected)
+                << expression.toStdString();
+        }
+    // A buffer's distance must fit beside the coordinates.
+    EXPECT_TRUE(inReach(blobOf("MakePoint(1, 1e140)"), 9.99e149));
+    EXPECT_FALSE(inReach(blobOf("MakePoint(1, -1e148)"), 9.99e149));
+    EXPECT_FALSE(inReach(blobOf("MakePoint(1, 1)"), 1e151));
+    // What is no geometry SpatiaLite judges.
+    EXPECT_TRUE(inReach(QByteArray("\x00\x01", 2)));
+    EXPECT_TRUE(inReach(blobOf("GeomFromText('POINT(1 1)')").chopped(9) + '\xFE'));
+}
