@@ -95,12 +95,34 @@ const char* bindRectangle(GeometryBuffer& buffer, sqlite3_stmt* statement, const
     return nullptr;
 }
 
+/// Puts the text into the buffer as UTF-8, which is what SpatiaLite reads.
+void copyAsUtf8(GeometryBuffer& buffer, const CellText& text)
+{
+    if (const std::size_t need = std::size_t(text.size) * 3; need > buffer.data.size())
+        buffer.data.resize(need);
+    unsigned char* bytes = buffer.data.data();
+    int size = 0;
+    for (int i = 0; i < text.size; ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0x80) { // rare in WKT: let Qt convert all of it
+            const QByteArray utf8 = QString(reinterpret_cast<const QChar*>(text.units), text.size).toUtf8();
+            std::memcpy(bytes, utf8.constData(), utf8.size());
+            buffer.size = int(utf8.size());
+            return;
+        }
+        bytes[size++] = static_cast<unsigned char>(unit);
+    }
+    buffer.size = size;
+}
+
 const char* bindWkt(GeometryBuffer& buffer, sqlite3_stmt* statement, const CellText& text, int first)
 {
     if (text.size <= 0)
         return malformedGeometry(WktFormat);
-    buffer.outOfReach = !wktInReach(text, buffer.margin);
-    sqlite3_bind_text16(statement, first, text.units, text.byteCount(), SQLITE_TRANSIENT);
+    copyAsUtf8(buffer, text);
+    const auto* utf8 = reinterpret_cast<const char*>(buffer.data.data());
+    buffer.outOfReach = !wktInReach({utf8, std::size_t(buffer.size)}, buffer.margin);
+    sqlite3_bind_text(statement, first, utf8, buffer.size, SQLITE_STATIC);
     return nullptr;
 }
 
@@ -121,7 +143,7 @@ void bindDecoded(const GeometryBuffer& buffer, sqlite3_stmt* statement, int inde
     if (buffer.outOfReach)
         sqlite3_bind_null(statement, index);
     else
-        sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_STATIC);
 }
 
 const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement, const CellText& text,

@@ -50,7 +50,8 @@ QString geometrySql(int format, int firstParameter, const QString& srid = {});
 /// The same, with WKT turned into its multi form.
 QString multiGeometrySql(int format, int firstParameter, const QString& srid = {});
 
-/// The blob that was decoded last.
+/// The blob that was decoded last, or the WKT as UTF-8. A statement that it is bound to reads it from here,
+/// so it must not be bound to another geometry while that statement still needs it.
 struct GeometryBuffer {
     bool fatal = false; ///< a bind met an unknown format, and has logged it
     /// The last geometry bound had a coordinate out of reach (see GeometryReach.h), and was bound as NULL.

@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include "host/CellFormat.h"
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <string>
 
 namespace {
 
@@ -124,15 +126,18 @@ private:
     bool outOfReach = false;
 };
 
-bool startsNumber(char16_t unit)
+bool startsNumber(char c)
 {
-    return (unit >= '0' && unit <= '9') || unit == '-' || unit == '+' || unit == '.';
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-bool continuesNumber(char16_t unit)
+bool isExponent(char c)
 {
-    return startsNumber(unit) || unit == 'e' || unit == 'E';
+    return c == 'e' || c == 'E';
 }
+
+/// A number of at most that many characters, and without an exponent, is 0 or between 1e-100 and 1e100.
+constexpr std::size_t plainLength = 100;
 
 void reachFunction(sqlite3_context* context, int, sqlite3_value** arguments)
 {
@@ -176,20 +181,23 @@ bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
     return !walk.foundOutOfReach();
 }
 
-bool wktInReach(const CellText& text, double margin)
+bool wktInReach(std::string_view text, double margin)
 {
-    std::string number;
-    for (int i = 0; i < text.size;) {
+    const bool plainInReach = margin + 1e100 <= largest;
+    for (std::size_t i = 0; i < text.size();) {
         if (!startsNumber(text[i])) {
             ++i;
             continue;
         }
-        number.clear();
-        for (; i < text.size && continuesNumber(text[i]); ++i)
-            number += static_cast<char>(text[i]);
-        const char* first = number.data() + (number[0] == '+');
+        const std::size_t begin = i;
+        bool exponent = false;
+        for (; i < text.size() && (startsNumber(text[i]) || isExponent(text[i])); ++i)
+            exponent |= isExponent(text[i]);
+        if (!exponent && i - begin <= plainLength && plainInReach)
+            continue;
+        const char* first = text.data() + begin + (text[begin] == '+');
         double value = 0;
-        const auto [end, error] = std::from_chars(first, number.data() + number.size(), value);
+        const auto [end, error] = std::from_chars(first, text.data() + i, value);
         if (error == std::errc::result_out_of_range ||
             (error == std::errc() && !coordinateInReach(value, margin)))
             return false;

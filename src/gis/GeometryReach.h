@@ -4,9 +4,8 @@
 // beyond about 1e150 that overflows, and some operations then never return or crash; below 1e-150 the
 // products vanish, and lengths and areas come out as zero. Such a geometry is one that cannot be computed.
 
-#include "host/CellFormat.h"
-
 #include <cstddef>
+#include <string_view>
 
 struct sqlite3;
 
@@ -18,7 +17,7 @@ bool coordinateInReach(double value, double margin = 0);
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin = 0);
 
 /// Every number of a WKT text in reach. What is no number is for the WKT reader to judge.
-bool wktInReach(const CellText& text, double margin = 0);
+bool wktInReach(std::string_view text, double margin = 0);
 
 /// Gives the database the SQL function GeometryInReach(g): g itself, or NULL when a coordinate of the blob g
 /// is out of reach. Returns SQLite's result code.

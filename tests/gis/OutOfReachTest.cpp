@@ -201,7 +201,6 @@ TEST(GeometryReach, FindsTheCoordinateInEveryPartOfEveryKindOfBlobAndText)
     };
     const std::pair<const char*, bool> coordinates[] = {
         {"5", true}, {"0", true}, {"-1e-149", true}, {"1e300", false}, {"-1e-320", false}, {"1e149", true}};
-    RowBuffer cells;
     for (const QString& geometry : geometries)
         for (const auto& [coordinate, expected] : coordinates) {
             const QString expression = geometry.arg(coordinate);
@@ -209,8 +208,7 @@ TEST(GeometryReach, FindsTheCoordinateInEveryPartOfEveryKindOfBlobAndText)
             const QByteArray blob = blobOf(expression, tiny);
             ASSERT_EQ(blob.at(1), tiny ? '\x81' : '\x01') << expression.toStdString();
             EXPECT_EQ(inReach(blob), expected) << expression.toStdString();
-            EXPECT_EQ(wktInReach(CellText(makeTextCell(cells, expression))), expected)
-                << expression.toStdString();
+            EXPECT_EQ(wktInReach(expression.toStdString()), expected) << expression.toStdString();
         }
     // A buffer's distance must fit beside the coordinates.
     EXPECT_TRUE(inReach(blobOf("MakePoint(1, 1e140)"), 9.99e149));
