@@ -80,10 +80,9 @@ bool ActionConvertGIS::prepareToPoints()
     if (!isGeometryFormat(geometryFormat))
         return failOnFormat();
     // The second column tells a geometry that SpatiaLite cannot read from one without points.
-    // The offset keeps SQLite from reading the geometry twice.
-    return logAndPrepareStatement(
-        "select CastToMulti(ST_DissolvePoints(g)), GeometryType(g) IS NULL from (select " +
-        geometrySql(geometryFormat, 1) + " as g limit -1 offset 0)");
+    const QString geometry = geometrySql(geometryFormat, 1);
+    return logAndPrepareStatement("select CastToMulti(ST_DissolvePoints(" + geometry + ")), GeometryType(" +
+                                  geometry + ") IS NULL");
 }
 
 bool ActionConvertGIS::prepareToBlob()

@@ -69,9 +69,8 @@ bool ActionShapeInfo::setUp(const OneRow&)
         addResultColumn(facts[i].column, facts[i].type);
         expressions << facts[i].sql;
     }
-    // The offset keeps SQLite from reading the WKT again for each fact.
     return prepareStatement("SELECT " + expressions.join(',') + " from (select " +
-                            multiGeometrySql(geometryFormat, 1, wgs84Srid) + " as gg limit -1 offset 0)");
+                            multiGeometrySql(geometryFormat, 1, wgs84Srid) + " as gg)");
 }
 
 void ActionShapeInfo::readResults(Cell* results)
