@@ -140,7 +140,7 @@ int decodeHexUtf16(const void* text, unsigned char* bytes, int units)
 
 void bindDecoded(const GeometryBuffer& buffer, sqlite3_stmt* statement, int index)
 {
-    if (buffer.outOfReach)
+    if (buffer.heldOutOfReach)
         sqlite3_bind_null(statement, index);
     else
         sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_STATIC);
@@ -158,7 +158,7 @@ const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement
     buffer.size = std::max(size, 0);
     if (size < 0)
         return malformedGeometry(isHex ? HexFormat : Base64Format);
-    buffer.outOfReach = !blobInReach(buffer.data.data(), buffer.size, buffer.margin);
+    buffer.outOfReach = buffer.heldOutOfReach = !blobInReach(buffer.data.data(), buffer.size, buffer.margin);
     bindDecoded(buffer, statement, first);
     return nullptr;
 }
@@ -256,6 +256,7 @@ bool rebindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement,
 {
     if (!isBlobFormat(format))
         return bindGeometry(buffer, format, statement, cell, first, error);
+    buffer.outOfReach = buffer.heldOutOfReach;
     bindDecoded(buffer, statement, first);
     return false;
 }

@@ -56,6 +56,8 @@ struct GeometryBuffer {
     bool fatal = false; ///< a bind met an unknown format, and has logged it
     /// The last geometry bound had a coordinate out of reach (see GeometryReach.h), and was bound as NULL.
     bool outOfReach = false;
+    /// So has the one that the buffer holds, which a point bound since leaves as it is.
+    bool heldOutOfReach = false;
     /// Room that the coordinates must leave, as for the distance of a buffer.
     double margin = 0;
     int size = 0;

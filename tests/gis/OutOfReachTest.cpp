@@ -218,3 +218,18 @@ TEST(GeometryReach, FindsTheCoordinateInEveryPartOfEveryKindOfBlobAndText)
     EXPECT_TRUE(inReach(QByteArray("\x00\x01", 2)));
     EXPECT_TRUE(inReach(blobOf("GeomFromText('POINT(1 1)')").chopped(9) + '\xFE'));
 }
+
+TEST(GeometryReach, ClosestPointKeepsALineThatCannotBeComputedForTheRowsThatShareIt)
+{
+    for (int format : {WktFormat, HexFormat, Base64Format}) {
+        const Table input{{"key", "Geometry", "Point"},
+                          {{"a", cellOf(format, "1e300"), "0.5 0.5"},
+                           {"a", cellOf(format, "1e300"), "0.5 0.5"},
+                           {"b", cellOf(format), "0.5 0.5"}}};
+        const RunResult result = Workbench().run(
+            QString("<ClosestPoint geometryFormat='%1' flagCol='key' computePos='1'/>").arg(format), {input});
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(result.table.column("ProjectedPoint"), Row({missing, missing, "0.5 0.5"})) << format;
+        EXPECT_EQ(result.table.column("LineLength").at(1), missing) << format;
+    }
+}
