@@ -1,6 +1,6 @@
 // The GIS row operators, joinGIS and ConcaveHull, fed by a source that costs next to nothing.
 
-#include "Benchmark.h"
+#include "GisRows.h"
 
 #include "gis/GeometryCells.h"
 #include "gis/WorkDatabase.h"
@@ -10,64 +10,6 @@
 #include <random>
 
 namespace {
-
-/// Rows of two text columns, "id" and "Geometry", whose cells are made once.
-struct Texts {
-    void add(const QString& id, const QString& geometry)
-    {
-        rows.push_back({makeTextCell(cells, id), makeTextCell(cells, geometry)});
-    }
-
-    RowBuffer cells;
-    std::vector<std::array<Cell, 2>> rows;
-};
-
-class TextSource : public ActionItem {
-public:
-    TextSource(const Texts& texts, GlobalParameters* parameters)
-        : ActionItem(XMLNode::emptyNode(), parameters), texts(texts)
-    {
-        nInputPins = 0;
-    }
-
-    QString getName() const override { return "TextSource"; }
-    ActionItem* createFromXML(XMLNode, GlobalParameters*) const override { return nullptr; }
-    void setRunFunction() override
-    {
-        getOutputRowForOutputPin(0)->addColumn("id");
-        getOutputRowForOutputPin(0)->addColumn("Geometry");
-        runFunction = [](ActionItem* self) { return static_cast<TextSource*>(self)->step(); };
-    }
-
-private:
-    int step()
-    {
-        if (next == texts.rows.size())
-            return 1;
-        std::ranges::copy(texts.rows[next++], getOutputRowForOutputPin(0)->getAllColForWrite());
-        setRowReadyForOutput(0);
-        return 0;
-    }
-
-    const Texts& texts;
-    std::size_t next = 0;
-};
-
-/// The action must give that many rows, each with its last cell present.
-void runAction(const QString& xml, std::initializer_list<const Texts*> inputs, std::size_t rowCount)
-{
-    Workbench bench;
-    ActionItem& action = bench.add(xml);
-    int pin = 0;
-    for (const Texts* texts : inputs)
-        bench.graph.connect(bench.graph.add(std::make_unique<TextSource>(*texts, &bench.parameters)), action,
-                            pin++);
-    GraphRun run(bench.graph);
-    std::size_t seen = 0;
-    run.watch(action, [&](const OneRow& row) { seen += !row.isMissing(row.numberOfColumns() - 1); });
-    const bool done = run.execute() == GraphRun::Outcome::Done;
-    require(done && seen == rowCount, QString("%1 rows. ").arg(seen) + bench.logged.all());
-}
 
 /// A work database as the actions set it up, with one statement.
 struct BareQuery {

@@ -12,29 +12,54 @@
 #include <csignal>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
-/// While it lives, SIGINT and SIGTERM stop the run in good order. A second one ends the process.
+/// While it lives, SIGINT and SIGTERM stop the run in good order. An action can be caught in a library call
+/// that no stop reaches: a second signal, or the end of a grace period, then ends the process with 1. The
+/// writers stage what they write, so that this leaves no half-written target.
 class StopOnSignal {
 public:
+    static constexpr unsigned graceSeconds = 3;
+
     explicit StopOnSignal(GlobalParameters& parameters)
     {
         target = &parameters;
-        handleWith([](int) { target.load()->stop(); });
+        handle({SIGINT, SIGTERM}, [](int) {
+            if (stopping.exchange(true))
+                endNow();
+            target.load()->stop();
+            alarm(graceSeconds);
+        });
+        handle({SIGALRM}, [](int) { endNow(); });
     }
-    ~StopOnSignal() { handleWith(SIG_DFL); }
+    ~StopOnSignal()
+    {
+        alarm(0);
+        handle({SIGINT, SIGTERM, SIGALRM}, SIG_DFL);
+        stopping = false;
+    }
 
 private:
-    static void handleWith(void (*handler)(int))
+    static void handle(std::initializer_list<int> numbers, void (*handler)(int))
     {
         struct sigaction action = {};
         action.sa_handler = handler;
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        action.sa_flags = SA_RESTART;
+        for (int number : numbers)
+            sigaction(number, &action, nullptr);
+    }
+
+    [[noreturn]] static void endNow()
+    {
+        static constexpr char message[] = "quorvela-host: stopped, without waiting for the running action\n";
+        [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
+        _exit(ExitFailed);
     }
 
     static inline std::atomic<GlobalParameters*> target;
+    static inline std::atomic<bool> stopping = false;
 };
 
 ExitStatus flushOutput()

@@ -1,5 +1,8 @@
 #include "gis/ActionExpandGIS.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 const CatalogueEntry catalogueEntry = {
@@ -33,13 +36,11 @@ bool ActionExpandGIS::setUp(const OneRow&)
     if (checkDecimal(number, "distance", expandString(distance)) ||
         checkInteger(segments, "quadrantsegments", expandString(quadrantsegments)))
         return true;
+    // The buffer's coordinates must stay in reach too: those of a larger one are missing.
+    run->binder.allowFor(std::abs(std::strtod(number.toLatin1().constData(), nullptr)));
     QString arguments = number;
     if (segments != "30") // SpatiaLite's own default
         arguments += ',' + segments;
-    // GEOS crashes on buffers whose coordinates overflow in its arithmetic; those are missing instead.
-    return logAndPrepareStatement(
-        "select CastToMulti(ST_Buffer(g," + arguments + ")) from (select " +
-        geometrySql(geometryFormat, 1, wgs84Srid) +
-        " as g) where max(abs(MbrMinX(g)),abs(MbrMaxX(g)),abs(MbrMinY(g)),abs(MbrMaxY(g)))+abs(" + number +
-        ")<=1e150");
+    return logAndPrepareStatement("select CastToMulti(ST_Buffer(" +
+                                  geometrySql(geometryFormat, 1, wgs84Srid) + ',' + arguments + "))");
 }

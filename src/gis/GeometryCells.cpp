@@ -1,6 +1,7 @@
 #include "gis/GeometryCells.h"
 
 #include "common/NumberParsers.h"
+#include "gis/GeometryReach.h"
 #include "host/MainUI.h"
 
 #include <QStringList>
@@ -56,7 +57,12 @@ bool readFinite(const CellText& text, int begin, int end, double& value)
 
 // The binders of the formats return what is wrong with the cell, or null.
 
-const char* bindPoint(sqlite3_stmt* statement, const CellText& text, int first)
+bool allInReach(const GeometryBuffer& buffer, std::initializer_list<double> coordinates)
+{
+    return std::ranges::all_of(coordinates, [&](double c) { return coordinateInReach(c, buffer.margin); });
+}
+
+const char* bindPoint(GeometryBuffer& buffer, sqlite3_stmt* statement, const CellText& text, int first)
 {
     if (text.size <= 0)
         return emptyPoint;
@@ -68,12 +74,13 @@ const char* bindPoint(sqlite3_stmt* statement, const CellText& text, int first)
         return badLongitude;
     if (!readFinite(text, 0, separator, y))
         return badLatitude;
+    buffer.outOfReach = !allInReach(buffer, {x, y});
     sqlite3_bind_double(statement, first, x);
     sqlite3_bind_double(statement, first + 1, y);
     return nullptr;
 }
 
-const char* bindRectangle(sqlite3_stmt* statement, const CellText& text, int first)
+const char* bindRectangle(GeometryBuffer& buffer, sqlite3_stmt* statement, const CellText& text, int first)
 {
     const int s3 = separatorBefore(text, text.size - 1);
     const int s2 = separatorBefore(text, s3);
@@ -82,16 +89,40 @@ const char* bindRectangle(sqlite3_stmt* statement, const CellText& text, int fir
     if (s1 == 0 || !readFinite(text, 0, s1, y1) || !readFinite(text, s1 + 1, s2, x1) ||
         !readFinite(text, s2 + 1, s3, y2) || !readFinite(text, s3 + 1, text.size, x2))
         return malformedRectangle;
+    buffer.outOfReach = !allInReach(buffer, {x1, y1, x2, y2});
     for (double coordinate : {x1, y1, x2, y2})
         sqlite3_bind_double(statement, first++, coordinate);
     return nullptr;
 }
 
-const char* bindWkt(sqlite3_stmt* statement, const CellText& text, int first)
+/// Puts the text into the buffer as UTF-8, which is what SpatiaLite reads.
+void copyAsUtf8(GeometryBuffer& buffer, const CellText& text)
+{
+    if (const std::size_t need = std::size_t(text.size) * 3; need > buffer.data.size())
+        buffer.data.resize(need);
+    unsigned char* bytes = buffer.data.data();
+    int size = 0;
+    for (int i = 0; i < text.size; ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0x80) { // rare in WKT: let Qt convert all of it
+            const QByteArray utf8 = QString(reinterpret_cast<const QChar*>(text.units), text.size).toUtf8();
+            std::memcpy(bytes, utf8.constData(), utf8.size());
+            buffer.size = int(utf8.size());
+            return;
+        }
+        bytes[size++] = static_cast<unsigned char>(unit);
+    }
+    buffer.size = size;
+}
+
+const char* bindWkt(GeometryBuffer& buffer, sqlite3_stmt* statement, const CellText& text, int first)
 {
     if (text.size <= 0)
         return malformedGeometry(WktFormat);
-    sqlite3_bind_text16(statement, first, text.units, text.byteCount(), SQLITE_TRANSIENT);
+    copyAsUtf8(buffer, text);
+    const auto* utf8 = reinterpret_cast<const char*>(buffer.data.data());
+    buffer.outOfReach = !wktInReach({utf8, std::size_t(buffer.size)}, buffer.margin);
+    sqlite3_bind_text(statement, first, utf8, buffer.size, SQLITE_STATIC);
     return nullptr;
 }
 
@@ -109,7 +140,10 @@ int decodeHexUtf16(const void* text, unsigned char* bytes, int units)
 
 void bindDecoded(const GeometryBuffer& buffer, sqlite3_stmt* statement, int index)
 {
-    sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_TRANSIENT);
+    if (buffer.heldOutOfReach)
+        sqlite3_bind_null(statement, index);
+    else
+        sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_STATIC);
 }
 
 const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement, const CellText& text,
@@ -124,6 +158,7 @@ const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement
     buffer.size = std::max(size, 0);
     if (size < 0)
         return malformedGeometry(isHex ? HexFormat : Base64Format);
+    buffer.outOfReach = buffer.heldOutOfReach = !blobInReach(buffer.data.data(), buffer.size, buffer.margin);
     bindDecoded(buffer, statement, first);
     return nullptr;
 }
@@ -188,15 +223,16 @@ bool bindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement, C
                   const char** error)
 {
     const CellText text(cell);
+    buffer.outOfReach = false;
     switch (format) {
     case PointFormat:
-        *error = bindPoint(statement, text, first);
+        *error = bindPoint(buffer, statement, text, first);
         break;
     case RectangleFormat:
-        *error = bindRectangle(statement, text, first);
+        *error = bindRectangle(buffer, statement, text, first);
         break;
     case WktFormat:
-        *error = bindWkt(statement, text, first);
+        *error = bindWkt(buffer, statement, text, first);
         break;
     case HexFormat:
     case Base64Format:
@@ -207,7 +243,12 @@ bool bindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement, C
         buffer.fatal = true;
         return true;
     }
-    return *error != nullptr;
+    if (*error)
+        return true;
+    if (buffer.outOfReach)
+        for (int i = 0; i < parameterCount(format); ++i)
+            sqlite3_bind_null(statement, first + i);
+    return false;
 }
 
 bool rebindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement, Cell cell, int first,
@@ -215,6 +256,7 @@ bool rebindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement,
 {
     if (!isBlobFormat(format))
         return bindGeometry(buffer, format, statement, cell, first, error);
+    buffer.outOfReach = buffer.heldOutOfReach;
     bindDecoded(buffer, statement, first);
     return false;
 }

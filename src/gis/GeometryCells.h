@@ -50,15 +50,23 @@ QString geometrySql(int format, int firstParameter, const QString& srid = {});
 /// The same, with WKT turned into its multi form.
 QString multiGeometrySql(int format, int firstParameter, const QString& srid = {});
 
-/// The blob that was decoded last.
+/// The blob that was decoded last, or the WKT as UTF-8. A statement that it is bound to reads it from here,
+/// so it must not be bound to another geometry while that statement still needs it.
 struct GeometryBuffer {
     bool fatal = false; ///< a bind met an unknown format, and has logged it
+    /// The last geometry bound had a coordinate out of reach (see GeometryReach.h), and was bound as NULL.
+    bool outOfReach = false;
+    /// So has the one that the buffer holds, which a point bound since leaves as it is.
+    bool heldOutOfReach = false;
+    /// Room that the coordinates must leave, as for the distance of a buffer.
+    double margin = 0;
     int size = 0;
     std::vector<unsigned char> data;
 };
 
 /// Binds a copy of a cell's geometry, from the parameter `first` on. Returns true, with nothing bound, on a
-/// failure: then `error` says what is wrong with the cell, unless the buffer's `fatal` is set.
+/// failure: then `error` says what is wrong with the cell, unless the buffer's `fatal` is set. A geometry
+/// that cannot be computed binds NULL, which the statement treats as one that SpatiaLite cannot read.
 bool bindGeometry(GeometryBuffer& buffer, int format, sqlite3_stmt* statement, Cell cell, int first,
                   const char** error);
 /// The same, but a blob format binds what the buffer holds without looking at the cell.

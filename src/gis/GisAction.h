@@ -66,6 +66,8 @@ public:
     bool rebind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex);
     /// Warns of a cell that was bound but that SpatiaLite cannot read, as of a malformed one.
     void reportUnreadable(int format, qint64 rowIndex) { report(malformedGeometry(format), rowIndex); }
+    /// Leaves room about each coordinate, so that a geometry grown by this distance can still be computed.
+    void allowFor(double margin) { buffer.margin = margin; }
 
 private:
     bool report(const char* error, qint64 rowIndex);

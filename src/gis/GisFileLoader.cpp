@@ -30,10 +30,12 @@ QString reproject(sqlite3* database, const QString& table, const QString& column
         execSqlite(database,
                    QString("SELECT InsertEpsgSrid(%1) WHERE %1 NOT IN (SELECT srid FROM spatial_ref_sys)")
                        .arg(needed));
-    if (execSqlite(database, QString("UPDATE %2 SET %1 = Transform(CastToXY(%1), 4326)").arg(column, table)))
+    if (execSqlite(
+            database,
+            QString("UPDATE %2 SET %1 = Transform(CastToXY(GeometryInReach(%1)), 4326)").arg(column, table)))
         return sqlite3_errmsg(database);
 
-    // A point outside the domain of its projection comes out infinite.
+    // A point outside the domain of its projection comes out infinite; one that cannot be computed, NULL.
     const qint64 sound = selectInteger(
         database, QString("SELECT count(*) FROM %2 WHERE MbrMaxX(%1) < 1e300").arg(column, table));
     if (sound == present)

@@ -148,6 +148,8 @@ Cell ActionJoinGIS::findMatches(const OneRow& a)
         warnAboutRowOfA(error);
         return bindError;
     }
+    if (run->geometry.outOfReach) // bound as NULL, it would match nothing
+        return queryError;
     if (const QString error = runQueries(); !error.isEmpty()) {
         warnAboutRowOfA(error);
         return queryError;

@@ -76,7 +76,8 @@ bool ActionJoinGIS::insertRowOfB(sqlite3_stmt* insert, const OneRow& b, qint64 r
     }
     sqlite3_bind_int64(insert, idParameter, Run::firstId + run->rowsOfB.size());
     run->rowsOfB.append(b);
-    return sqlite3_step(insert) != SQLITE_DONE &&
+    // A geometry that cannot be computed is bound as NULL, which would never match: it is not inserted.
+    return (run->geometry.outOfReach || sqlite3_step(insert) != SQLITE_DONE) &&
            rejectRowOfB(run->insertErrorsOfB,
                         QString("JoinGIS GIS error inserting geometry on row %1 from pin 1.").arg(rowIndex));
 }

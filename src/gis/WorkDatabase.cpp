@@ -1,6 +1,7 @@
 #include "gis/WorkDatabase.h"
 
 #include "common/SqlText.h"
+#include "gis/GeometryReach.h"
 #include "host/MainUI.h"
 
 namespace {
@@ -83,9 +84,10 @@ int WorkDatabase::open(const QString& path, int flags)
     close();
     // One thread at a time uses a run's connection.
     const int code = openSqlite(connection, path, flags | SQLITE_OPEN_NOMUTEX);
-    if (code == SQLITE_OK)
-        cache = registerSpatialite(connection.get());
-    return code;
+    if (code != SQLITE_OK)
+        return code;
+    cache = registerSpatialite(connection.get());
+    return registerReachFunction(connection.get());
 }
 
 int WorkDatabase::openPrivate()

@@ -95,12 +95,9 @@ TEST(GisRowOperator, AnEmptyInputGivesNothing)
 TEST(GisRowOperator, DebugShowsTheStatement)
 {
     const std::pair<QString, QString> cases[] = {
-        {"ExpandGIS distance=' ${d} '",
-         "select CastToMulti(ST_Buffer(g,-2.5e1,5)) from (select ?001 as g) where "
-         "max(abs(MbrMinX(g)),abs(MbrMaxX(g)),abs(MbrMinY(g)),abs(MbrMaxY(g)))+abs(-2.5e1)<=1e150"},
+        {"ExpandGIS distance=' ${d} '", "select CastToMulti(ST_Buffer(?001,-2.5e1,5))"},
         {"ExpandGIS geometryFormat='0' quadrantsegments='30'",
-         "select CastToMulti(ST_Buffer(g,1)) from (select MakePoint(?001,?002,4326) as g) where "
-         "max(abs(MbrMinX(g)),abs(MbrMaxX(g)),abs(MbrMinY(g)),abs(MbrMaxY(g)))+abs(1)<=1e150"},
+         "select CastToMulti(ST_Buffer(MakePoint(?001,?002,4326),1))"},
         {"SimplifyGIS geometryFormat='2' preserveTopology='1' tolerance='${d}'",
          "select CastToMulti(ST_SimplifyPreserveTopology(ST_GeomFromText(?001,4326),-2.5e1))"},
         {"reprojectGIS SRIDOriginal='unused'", "select transform(gg,4326) as pp from (select (?001) as gg)"},

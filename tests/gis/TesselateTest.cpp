@@ -94,8 +94,7 @@ TEST_F(Tesselate, Failures)
         {"points='where'", points, "Error: Cannot find column 'where' on pin 0."},
         {"radius='1) --'", points, "'radius'"},
         {"", {points, Ending::Failure}, ""},
-        {"", pointsOf({"0 0", "0 1e300", "1e300 2"}),
-         "the Voronoi diagram of these points cannot be computed"},
+        {"", pointsOf({"0 0", "1e-149 1e149"}), "the Voronoi diagram of these points cannot be computed"},
     };
     for (const auto& [attributes, input, error] : cases) {
         const RunResult result = run("<tesselateGIS " + attributes + "/>", {input});

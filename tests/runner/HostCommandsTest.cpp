@@ -3,8 +3,10 @@
 #include "support/Programs.h"
 #include "support/Workbench.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <csignal>
 
@@ -230,5 +232,32 @@ TEST_F(HostCommands, ASignalOrAFullOutputEndsAnEndlessRunWithOne)
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(host.exitCode(), 1);
         EXPECT_THAT(host.readAllStandardError(), Has(signal ? "stopped" : "cannot write to standard output"));
+    }
+}
+
+TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASecondSignal)
+{
+    // No stop reaches into the geometry library, which never returns from this.
+    const QString caught =
+        "<readSQLite id='1' fileName=':memory:' spatialite='1'><sql>select "
+        "AsText(ST_SimplifyPreserveTopology(GeomFromText('POLYGON((0 0,1e308 0,1e308 1e308,0 "
+        "0))'),0.03)) as g</sql></readSQLite>";
+    const QStringList arguments{"run", graph(caught)};
+    for (int count : {1, 2}) {
+        QProcess host;
+        host.start(hostProgram(), arguments);
+        ASSERT_TRUE(host.waitForStarted());
+        QThread::msleep(500);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i) {
+            kill(pid_t(host.processId()), SIGTERM);
+            QThread::msleep(100); // else the two would be one pending signal
+        }
+        ASSERT_TRUE(host.waitForFinished(10000));
+        EXPECT_LT(timer.elapsed(), count == 1 ? 5000 : 1000);
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.exitCode(), 1);
+        EXPECT_THAT(host.readAllStandardError(), Has("stopped, without waiting for the running action"));
     }
 }

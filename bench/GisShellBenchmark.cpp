@@ -1,0 +1,141 @@
+// The GIS row operators against one set-based statement of the same work in the sqlite3 shell, with
+// SpatiaLite's extension module loaded. Both read the same geometries, as WKT or as blobs.
+
+#include "GisRows.h"
+
+#include "common/SqliteHandles.h"
+#include "gis/WorkDatabase.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+constexpr int rowCount = 100000;
+
+/// A polygon of 40 corners, or a point, a different one for each number.
+QString wktOf(bool polygon, int number)
+{
+    const double x = number % 300 * 0.1, y = number / 300 * 0.01;
+    if (!polygon)
+        return QString("POINT(%1 %2)").arg(x).arg(y);
+    QStringList corners;
+    for (int i = 0; i <= 40; ++i) {
+        const double angle = i % 40 * M_PI / 20, radius = i % 2 ? 0.05 : 0.045;
+        corners << QString("%1 %2").arg(x + radius * std::cos(angle)).arg(y + radius * std::sin(angle));
+    }
+    return "POLYGON((" + corners.join(',') + "))";
+}
+
+/// The file that the shell reads: the table t, with the geometry g as WKT or as a blob, and a point x, y.
+/// The texts that the action reads, the same geometries, as WKT or in Base64.
+struct Geometries {
+    Geometries(const Workbench& bench, bool polygons, bool wkt) : file(bench.path("peer.sqlite"))
+    {
+        texts.columns = QStringList{"id", "Geometry", "Point"};
+        QFile::remove(file);
+        WorkDatabase database;
+        SqliteStatement insert, parse;
+        require(isSpatialiteAvailable() && database.open(file) == SQLITE_OK &&
+                    execSqlite(database.get(), "create table t(g, x, y); begin") == SQLITE_OK &&
+                    prepareSqlite(insert, database.get(), "insert into t values(?1, ?2, ?3)") == SQLITE_OK &&
+                    prepareSqlite(parse, database.get(), "select GeomFromText(?1, 4326)") == SQLITE_OK,
+                "cannot make " + file);
+        for (int i = 0; i < rowCount; ++i) {
+            const QByteArray text = wktOf(polygons, i).toLatin1();
+            sqlite3_reset(parse.get());
+            sqlite3_bind_text(parse.get(), 1, text.constData(), text.size(), SQLITE_STATIC);
+            require(sqlite3_step(parse.get()) == SQLITE_ROW, "cannot parse " + text);
+            const QByteArray blob(static_cast<const char*>(sqlite3_column_blob(parse.get(), 0)),
+                                  sqlite3_column_bytes(parse.get(), 0));
+            const double x = i % 300 * 0.1 + 0.02, y = i / 300 * 0.01 + 0.1;
+            sqlite3_reset(insert.get());
+            if (wkt)
+                sqlite3_bind_text(insert.get(), 1, text.constData(), text.size(), SQLITE_STATIC);
+            else
+                sqlite3_bind_blob(insert.get(), 1, blob.constData(), blob.size(), SQLITE_STATIC);
+            sqlite3_bind_double(insert.get(), 2, x);
+            sqlite3_bind_double(insert.get(), 3, y);
+            require(sqlite3_step(insert.get()) == SQLITE_DONE, "cannot insert");
+            texts.add({"", wkt ? QString(text) : QString(blob.toBase64()), QString("%1 %2").arg(y).arg(x)});
+        }
+        require(execSqlite(database.get(), "commit") == SQLITE_OK, "cannot commit");
+    }
+
+    QString file;
+    Texts texts;
+};
+
+/// The processor time that the shell reports for setting up the spatial tables, as each run of an action
+/// does, and for the statement; what it prints is thrown away.
+double shellTime(const QString& file, const QString& statement)
+{
+    QProcess shell;
+    shell.start("sqlite3", {file});
+    shell.write((".load mod_spatialite\n.output /dev/null\n.timer on\nselect InitSpatialMetadata(1);\n" +
+                 statement + ";\n")
+                    .toUtf8());
+    shell.closeWriteChannel();
+    require(shell.waitForFinished(-1) && shell.exitCode() == 0,
+            "sqlite3: " + shell.readAllStandardError() + statement);
+    const QString out = shell.readAllStandardOutput();
+    double seconds = 0;
+    int statements = 0;
+    static const QRegularExpression time(R"(Run Time: real \S+ user (\S+) sys (\S+))");
+    for (auto match = time.globalMatch(out); match.hasNext(); ++statements) {
+        const QRegularExpressionMatch m = match.next();
+        seconds += m.captured(1).toDouble() + m.captured(2).toDouble();
+    }
+    require(statements == 2, "sqlite3 did not time its statements: " + out);
+    return seconds;
+}
+
+const Benchmark againstShell("gis row operators against sqlite3", [] {
+    const QString info =
+        "ST_GeometryType(gg),ST_NPoints(gg),ST_IsValid(gg),ST_NRings(gg),NumGeometries(gg),"
+        "ST_SRID(gg),ST_Dimension(gg),ST_NDims(gg),ST_Is3D(gg),ST_IsEmpty(gg),ST_IsSimple(gg)";
+    // {G} is the geometry as the action makes it of a cell, {M} its multi form.
+    const struct {
+        const char* element;
+        QString statement;
+        bool fromBlob = true, fromWkt = true;
+    } operators[] = {
+        {"ExpandGIS distance='0.01'", "select CastToMulti(ST_Buffer({G},0.01,5)) from t"},
+        {"SimplifyGIS", "select CastToMulti(ST_Simplify({G},0.03)) from t"},
+        {"reprojectGIS SRIDDestination='3857'", "select transform({M},3857) from t"},
+        {"ConvertGIS geometryFormatDest='2'", "select AsWKT(g) from t", true, false},
+        {"ConvertGIS geometryFormatDest='4'", "select {M} from t", false, true},
+        {"GeometryInfo", "select " + info + " from (select {M} as gg from t limit -1 offset 0)"},
+        {"ClosestPoint pointCol='Point'",
+         "select ST_X(c),ST_Y(c) from (select ST_ClosestPoint({G},MakePoint(x,y,4326)) as c from t limit -1 offset 0)"},
+    };
+    const Workbench bench;
+    for (bool polygons : {false, true})
+        for (bool wkt : {true, false}) {
+            const Geometries geometries(bench, polygons, wkt);
+            for (const auto& op : operators) {
+                if (!(wkt ? op.fromWkt : op.fromBlob))
+                    continue;
+                const QString g = wkt ? "ST_GeomFromText(g,4326)" : "g";
+                QString statement = op.statement;
+                statement.replace("{M}", wkt ? "CastToMulti(" + g + ")" : g).replace("{G}", g);
+                const QString element = QString("<%1 geometryFormat='%2'/>").arg(op.element).arg(wkt ? 2 : 4);
+                Times times{INFINITY, INFINITY};
+                for (int round = 0; round < 3; ++round) {
+                    times.floor = std::min(times.floor, shellTime(geometries.file, statement));
+                    times.ours = std::min(
+                        times.ours,
+                        bestTime([&] { runAction(element, {&geometries.texts}, rowCount); }, {.count = 1}));
+                }
+                report({.name = QString("%1, 100k %2 in %3, against sqlite3")
+                                    .arg(QString(op.element).section(' ', 0, 0),
+                                         polygons ? "polygons" : "points", wkt ? "WKT" : "Base64"),
+                        .times = times,
+                        .target = 1.2});
+            }
+        }
+});
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+// Which geometries the geometry library can compute on. Its arithmetic squares and multiplies coordinates:
+// beyond about 1e150 that overflows, and some operations then never return or crash; below 1e-150 the
+// products vanish, and lengths and areas come out as zero. Such a geometry is one that cannot be computed.
+
+#include <cstddef>
+#include <string_view>
+
+struct sqlite3;
+
+/// 0, or a size from 1e-150 to 1e150 that leaves room for a distance of `margin` about it.
+bool coordinateInReach(double value, double margin = 0);
+
+/// No coordinate of a SpatiaLite blob, nor of its bounding rectangle, out of reach. What is no such blob is
+/// for SpatiaLite to judge.
+bool blobInReach(const unsigned char* blob, std::size_t size, double margin = 0);
+
+/// Every number of a WKT text in reach. What is no number is for the WKT reader to judge.
+bool wktInReach(std::string_view text, double margin = 0);
+
+/// Gives the database the SQL function GeometryInReach(g): g itself, or NULL when a coordinate of the blob g
+/// is out of reach. Returns SQLite's result code.
+int registerReachFunction(sqlite3* database);
