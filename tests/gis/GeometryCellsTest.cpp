@@ -1,4 +1,5 @@
 #include "gis/GeometryCells.h"
+#include "gis/GeometryReach.h"
 
 #include "common/SqliteHandles.h"
 #include "support/Assertions.h"
@@ -73,22 +74,34 @@ TEST(GeometryCells, APointBindsTheNearestDoubles)
     prepareSqlite(query, database.get(), "select ?1, ?2");
     RowBuffer cells;
     GeometryBuffer buffer;
-    const std::vector<std::string> numbers = generatedDecimalTexts(20000);
+    // Only the numbers that a coordinate can be: the others are bound as missing.
+    std::vector<std::string> numbers = generatedDecimalTexts(60000);
+    std::erase_if(numbers,
+                  [](const std::string& text) { return !coordinateInReach(nearestDouble(text), 0); });
     int wrong = 0;
+    int outOfReach = 0;
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
         const char* error = nullptr;
         const QString point = QString::fromStdString(numbers[i] + ' ' + numbers[i + 1]);
         ASSERT_FALSE(bindGeometry(buffer, PointFormat, query.get(), makeTextCell(cells, point), 1, &error))
             << error;
         sqlite3_step(query.get());
-        wrong += std::bit_cast<quint64>(sqlite3_column_double(query.get(), 0)) !=
-                     std::bit_cast<quint64>(nearestDouble(numbers[i + 1])) ||
-                 std::bit_cast<quint64>(sqlite3_column_double(query.get(), 1)) !=
-                     std::bit_cast<quint64>(nearestDouble(numbers[i]));
+        // A point beyond what the geometry library can compute is bound as missing.
+        if (buffer.outOfReach) {
+            wrong += sqlite3_column_type(query.get(), 0) != SQLITE_NULL;
+            ++outOfReach;
+        } else {
+            wrong += std::bit_cast<quint64>(sqlite3_column_double(query.get(), 0)) !=
+                         std::bit_cast<quint64>(nearestDouble(numbers[i + 1])) ||
+                     std::bit_cast<quint64>(sqlite3_column_double(query.get(), 1)) !=
+                         std::bit_cast<quint64>(nearestDouble(numbers[i]));
+        }
         sqlite3_reset(query.get());
         cells.reset();
     }
     EXPECT_EQ(wrong, 0) << "of " << numbers.size() / 2;
+    EXPECT_EQ(outOfReach, 0);
+    EXPECT_GT(numbers.size(), 20000u) << "too few numbers in reach to show anything";
 }
 
 TEST(GeometryCells, DecodesEveryByteAtEveryLength)
