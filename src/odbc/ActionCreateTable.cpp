@@ -95,8 +95,10 @@ double ActionCreateTable::oldestHostVersion() const
 
 QString ActionCreateTable::sqlTextToKeep() const
 {
+    if (sqlText.isEmpty() || !tableName.contains(QLatin1String("${")))
+        return sqlText;
     const QString name = expandString(tableName);
-    if (name.isEmpty() || name == tableName || withKeptSecretsMasked(name) == name)
+    if (name.isEmpty() || name == tableName || !holdsKeptSecret(name))
         return sqlText;
     return QString(sqlText).replace(name, tableName);
 }
