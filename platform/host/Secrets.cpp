@@ -155,3 +155,11 @@ QString withKeptSecretsMasked(const QString& text)
     const std::lock_guard lock(secretsMutex);
     return withLongestFirstMasked(text, keptSecrets());
 }
+
+bool holdsKeptSecret(const QString& text)
+{
+    const std::lock_guard lock(secretsMutex);
+    const QStringList& secrets = keptSecrets();
+    return std::any_of(secrets.cbegin(), secrets.cend(),
+                       [&text](const QString& secret) { return text.contains(secret); });
+}

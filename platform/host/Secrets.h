@@ -32,3 +32,5 @@ QString withSecretsMasked(const QString& text, const QStringList& secrets);
 void keepSecret(const QString& value);
 /// The text with every kept secret masked.
 QString withKeptSecretsMasked(const QString& text);
+/// Whether a kept secret stands anywhere in the text, also inside a longer word.
+bool holdsKeptSecret(const QString& text);

@@ -19,10 +19,12 @@ QuerySource QuerySource::ofScript(ConnectorAction& action, QString script, QStri
     return source;
 }
 
-QuerySource QuerySource::ofColumn(ConnectorAction& action, QString column, Announcement announcement)
+QuerySource QuerySource::ofColumn(ConnectorAction& action, QString column, Announcement announcement,
+                                  Extensions extensions)
 {
     QuerySource source(action, Origin::Column, announcement);
     source.columnName = std::move(column);
+    source.extensions = extensions;
     return source;
 }
 
@@ -70,6 +72,14 @@ std::optional<QString> QuerySource::nextOfColumn()
         return std::nullopt;
     }
     const QString sql = row->col(column).trimmed();
+    // SQLite's names are not case-sensitive, and no view or trigger may call the function.
+    if (extensions == Extensions::RefusedHere &&
+        sql.contains(QLatin1String("load_extension"), Qt::CaseInsensitive)) {
+        action->fail("ERROR: the SQL of column '" + columnName +
+                     "' calls load_extension(), which SQL from the input may not: it could load any library "
+                     "into the process.");
+        return std::nullopt;
+    }
     if (!sql.isEmpty())
         announce(":\n" + sql);
     return sql;

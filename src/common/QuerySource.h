@@ -18,8 +18,14 @@ public:
     /// The script is evaluated by the first `next`; `label` names it in its error messages.
     static QuerySource ofScript(ConnectorAction& action, QString script, QString label, int maxCalls,
                                 Announcement announcement);
-    /// The trimmed text of that column, for each row of the input.
-    static QuerySource ofColumn(ConnectorAction& action, QString column, Announcement announcement);
+    /// Who keeps SQL from the input from loading a library into the process with SQLite's
+    /// load_extension(), which a driver may allow.
+    enum class Extensions { RefusedHere, RefusedByTheEngine };
+
+    /// The trimmed text of that column, for each row of the input. A text that calls load_extension() fails
+    /// the run, unless the engine refuses it itself.
+    static QuerySource ofColumn(ConnectorAction& action, QString column, Announcement announcement,
+                                Extensions extensions = Extensions::RefusedHere);
 
     /// The next text, which is empty for a blank cell. Nothing after the last one, and once the run has
     /// failed or was stopped: `isRunning` tells which. A script that throws, or a column that is not
@@ -69,6 +75,7 @@ private:
     std::unique_ptr<GetSQLScript> script;
 
     QString columnName;
+    Extensions extensions = Extensions::RefusedHere;
     int column = -1;
     const OneRow* row = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "odbc/ActionCreateTable.h"
 
 #include "common/Cells.h"
+#include "host/Secrets.h"
 #include "host/Spool.h"
 #include "odbc/ColumnSurvey.h"
 
@@ -92,9 +93,26 @@ double ActionCreateTable::oldestHostVersion() const
     return quote.isEmpty() && !odbcName.startsWith("OleDB:") ? 2.08 : 2.32;
 }
 
+QString ActionCreateTable::sqlTextToKeep() const
+{
+    if (sqlText.isEmpty() || !tableName.contains(QLatin1String("${")))
+        return sqlText;
+    const QString name = expandString(tableName);
+    if (name.isEmpty() || name == tableName || !holdsKeptSecret(name))
+        return sqlText;
+    return QString(sqlText).replace(name, tableName);
+}
+
+QString ActionCreateTable::sqlTextToRun() const
+{
+    if (!tableName.contains(QLatin1String("${")))
+        return sqlText;
+    return QString(sqlText).replace(tableName, expandString(tableName));
+}
+
 void ActionCreateTable::saveContent(QTextStream& out)
 {
-    out << ">\n  <SQL>" << xmlEscaped(sqlText) << "</SQL>\n  ";
+    out << ">\n  <SQL>" << xmlEscaped(sqlTextToKeep()) << "</SQL>\n  ";
     saveList(out, "ColumnsToProcess", columnsToProcess, selectionAttributes.toXML(globalParameters));
     saveList(out << "  ", "PK", pkList, keyAttributes.toXML(globalParameters));
     saveList(out << "  <ManualDeclarations>\n    ", "Vars", manualVars);
@@ -217,7 +235,7 @@ bool ActionCreateTable::outputStatement()
         return true;
     OneRow& output = *getOutputRowForOutputPin(0);
     output.copyMeta({});
-    output.setColAsString(output.addColumn("mySQL"), &run->rowBuffer, sqlText);
+    output.setColAsString(output.addColumn("mySQL"), &run->rowBuffer, sqlTextToRun());
     setRowReadyForOutput(0);
     return true;
 }

@@ -48,6 +48,13 @@ public:
     QString sqlText;
     bool lockSQL;
 
+    /// `sqlText` as a graph file keeps it: a table name that took a secret, such as a value from the
+    /// environment, stands there as written.
+    QString sqlTextToKeep() const;
+    /// `sqlText` as it is executed and given out: a table name that a graph file keeps as written has its
+    /// value.
+    QString sqlTextToRun() const;
+
     /// The input's columns as the last run has examined them.
     PinOutMetaData inputMeta;
     /// The run only fills `inputMeta`, for the panel.

@@ -20,7 +20,7 @@ QVector<QString> textsOf(const QString& script, bool takesScripts)
 constexpr OleDBCommandSteps commandSteps{.factory = 511, .create = 522, .text = 535, .setText = 547};
 constexpr int executeStep = 558;
 
-bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
+bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName, const QString& sql)
 {
     constexpr char label[] = "ActionCreateTable";
     const GlobalParameters& parameters = *action.globalParameters;
@@ -29,7 +29,7 @@ bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
         return parameters.runningState == RunningState::Stopped || action.fail();
     interruptWhenStopped(session, parameters);
     ComPtr<IScriptInfo> info;
-    for (const QString& text : textsOf(action.sqlText, FAILED(session.query(info)) || info->TakesScripts())) {
+    for (const QString& text : textsOf(sql, FAILED(session.query(info)) || info->TakesScripts())) {
         ComPtr<ICommandText> command;
         if (createOleDBCommand(session.get(), text, command, label, commandSteps))
             return action.fail();
@@ -42,14 +42,14 @@ bool executeThroughOleDB(ActionCreateTable& action, const QString& linkName)
     return false;
 }
 
-bool executeThroughODBC(ActionCreateTable& action)
+bool executeThroughODBC(ActionCreateTable& action, const QString& sql)
 {
     const GlobalParameters& parameters = *action.globalParameters;
     ODBCSession session;
     if (openODBCConnection(action.odbcName, &parameters, session))
         return parameters.runningState == RunningState::Stopped || action.fail();
     OdbcCanceller canceller = cancelWhenStopped(parameters);
-    for (const QString& text : textsOf(action.sqlText, session.connection.driver().takesScripts())) {
+    for (const QString& text : textsOf(sql, session.connection.driver().takesScripts())) {
         const ExecutionResult result =
             canceller.during(session.statement, [&] { return executeToEnd(session.statement, text); });
         if (parameters.runningState == RunningState::Stopped)
@@ -59,7 +59,7 @@ bool executeThroughODBC(ActionCreateTable& action)
             action.hasWarning = true;
         }
         if (!SQL_SUCCEEDED(result.code)) {
-            MainUI::LoggingInsert(LogInfo, &action, "Error\n" + action.sqlText);
+            MainUI::LoggingInsert(LogInfo, &action, "Error\n" + sql);
             return action.fail();
         }
     }
@@ -72,8 +72,9 @@ bool executeCreateTableSQL(ActionCreateTable& action)
 {
     if (action.sqlText.size() < 3 || action.globalParameters->skipDatabaseWrites)
         return false;
+    const QString sql = action.sqlTextToRun();
     const bool failed = action.odbcName.startsWith(oleDBPrefix)
-                            ? executeThroughOleDB(action, action.odbcName.mid(oleDBPrefix.size()))
-                            : executeThroughODBC(action);
-    return failed || MainUI::LoggingInsert(LogInfo, &action, "Success\n" + action.sqlText);
+                            ? executeThroughOleDB(action, action.odbcName.mid(oleDBPrefix.size()), sql)
+                            : executeThroughODBC(action, sql);
+    return failed || MainUI::LoggingInsert(LogInfo, &action, "Success\n" + sql);
 }

@@ -15,7 +15,8 @@ QuerySource queriesOf(Action& action)
     if (action.mode == Action::FromScript)
         return QuerySource::ofScript(action, action.javascript, "ReadSQLite", action.nMaxRunJS, announcement);
     if (action.readsInput())
-        return QuerySource::ofColumn(action, action.colSQL, announcement);
+        return QuerySource::ofColumn(action, action.colSQL, announcement,
+                                     QuerySource::Extensions::RefusedByTheEngine);
     return QuerySource::ofTexts(action, {action.sql});
 }
 

@@ -57,11 +57,9 @@ bool SqliteWriter::writeEmptyResult()
 {
     if (wouldDropItsTarget())
         return true;
-    // Removing a link leaves its target, and whoever writes it, alone.
-    if (const QFileInfo old(action.outputDatabasePath()); action.dataBaseMode == Action::DeleteFile)
-        return old.exists() &&
-               (old.isSymLink() ? removeOldFile()
-                                : open() || emptyOldFile() || commitAndClose() || removeOldFile());
+    if (action.dataBaseMode == Action::DeleteFile)
+        return removeOldLink() || (QFile::exists(action.outputDatabasePath()) &&
+                                   (open() || emptyOldFile() || commitAndClose() || removeOldFile()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
     const bool failed = replacesTable() && dropOrEmptyTable(tableExists());
@@ -78,9 +76,10 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
 {
     if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget())
         return true;
-    const bool replacesFile =
-        action.dataBaseMode == Action::DeleteFile && QFile::exists(action.outputDatabasePath());
-    if (open() || (replacesFile && emptyOldFile()) || prepareTable() || prepareStatement())
+    const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
+    if ((replacesFile && removeOldLink()) || open() ||
+        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || prepareTable() ||
+        prepareStatement())
         return true;
     connection.begin(action.lockingMode);
     if (action.lockingMode == JournalWal)
@@ -126,6 +125,14 @@ bool SqliteWriter::removeOldFile() const
 {
     const QString path = action.outputDatabasePath();
     return QFile::exists(path) && !QFile::remove(path) &&
+           action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+}
+
+/// Removing a link leaves its target, and whoever writes it, alone: the new file takes the link's place.
+bool SqliteWriter::removeOldLink() const
+{
+    const QString path = action.outputDatabasePath();
+    return QFileInfo(path).isSymLink() && !QFile::remove(path) &&
            action.fail("Error: cannot delete old sqlite database '" + path + "'.");
 }
 

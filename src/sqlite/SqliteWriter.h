@@ -25,6 +25,7 @@ private:
     /// Leaving the table alone, any mode but the six creates nothing.
     bool createsTable() const;
     bool removeOldFile() const;
+    bool removeOldLink() const;
     bool emptyOldFile();
     bool open();
     bool prepareTable();

@@ -1,13 +1,16 @@
 #include "GisFiles.h"
 
 #include "common/Settings.h"
+#include "common/SqliteHandles.h"
 #include "support/Programs.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -145,6 +148,27 @@ TEST_F(SaveShape, WritesAGeoPackage)
         EXPECT_THAT(gdalSummary("a.gpkg"), Has(system));
         EXPECT_EQ(run("<loadGeoPkg fileName='a.gpkg' tableName='${table}'/>").table.column("x"), Row{1e121});
     }
+}
+
+TEST_F(SaveShape, AnOldGeoPackageTakesTheNewContentOnceNoOneElseIsWritingIt)
+{
+    const Table table{{"Name", "Geometry"}, {{"new", "1 2"}}};
+    const QString saver = "<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>";
+    ASSERT_TRUE(run(saver, {table}).succeeded());
+    SqliteDatabase other;
+    ASSERT_EQ(openSqlite(other, path("a.gpkg"), SQLITE_OPEN_READWRITE), SQLITE_OK);
+    ASSERT_EQ(execSqlite(other.get(), "BEGIN IMMEDIATE; CREATE TABLE mine (x)"), SQLITE_OK);
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        execSqlite(other.get(), "COMMIT");
+    });
+    const RunResult replaced = run(saver, {Table{{"Name", "Geometry"}, {{"newer", "3 4"}}}});
+    committer.join();
+    EXPECT_TRUE(replaced.succeeded()) << replaced.all();
+    // The other connection sees the new content: its file was not moved away under it.
+    EXPECT_EQ(selectInteger(other.get(), "SELECT count(*) FROM sqlite_master WHERE name = 'mine'"), 0);
+    EXPECT_EQ(selectInteger(other.get(), "SELECT count(*) FROM t WHERE Name = 'newer'"), 1);
+    EXPECT_EQ(gdalRead("a.gpkg"), QStringList{"Name (String) = newer; POINT (4 3)"});
 }
 
 TEST_F(SaveShape, RunsTheUsersStatements)

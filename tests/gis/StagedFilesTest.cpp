@@ -6,6 +6,10 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(StagedFiles, PutsAllInPlaceOrNone)
@@ -48,6 +52,24 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
     EXPECT_EQ(QDir(bench.path("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"a.shp", "a.shx"}));
     EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.shx"), "newnew");
+}
+
+TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
+{
+    Workbench bench;
+    bench.writeFile("a.shp", "old");
+    EXPECT_EQ(whyFileCannotGrow(bench.path("a.shp")), "");
+    EXPECT_EQ(bench.readFile("a.shp"), "old");
+
+    // What reads a pipe would take the trial's bytes for the page.
+    const QByteArray pipe = bench.path("page.html").toLocal8Bit();
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    const int reader = open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(whyFileCannotGrow(bench.path("page.html")), "");
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0);
+    close(reader);
 }
 
 } // namespace

@@ -131,6 +131,30 @@ TEST_F(CreateTableText, SavesWhatItRead)
     EXPECT_EQ(dynamic_cast<ActionCreateTable&>(*copy).generationScript, action.generationScript);
 }
 
+TEST_F(CreateTableText, SavesATableNameFromTheEnvironmentAsWritten)
+{
+    qputenv("CREATE_TABLE_SECRET", "hidden");
+    const QString name = "${CREATE_TABLE_SECRET}_t";
+    auto& action =
+        bench.add<ActionCreateTable>("<CreateTable odbcName='db' opMode='5' tableName='" + name + "'/>",
+                                     {Table{{"hidden_t_id"}, {{"1"}}}});
+    const RunResult result = bench.run(action);
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    const QString statement = "CREATE TABLE hidden_t (\n  hidden_t_id dec(6)\n)\n";
+    ASSERT_EQ(result.table.rows.size(), 1u);
+    EXPECT_EQ(result.table.rows[0][0].text(), statement);
+    EXPECT_EQ(action.sqlTextToRun(), statement);
+    // Also where the secret is only a part of a word.
+    const QString saved = savedXml(action);
+    EXPECT_THAT(saved, Has("<SQL>CREATE TABLE " + name + " (&#10;  " + name + "_id dec(6)&#10;)&#10;</SQL>"));
+    EXPECT_THAT(saved, testing::Not(Has("hidden")));
+
+    // What it saved runs as what it generated.
+    auto& stored = bench.add<ActionCreateTable>(saved);
+    EXPECT_EQ(stored.sqlTextToRun(), statement);
+    qunsetenv("CREATE_TABLE_SECRET");
+}
+
 class CreateTable : public DatabaseTest {
 protected:
     bool hasTable()

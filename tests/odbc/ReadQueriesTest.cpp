@@ -62,6 +62,27 @@ TEST_P(ReadQueries, OnlyTheGraphsOwnTextReadsTheEnvironmentAndTheLogNeverShowsIt
     EXPECT_THAT(scripted.all(), Not(Has("hunter2")));
 }
 
+TEST_P(ReadQueries, SqlFromTheInputMayNotLoadALibrary)
+{
+    const QString mark = bench.path("loaded");
+    qputenv("EXTENSION_PROBE_MARK", mark.toUtf8());
+    const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
+    for (const char* attributes : {"mode='2'", "mode='3'"}) {
+        const RunResult result =
+            readColumn(attributes, Table{{"q"}, {{"select 1 as x"}, {"  LOAD_Extension"}}});
+        EXPECT_TRUE(result.failed()) << attributes;
+        EXPECT_THAT(result.errors(), Has("ERROR: the SQL of column 'q' calls load_extension()"));
+        EXPECT_EQ(result.table.rows.size(), 1u);
+        EXPECT_TRUE(readColumn(attributes, Table{{"q"}, {{load}}}).failed());
+    }
+    EXPECT_FALSE(QFile::exists(mark));
+    // The SQLite driver lets the graph's own SQL load one.
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_TRUE(read(load).succeeded());
+        EXPECT_TRUE(QFile::exists(mark));
+    }
+}
+
 TEST_P(ReadQueries, StatementWithoutResultIsAnErrorOnlyWhenNotAllowed)
 {
     for (const char* sql : {"update t set x = 0 where n = 9", "update t set x = x + 1"}) {

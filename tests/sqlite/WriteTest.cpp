@@ -266,10 +266,15 @@ TEST_F(Write, AnOldFileIsReplacedOnlyWhenNoOneElseIsWritingIt)
     EXPECT_TRUE(run(writer(), {newRows}).succeeded());
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 
-    // Without rows a link goes, and its target stays as it is.
+    // A link goes, and its target stays as it is; new rows take the link's place.
     QFile::link(path("a.db"), path("link.db"));
     EXPECT_TRUE(run("<writeSQLite fileName='link.db' table='t'/>", {noRows}).succeeded());
     EXPECT_FALSE(QFileInfo::exists(path("link.db")) || QFileInfo(path("link.db")).isSymLink());
+    EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+    QFile::link(path("a.db"), path("link.db"));
+    EXPECT_TRUE(run("<writeSQLite fileName='link.db' table='t'/>", {Table{{"id"}, {{"7"}}}}).succeeded());
+    EXPECT_FALSE(QFileInfo(path("link.db")).isSymLink());
+    EXPECT_EQ(SqliteFile(path("link.db")).query("SELECT id FROM t"), "7");
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 }
 

@@ -1,12 +1,16 @@
 #include "gis/files/Export.h"
 
 #include "common/SqlText.h"
+#include "common/SqliteHandles.h"
 #include "gis/files/DbfWriter.h"
 #include "gis/files/Shapefile.h"
 #include "gis/files/StagedFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -31,6 +35,35 @@ QString baseOf(const QString& path)
     const QString name = QDir::fromNativeSeparators(path);
     const int dot = name.lastIndexOf('.');
     return dot > name.lastIndexOf('/') ? name.left(dot) : name;
+}
+
+/// How long an old GeoPackage that another connection is writing is waited for.
+constexpr int oldGeoPackageWait = 10000;
+
+/// An old GeoPackage takes the new content in place once no other connection is writing it: one that was
+/// moved aside would take the rows that a process is writing into a file without a name. Null when there
+/// is no old SQLite file; else the problem, empty when all went well or when the run was stopped.
+std::optional<QString> copyIntoOldGeoPackage(const QString& staged, const QString& path,
+                                             const GlobalParameters& run)
+{
+    SqliteDatabase old;
+    if (const QFileInfo file(path);
+        !file.isFile() || file.isSymLink() || openSqlite(old, path, SQLITE_OPEN_READWRITE) != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_busy_timeout(old.get(), oldGeoPackageWait);
+    if (const int code = rollBackLeftJournal(old.get()); code != SQLITE_ROW)
+        return code == SQLITE_NOTADB ? std::nullopt : std::optional(sqliteErrorText(code));
+    SqliteDatabase source;
+    if (const int code = openSqlite(source, staged, SQLITE_OPEN_READONLY); code != SQLITE_OK)
+        return sqliteErrorText(code);
+    if (!run.isRunning())
+        return QString();
+    sqlite3_backup* copy = sqlite3_backup_init(old.get(), "main", source.get(), "main");
+    if (!copy)
+        return QString::fromUtf8(sqlite3_errmsg(old.get()));
+    const int code = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    return code == SQLITE_DONE ? QString() : sqliteErrorText(code);
 }
 
 /// Words a problem with files that SpatiaLite has written, which it does not check: the system's reason when
@@ -186,6 +219,8 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     }
     describeReferenceSystem(action, file.get());
     file.close();
+    if (const auto problem = copyIntoOldGeoPackage(name, path, *action.globalParameters))
+        return !problem->isEmpty() && cannotWrite(2, ' ' + *problem + '.');
     bool isOld = false;
     const QString unmoved = staged.replace({path}, isOld, *action.globalParameters);
     return !unmoved.isEmpty() && (isOld ? failOnOld(action, unmoved) : cannotWrite(2));

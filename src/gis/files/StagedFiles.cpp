@@ -43,6 +43,9 @@ QString StagedFiles::irreplaceable(const QStringList& targets)
 
 QString whyFileCannotGrow(const QString& path)
 {
+    // A device or a pipe has no room to try: it would take the trial's bytes for data.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return {};
     // A write into the file's own folder, which is on the disk that the writer has run out of.
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
@@ -51,12 +54,10 @@ QString whyFileCannotGrow(const QString& path)
     const QByteArray block(1 << 16, '\0');
     // A write that meets the end of the room is short; only the next one fails, and says why.
     qint64 written = 0;
-    for (qint64 step = file.isSequential() || file.seek(size); step > 0 && written < block.size();
-         written += step)
+    for (qint64 step = file.seek(size); step > 0 && written < block.size(); written += step)
         step = std::max<qint64>(file.write(block.constData() + written, block.size() - written), 0);
     const QString reason = written == block.size() ? QString() : file.errorString();
-    if (!file.isSequential())
-        file.resize(size);
+    file.resize(size);
     return reason;
 }
 
