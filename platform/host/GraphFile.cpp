@@ -80,7 +80,7 @@ void readAction(Graph& graph, const XMLNode& node)
     if (!action)
         return node.complain("out of memory");
     graph.add(std::move(action));
-    graph.warnings += unknownAttributes(node);
+    graph.warnings += unknownSettings(node);
 }
 
 ActionItem* wireEnd(const Graph& graph, const XMLNode& wire, const char* end)
@@ -137,9 +137,12 @@ void writeWires(QTextStream& out, const ActionItem& to)
 
 } // namespace
 
-QStringList unknownAttributes(const XMLNode& element)
+QStringList unknownSettings(const XMLNode& element)
 {
-    return unreadAttributes(element, ActionItem::commonAttributes);
+    QStringList warnings = unreadAttributes(element, ActionItem::commonAttributes);
+    for (const auto& [place, name] : element.unreadChildren())
+        warnings.append(place + QString("%1 has no element '%2'").arg(element.getName(), name));
+    return warnings;
 }
 
 std::unique_ptr<Graph> loadGraph(const QString& path, const Palette& palette, QString* error)

@@ -38,6 +38,8 @@ public:
     /// Its attributes that `getAttribute` has not been asked for, as "origin:line:column: " and the name, in
     /// the order in which they stand.
     QVector<std::pair<QString, QString>> unreadAttributes() const;
+    /// The same for its child elements, which `getChildNode` and `getChildNodes` read.
+    QVector<std::pair<QString, QString>> unreadChildren() const;
 
 private:
     struct Document;
