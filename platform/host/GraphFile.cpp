@@ -140,8 +140,8 @@ void writeWires(QTextStream& out, const ActionItem& to)
 QStringList unknownSettings(const XMLNode& element)
 {
     QStringList warnings = unreadAttributes(element, ActionItem::commonAttributes);
-    for (const auto& [place, name] : element.unreadChildren())
-        warnings.append(place + QString("%1 has no element '%2'").arg(element.getName(), name));
+    for (const auto& [place, parent, name] : element.unreadChildren())
+        warnings.append(place + QString("%1 has no element '%2'").arg(parent, name));
     return warnings;
 }
 

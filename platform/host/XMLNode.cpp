@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -204,15 +205,24 @@ QVector<std::pair<QString, QString>> XMLNode::unreadAttributes() const
     return unread;
 }
 
-QVector<std::pair<QString, QString>> XMLNode::unreadChildren() const
+QVector<XMLNode::UnreadElement> XMLNode::unreadChildren() const
 {
     if (!document)
         return {};
     const std::lock_guard lock(document->readLock);
-    QVector<std::pair<QString, QString>> unread;
-    for (const pugi::xml_node& child : pugi::xml_node(element))
-        if (child.type() == pugi::node_element && !document->read.count(child.internal_object()))
-            unread.append({document->located(child.offset_debug() - 1, ""), QString::fromUtf8(child.name())});
+    QVector<UnreadElement> unread;
+    std::function<void(const pugi::xml_node&)> look = [&](const pugi::xml_node& parent) {
+        for (const pugi::xml_node& child : parent) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (document->read.count(child.internal_object()))
+                look(child);
+            else
+                unread.append({document->located(child.offset_debug() - 1, ""),
+                               QString::fromUtf8(parent.name()), QString::fromUtf8(child.name())});
+        }
+    };
+    look(pugi::xml_node(element));
     return unread;
 }
 
