@@ -71,6 +71,12 @@ bool GlobalParameters::isFirstMention(const QString& unknownName) const
     return true;
 }
 
+void GlobalParameters::forgetUnknownNames()
+{
+    const std::lock_guard lock(warningsMutex);
+    unknownNames.clear();
+}
+
 QString GlobalParameters::absoluteFile(const QString& name) const
 {
     return name.isEmpty() || name == ":memory:" ? name : QDir(graphDir).absoluteFilePath(name);

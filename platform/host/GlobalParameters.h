@@ -72,6 +72,8 @@ public:
     /// The same for a text that came from a row, or from a script: overrides and variables only, so that
     /// data cannot read the environment.
     QString expandDataString(const QString& text) const { return expand(text, false); }
+    /// A run warns again of each unknown name that it meets.
+    void forgetUnknownNames();
     /// A query of the SQL wizard, given the server's version, the database and the schema. A result that
     /// begins with "SyntaxError:" is a message. This host only expands the variables.
     QString expandStringSQL(const QString&, const QString&, const QString&, const QString& sql) const

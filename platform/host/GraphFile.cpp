@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -14,6 +15,17 @@ constexpr std::pair<const char*, QString ConnectionLink::*> linkTexts[] = {
     {"dsn", &ConnectionLink::dsn},           {"user", &ConnectionLink::user},
     {"password", &ConnectionLink::password}, {"wizardProfile", &ConnectionLink::wizardProfile},
 };
+
+/// "file:line:column: NAME has no attribute 'x'" for each attribute of the element that nobody has read,
+/// but those that every element of its kind may hold.
+QStringList unreadAttributes(const XMLNode& element, std::span<const char* const> kept = {})
+{
+    QStringList warnings;
+    for (const auto& [place, name] : element.unreadAttributes())
+        if (std::find(kept.begin(), kept.end(), name) == kept.end())
+            warnings.append(place + QString("%1 has no attribute '%2'").arg(element.getName(), name));
+    return warnings;
+}
 
 XMLValue required(const XMLNode& node, const char* name)
 {
@@ -38,11 +50,12 @@ int readCount(const XMLNode& node, const char* name, int byDefault)
     return count;
 }
 
-void readLinks(ConnectionList& list, const XMLNode& node)
+void readLinks(Graph& graph, ConnectionList& list, const XMLNode& node)
 {
     allowOnly(node, {"Link"});
     list.attempts = readCount(node, "attempts", int(list.attempts));
     list.secondsBetweenAttempts = readCount(node, "seconds", list.secondsBetweenAttempts);
+    graph.warnings += unreadAttributes(node);
     for (const XMLNode& child : node.getChildNodes("Link")) {
         if (const QString name = required(child, "name").text; list.indexOf(name) >= 0)
             child.complain(QString("there is already a link named '%1'").arg(name));
@@ -52,6 +65,7 @@ void readLinks(ConnectionList& list, const XMLNode& node)
         link.sendPassword = xmltob(child.getAttribute("sendPassword"));
         link.useConnectionString = !link.connectionString.isEmpty();
         list.links.append(link);
+        graph.warnings += unreadAttributes(child);
     }
 }
 
@@ -66,7 +80,7 @@ void readAction(Graph& graph, const XMLNode& node)
     if (!action)
         return node.complain("out of memory");
     graph.add(std::move(action));
-    graph.warnings += unknownAttributes(node);
+    graph.warnings += unknownSettings(node);
 }
 
 ActionItem* wireEnd(const Graph& graph, const XMLNode& wire, const char* end)
@@ -87,6 +101,7 @@ void readWire(Graph& graph, const XMLNode& wire)
     if (const QString problem = graph.connect(*from, *to, xmltoi(wire.getAttribute("pin")));
         !problem.isEmpty())
         wire.complain(problem);
+    graph.warnings += unreadAttributes(wire);
 }
 
 QString attribute(const char* name, const QString& value)
@@ -122,13 +137,11 @@ void writeWires(QTextStream& out, const ActionItem& to)
 
 } // namespace
 
-QStringList unknownAttributes(const XMLNode& element)
+QStringList unknownSettings(const XMLNode& element)
 {
-    QStringList warnings;
-    for (const auto& [place, name] : element.unreadAttributes())
-        if (!std::count(std::begin(ActionItem::commonAttributes), std::end(ActionItem::commonAttributes),
-                        name))
-            warnings.append(place + QString("%1 has no attribute '%2'").arg(element.getName(), name));
+    QStringList warnings = unreadAttributes(element, ActionItem::commonAttributes);
+    for (const auto& [place, parent, name] : element.unreadChildren())
+        warnings.append(place + QString("%1 has no element '%2'").arg(parent, name));
     return warnings;
 }
 
@@ -147,12 +160,15 @@ QString readGraph(Graph& graph, const XMLNode& root)
     GlobalParameters& parameters = graph.parameters;
     allowOnly(root, {"Variable", "ODBCLinks", "OleDBLinks", "Actions", "Wire"});
     parameters.fileVersion = xmltof(root.getAttribute("version"), hostVersion);
-    for (const XMLNode& variable : root.getChildNodes("Variable"))
+    graph.warnings += unreadAttributes(root);
+    for (const XMLNode& variable : root.getChildNodes("Variable")) {
         parameters.variables.insert(required(variable, "name").text, xmltoa(variable.getAttribute("value")));
+        graph.warnings += unreadAttributes(variable);
+    }
     for (const XMLNode& links : root.getChildNodes("ODBCLinks"))
-        readLinks(parameters.odbcLinks, links);
+        readLinks(graph, parameters.odbcLinks, links);
     for (const XMLNode& links : root.getChildNodes("OleDBLinks"))
-        readLinks(parameters.oleDBLinks, links);
+        readLinks(graph, parameters.oleDBLinks, links);
     for (const XMLNode& actions : root.getChildNodes("Actions"))
         for (const XMLNode& action : actions.getChildNodes())
             readAction(graph, action);

@@ -9,8 +9,9 @@ std::unique_ptr<Graph> loadGraph(const QString& path, const Palette& palette, QS
 QString readGraph(Graph& graph, const XMLNode& root);
 
 /// "file:line:column: NAME has no attribute 'x'" for each attribute that the action made of the element has
-/// not read as it was made: one that is misspelt, or belongs to another action.
-QStringList unknownAttributes(const XMLNode& element);
+/// not read as it was made, one that is misspelt or belongs to another action, and "NAME has no element 'y'"
+/// for each child element that it has not read.
+QStringList unknownSettings(const XMLNode& element);
 
 /// The text of the graph's file.
 QString saveGraph(Graph& graph);

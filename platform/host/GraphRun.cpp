@@ -36,6 +36,7 @@ GraphRun::GraphRun(Graph& graph) : graph(graph)
     for (const auto& action : graph.actions)
         action->hasError = action->hasWarning = false;
     graph.parameters.runningState = RunningState::Running;
+    graph.parameters.forgetUnknownNames();
     sinceReport.start();
 }
 

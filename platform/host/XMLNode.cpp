@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <unordered_set>
 
@@ -74,7 +75,14 @@ struct XMLNode::Document {
     pugi::xml_document tree;
     QString complaint;
     std::mutex readLock;
-    std::unordered_set<const pugi::xml_attribute_struct*> read;
+    /// The attributes and elements that a reader has asked for.
+    std::unordered_set<const void*> read;
+
+    void markRead(const void* part)
+    {
+        const std::lock_guard lock(readLock);
+        read.insert(part);
+    }
 
     QString located(std::ptrdiff_t offset, const QString& what) const
     {
@@ -130,10 +138,8 @@ QString XMLNode::getName() const
 XMLValue XMLNode::getAttribute(const char* name) const
 {
     const pugi::xml_attribute attribute = pugi::xml_node(element).attribute(name);
-    if (attribute && document) {
-        const std::lock_guard lock(document->readLock);
-        document->read.insert(attribute.internal_object());
-    }
+    if (attribute && document)
+        document->markRead(attribute.internal_object());
     return {attribute ? unescaped(attribute.value()) : QString(), *this, name};
 }
 
@@ -153,15 +159,21 @@ QString XMLNode::getText() const
 
 XMLNode XMLNode::getChildNode(const char* name) const
 {
-    return sibling(pugi::xml_node(element).child(name).internal_object());
+    const pugi::xml_node child = pugi::xml_node(element).child(name);
+    if (child && document)
+        document->markRead(child.internal_object());
+    return sibling(child.internal_object());
 }
 
 QVector<XMLNode> XMLNode::getChildNodes(const char* name) const
 {
     QVector<XMLNode> nodes;
     for (const pugi::xml_node& child : pugi::xml_node(element))
-        if (child.type() == pugi::node_element && (!name || qstrcmp(child.name(), name) == 0))
+        if (child.type() == pugi::node_element && (!name || qstrcmp(child.name(), name) == 0)) {
+            if (document)
+                document->markRead(child.internal_object());
             nodes.append(sibling(child.internal_object()));
+        }
     return nodes;
 }
 
@@ -190,6 +202,27 @@ QVector<std::pair<QString, QString>> XMLNode::unreadAttributes() const
         const std::ptrdiff_t offset = node.offset_debug() + (attribute.name() - node.name());
         unread.append({document->located(offset, ""), QString::fromUtf8(attribute.name())});
     }
+    return unread;
+}
+
+QVector<XMLNode::UnreadElement> XMLNode::unreadChildren() const
+{
+    if (!document)
+        return {};
+    const std::lock_guard lock(document->readLock);
+    QVector<UnreadElement> unread;
+    std::function<void(const pugi::xml_node&)> look = [&](const pugi::xml_node& parent) {
+        for (const pugi::xml_node& child : parent) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (document->read.count(child.internal_object()))
+                look(child);
+            else
+                unread.append({document->located(child.offset_debug() - 1, ""),
+                               QString::fromUtf8(parent.name()), QString::fromUtf8(child.name())});
+        }
+    };
+    look(pugi::xml_node(element));
     return unread;
 }
 

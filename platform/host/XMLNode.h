@@ -38,6 +38,13 @@ public:
     /// Its attributes that `getAttribute` has not been asked for, as "origin:line:column: " and the name, in
     /// the order in which they stand.
     QVector<std::pair<QString, QString>> unreadAttributes() const;
+    struct UnreadElement {
+        QString place; ///< "origin:line:column: "
+        QString parent, name;
+    };
+    /// The elements inside it that `getChildNode` and `getChildNodes` have not given, in those that they
+    /// have, in the order in which they stand.
+    QVector<UnreadElement> unreadChildren() const;
 
 private:
     struct Document;

@@ -22,8 +22,8 @@ const char* const Arguments::help =
     "  --action ID             starts with the panel of that action, not of the first\n"
     "  --screenshot FILE.png   saves a picture of the window and exits; needs no display\n"
     "\n"
-    "Exit status: 0 done, perhaps with warnings; 1 the run failed or was stopped; 2 bad arguments or a bad\n"
-    "graph file.\n";
+    "Exit status: 0 done, perhaps with warnings; 1 the run failed or was stopped, an output could not be\n"
+    "written, or there is no display; 2 bad arguments or a bad graph file.\n";
 
 namespace {
 

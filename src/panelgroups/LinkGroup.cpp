@@ -8,14 +8,15 @@
 
 LinkGroup::LinkGroup(QWidget* parent) : FormWidget(parent) {}
 
-void warnOfMissingLink(const ActionItem& action, const QString& kind, const QString& linkName)
+void warnOfMissingLink(const ActionItem& action, const QString& kind, const QString& linkName,
+                       const QString& chosen)
 {
-    if (!linkName.isEmpty())
-        MainUI::addLog(LogWarning,
-                       QString("WARNING: %1 #%2: the graph has no %3link '%4'; choose one in its panel.")
-                           .arg(action.getName())
-                           .arg(action.getIdx())
-                           .arg(kind, linkName));
+    if (linkName.isEmpty())
+        return;
+    const QString remedy = chosen.isEmpty() ? QString("choose one in its panel")
+                                            : QString("its panel chose '%1' instead").arg(chosen);
+    MainUI::addLog(LogWarning, QString("WARNING: %1: the graph has no %2link '%3'; %4.")
+                                   .arg(action.label(), kind, linkName, remedy));
 }
 
 void LinkGroup::bindTo(PanelBindings& bind, Kind kind, QString& linkName)

@@ -22,5 +22,7 @@ public:
 
 class ActionItem;
 
-/// Warns that the action names a link that the graph lacks, which its panel cannot show.
-void warnOfMissingLink(const ActionItem& action, const QString& kind, const QString& linkName);
+/// Warns that the action names a link that the graph lacks, which its panel cannot show, and says what the
+/// panel chose in its place, if anything.
+void warnOfMissingLink(const ActionItem& action, const QString& kind, const QString& linkName,
+                       const QString& chosen = {});

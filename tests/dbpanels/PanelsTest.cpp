@@ -183,6 +183,8 @@ TEST_F(DatabasePanels, WhatOpeningChanges)
 {
     const QString keys = "<keyCols><item>a</item></keyCols>";
     const QString lost = "WARNING: %1 #7: the graph has no %2link '%3'; choose one in its panel.";
+    const QString replaced =
+        "WARNING: CreateTable #7: the graph has no link '%1'; its panel chose '%2' instead.";
     const struct {
         QString xml, saved, notifies, warning = {};
     } cases[] = {
@@ -191,9 +193,9 @@ TEST_F(DatabasePanels, WhatOpeningChanges)
         {readODBC("mode='3'"), "allowNullOutput='0'", ""},
         {readODBC("mode='1'"), "function getSQL", "P"},
         {upsertODBC("operation='2'", keys), "operation='2'", "P"},
-        {"<CreateTable id='7' odbcName='gone'/>", "odbcName='one'", "", lost.arg("CreateTable", "", "gone")},
+        {"<CreateTable id='7' odbcName='gone'/>", "odbcName='one'", "", replaced.arg("gone", "ODBC:one")},
         {"<CreateTable id='7' odbcName='OleDB:gone'/>", "odbcName='OleDB:one'", "",
-         lost.arg("CreateTable", "", "OleDB:gone")},
+         replaced.arg("OleDB:gone", "OleDB:one")},
         {readOleDB("maxColSizeInByte='10000'"), "maxColSizeInByte='5000'", ""},
         {"<readOleDB2 job='3'/>", "job='3'", "IP"},
         {"<upsertOleDB id='7' oledbName='gone'/>", "oledbName=''", "",

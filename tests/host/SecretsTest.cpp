@@ -1,4 +1,5 @@
 #include "host/Secrets.h"
+#include "host/GraphRun.h"
 #include "support/Workbench.h"
 
 using testing::ElementsAre;
@@ -67,6 +68,13 @@ TEST(Variables, TextFromRowsIsNotExpandedFromTheEnvironment)
         ElementsAre("${none} has no value (no --set, Variable or environment)",
                     "${HOST_TEST_SECRET} has no value (no --set or Variable; text from a row or a script "
                     "is not expanded from the environment)"));
+
+    // Each run warns again, also of a name that the window's panels met before it.
+    bench.logged = {};
+    const GraphRun run(bench.graph);
+    bench.parameters.expandString2(text);
+    EXPECT_THAT(bench.logged.at(LogWarning),
+                ElementsAre("${none} has no value (no --set, Variable or environment)"));
 }
 
 TEST(Variables, AValueFromTheEnvironmentOrAPasswordNeverReachesTheLog)

@@ -170,6 +170,29 @@ TEST_F(HostCommands, WarnsOfAnAttributeThatTheActionDoesNotHaveAndGoesOn)
         qputenv("XDG_RUNTIME_DIR", runtimeDirectory);
 }
 
+TEST_F(HostCommands, WarnsOfAMisspeltAttributeOfTheGraphItselfOrElementOfAnAction)
+{
+    const QString path = file(
+        "<Graph version='3.78' vresion='3'>\n"
+        "<Variable name='out' valeu='x'/>\n"
+        "<ODBCLinks attempts='0' secnods='1'>\n"
+        "<Link name='pg' conectionString='Driver={SQLite3}'/></ODBCLinks>\n"
+        "<Actions>" +
+        reader(1, "select 1") +
+        "\n<writeSQLite id='2' fileName='out.db' table='t'><keyCol><item>a</item></keyCol>"
+        "<updateCols><itme>a</itme></updateCols></writeSQLite></Actions>\n<Wire from='1' to='2' pn='0'/>\n"
+        "</Graph>");
+    const ProgramResult result = runHost({"save", path});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, path + ":1:23: Graph has no attribute 'vresion'\n" + path +
+                              ":2:22: Variable has no attribute 'valeu'\n" + path +
+                              ":3:25: ODBCLinks has no attribute 'secnods'\n" + path +
+                              ":4:17: Link has no attribute 'conectionString'\n" + path +
+                              ":6:49: writeSQLite has no element 'keyCol'\n" + path +
+                              ":6:92: updateCols has no element 'itme'\n" + path +
+                              ":7:23: Wire has no attribute 'pn'\n");
+}
+
 TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)
 {
     const std::tuple<QString, QString, const char*> cases[] = {

@@ -53,7 +53,7 @@ ActionItem& Workbench::add(const QString& xml, const std::vector<Input>& inputs)
     require(prototype ? "" : "no action named " + node.getName());
     ActionItem& action = graph.add(std::unique_ptr<ActionItem>(prototype->createFromXML(node, &parameters)));
     require(node.firstComplaint());
-    require(unknownAttributes(node).join('\n'));
+    require(unknownSettings(node).join('\n'));
     int pin = 0;
     for (const Input& input : inputs)
         require(graph.connect(graph.add(std::make_unique<TableSource>(input, &parameters)), action, pin++));

@@ -69,16 +69,15 @@ void Interface_actionCreateTable::fillLinks()
         combo.addItem("ODBC:" + link.name, link.name);
     for (const ConnectionLink& link : graph.oleDBLinks.links)
         combo.addItem("OleDB:" + link.name, "OleDB:" + link.name);
-    int index = combo.findData(action.odbcName);
-    if (index < 0)
-        warnOfMissingLink(action, "", action.odbcName);
+    const int index = combo.findData(action.odbcName);
+    if (index >= 0)
+        return combo.setCurrentIndex(index);
     if (combo.count() == 0)
-        return;
-    if (index < 0)
-        index = action.odbcName.startsWith("OleDB:") && !graph.oleDBLinks.links.isEmpty()
-                    ? graph.odbcLinks.links.size()
-                    : 0;
-    combo.setCurrentIndex(index);
+        return warnOfMissingLink(action, "", action.odbcName);
+    combo.setCurrentIndex(action.odbcName.startsWith("OleDB:") && !graph.oleDBLinks.links.isEmpty()
+                              ? graph.odbcLinks.links.size()
+                              : 0);
+    warnOfMissingLink(action, "", action.odbcName, combo.currentText());
     action.odbcName = combo.currentData().toString();
 }
 
