@@ -74,7 +74,7 @@ bool ActionReadSAS::openSASFile()
 /// A file can have no variables, and so no rows: one is worth a word, but not a failure.
 bool ActionReadSAS::acceptsTableWithoutColumns()
 {
-    warn(QString("readSAS: The file '%1' has no variables: it is read as a table without columns or rows.\n")
+    warn(QString("WARNING: the file '%1' has no variables: it is read as a table without columns or rows.\n")
              .arg(sasFiles.value(sasFileIndex)));
     return true;
 }

@@ -97,7 +97,7 @@ TEST(ReadSAS, AFileWithoutVariablesIsATableWithoutColumnsOrRowsAndTheNextFileIsR
             ASSERT_TRUE(result.succeeded()) << result.all();
             EXPECT_EQ(result.table, table);
             EXPECT_EQ(result.at(LogWarning).filter("no variables"),
-                      QStringList("readSAS: The file '" + bench.path("a.sas7bdat") +
+                      QStringList("WARNING: the file '" + bench.path("a.sas7bdat") +
                                   "' has no variables: it is read as a table without columns or rows.\n"));
         }
     }
