@@ -3,6 +3,7 @@
 
 #include "GisRows.h"
 
+#include "common/SqlText.h"
 #include "common/SqliteHandles.h"
 #include "gis/WorkDatabase.h"
 
@@ -38,6 +39,7 @@ struct Geometries {
         QFile::remove(file);
         WorkDatabase database;
         SqliteStatement insert, parse;
+        std::vector<std::pair<QString, QString>> values;
         require(isSpatialiteAvailable() && database.open(file) == SQLITE_OK &&
                     execSqlite(database.get(), "create table t(g, x, y); begin") == SQLITE_OK &&
                     prepareSqlite(insert, database.get(), "insert into t values(?1, ?2, ?3)") == SQLITE_OK &&
@@ -59,23 +61,30 @@ struct Geometries {
             sqlite3_bind_double(insert.get(), 2, x);
             sqlite3_bind_double(insert.get(), 3, y);
             require(sqlite3_step(insert.get()) == SQLITE_DONE, "cannot insert");
-            texts.add({"", wkt ? QString(text) : QString(blob.toBase64()), QString("%1 %2").arg(y).arg(x)});
+            values.push_back(
+                {wkt ? QString(text) : QString(blob.toBase64()), QString("%1 %2").arg(y).arg(x)});
         }
         require(execSqlite(database.get(), "commit") == SQLITE_OK, "cannot commit");
+        // The rows are made after the texts' scraps, which would otherwise be scattered among them.
+        for (const auto& [geometry, point] : values)
+            texts.add({"", geometry, point});
     }
 
     QString file;
     Texts texts;
 };
 
-/// The processor time that the shell reports for setting up the spatial tables, as each run of an action
-/// does, and for the statement; what it prints is thrown away.
+/// The processor time that the shell reports for what each run of an action does too: setting up SpatiaLite
+/// on a new connection (the library is loaded on another one first, as a process loads it once) and its
+/// tables in a new private database, which reads the file's table; then for the statement. What it prints
+/// is thrown away.
 double shellTime(const QString& file, const QString& statement)
 {
     QProcess shell;
-    shell.start("sqlite3", {file});
-    shell.write((".load mod_spatialite\n.output /dev/null\n.timer on\nselect InitSpatialMetadata(1);\n" +
-                 statement + ";\n")
+    shell.start("sqlite3", QStringList{});
+    shell.write((".load mod_spatialite\n.connection 1\n.open ''\n.output /dev/null\n.timer on\n"
+                 "select load_extension('mod_spatialite');\nattach " +
+                 sqlLiteral(file) + " as geometries;\nselect InitSpatialMetadata(1);\n" + statement + ";\n")
                     .toUtf8());
     shell.closeWriteChannel();
     require(shell.waitForFinished(-1) && shell.exitCode() == 0,
@@ -88,7 +97,7 @@ double shellTime(const QString& file, const QString& statement)
         const QRegularExpressionMatch m = match.next();
         seconds += m.captured(1).toDouble() + m.captured(2).toDouble();
     }
-    require(statements == 2, "sqlite3 did not time its statements: " + out);
+    require(statements == 4, "sqlite3 did not time its statements: " + out);
     return seconds;
 }
 
@@ -96,17 +105,21 @@ const Benchmark againstShell("gis row operators against sqlite3", [] {
     const QString info =
         "ST_GeometryType(gg),ST_NPoints(gg),ST_IsValid(gg),ST_NRings(gg),NumGeometries(gg),"
         "ST_SRID(gg),ST_Dimension(gg),ST_NDims(gg),ST_Is3D(gg),ST_IsEmpty(gg),ST_IsSimple(gg)";
-    // {G} is the geometry as the action makes it of a cell, {M} its multi form.
+    // {G} is the geometry as the action makes it of a cell, {M} its multi form. The shell prints a blob's
+    // bytes up to the first zero, which is a geometry's first byte, so a geometry is printed in hexadecimal,
+    // as the action writes it in Base64 (this shell has no Base64). The shell reads the blobs as they are:
+    // its only decoder of a text, SpatiaLite's CastToBlob(g,1), would take longer than most of the
+    // statements.
     const struct {
         const char* element;
         QString statement;
         bool fromBlob = true, fromWkt = true;
     } operators[] = {
-        {"ExpandGIS distance='0.01'", "select CastToMulti(ST_Buffer({G},0.01,5)) from t"},
-        {"SimplifyGIS", "select CastToMulti(ST_Simplify({G},0.03)) from t"},
-        {"reprojectGIS SRIDDestination='3857'", "select transform({M},3857) from t"},
-        {"ConvertGIS geometryFormatDest='2'", "select AsWKT(g) from t", true, false},
-        {"ConvertGIS geometryFormatDest='4'", "select {M} from t", false, true},
+        {"ExpandGIS distance='0.01'", "select hex(CastToMulti(ST_Buffer({G},0.01,5))) from t"},
+        {"SimplifyGIS", "select hex(CastToMulti(ST_Simplify({G},0.03))) from t"},
+        {"reprojectGIS SRIDDestination='3857'", "select hex(transform({M},3857)) from t"},
+        {"ConvertGIS geometryFormatDest='2'", "select AsWKT({G}) from t", true, false},
+        {"ConvertGIS geometryFormatDest='4'", "select hex({M}) from t", false, true},
         {"GeometryInfo", "select " + info + " from (select {M} as gg from t limit -1 offset 0)"},
         {"ClosestPoint pointCol='Point'",
          "select ST_X(c),ST_Y(c) from (select ST_ClosestPoint({G},MakePoint(x,y,4326)) as c from t limit -1 offset 0)"},

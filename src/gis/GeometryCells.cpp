@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -268,9 +269,17 @@ int decodeBase64Utf16(const void* text, unsigned char* bytes, int units)
         for (int k = 0; k < count; ++k)
             bytes[size++] = static_cast<unsigned char>(group >> (16 - 8 * k));
     };
+    // Four units at a time while they are plain digits, each below 128.
+    const auto* units16 = static_cast<const unsigned char*>(text);
     for (; i + 4 <= units; i += 4) {
-        const unsigned a = digitAt(base64Values, text, i), b = digitAt(base64Values, text, i + 1),
-                       c = digitAt(base64Values, text, i + 2), d = digitAt(base64Values, text, i + 3);
+        const auto four = loadUnaligned<std::uint64_t>(units16 + 2 * std::size_t(i));
+        if (four & 0xFF80FF80FF80FF80)
+            break;
+        const auto digit = [&](int k) -> unsigned {
+            const int unit = std::endian::native == std::endian::little ? k : 3 - k;
+            return base64Values[std::uint16_t(four >> 16 * unit)];
+        };
+        const unsigned a = digit(0), b = digit(1), c = digit(2), d = digit(3);
         if ((a | b | c | d) >= padding)
             break;
         putGroup(a << 18 | b << 12 | c << 6 | d, 3);

@@ -109,6 +109,8 @@ private:
         const std::size_t step = compressed ? 4 * dimensions + (measure < 0 ? 0 : 4) : 8 * dimensions;
         if (!has(n < 2 ? 8 * dimensions * n : 16 * dimensions + (n - 2) * step))
             return;
+        if (!compressed)
+            return wholeVertices(std::size_t(n) * dimensions);
         std::array<double, 4> last{};
         for (std::uint32_t i = 0; fine && i < n; ++i)
             for (int d = 0; d < dimensions; ++d) {
@@ -116,6 +118,23 @@ private:
                 last[d] = whole ? take<double>() : last[d] + take<float>();
                 check(last[d]);
             }
+    }
+
+    /// That many doubles. All are checked, which costs less than a branch for each.
+    void wholeVertices(std::size_t count)
+    {
+        if (!has(8 * count))
+            return;
+        bool inReach = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto bits = loadUnaligned<std::uint64_t>(at + 8 * i);
+            if (swap)
+                bits = __builtin_bswap64(bits);
+            inReach &= coordinateInReach(std::bit_cast<double>(bits), margin);
+        }
+        at += 8 * count;
+        if (!inReach)
+            check(INFINITY);
     }
 
     const unsigned char* at;
