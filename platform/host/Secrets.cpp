@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -79,16 +80,10 @@ QString withLongestFirstMasked(const QString& text, const QStringList& secrets)
     return result;
 }
 
-std::mutex secretsMutex;
-/// The longest first.
-QStringList& keptSecrets()
-{
-    static QStringList secrets;
-    return secrets;
-}
-
-} // namespace
-
+/// Each password of a connection string, or of a message that quotes one, replaced by `change(keyword,
+/// value)`. A password is the value of a keyword that ends in "pwd" or "password" (the keyword given in
+/// lower case), enclosed in braces or quotes whose closing character is doubled inside, or running to the
+/// next ';'.
 QString replacePasswords(const QString& text,
                          const std::function<QString(const QString& keyword, const QString& value)>& change)
 {
@@ -102,6 +97,16 @@ QString replacePasswords(const QString& text,
     }
     return result += text.midRef(copied);
 }
+
+std::mutex secretsMutex;
+/// The longest first.
+QStringList& keptSecrets()
+{
+    static QStringList secrets;
+    return secrets;
+}
+
+} // namespace
 
 QStringList passwordsIn(const QString& text)
 {

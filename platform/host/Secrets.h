@@ -2,17 +2,8 @@
 
 #include <QStringList>
 
-#include <functional>
-
 /// What stands in a shown or logged text for a password or another secret.
 inline const QString passwordMask = QStringLiteral("********");
-
-/// Each password of a connection string, or of a message that quotes one, replaced by `change(keyword,
-/// value)`. A password is the value of a keyword that ends in "pwd" or "password" (the keyword given in
-/// lower case), enclosed in braces or quotes whose closing character is doubled inside, or running to the
-/// next ';'.
-QString replacePasswords(const QString& text,
-                         const std::function<QString(const QString& keyword, const QString& value)>& change);
 
 /// The passwords of a connection string, as they stand in it.
 QStringList passwordsIn(const QString& text);

@@ -5,13 +5,20 @@
 using testing::ElementsAre;
 using testing::Not;
 
+namespace {
+
+/// A text, the secrets that stand in it, and the text as it is shown.
+struct MaskedText {
+    const char* text;
+    QStringList secrets;
+    const char* masked;
+};
+
+} // namespace
+
 TEST(Passwords, AreTheValuesOfEveryKeyThatEndsInPwdOrPassword)
 {
-    const struct {
-        const char* text;
-        QStringList passwords;
-        const char* masked;
-    } cases[] = {
+    const MaskedText cases[] = {
         {"Driver={X};Uid=me;Pwd=secret", {"secret"}, "Driver={X};Uid=me;Pwd=********"},
         {"Driver=X;DBPWD=abc;Server=s", {"abc"}, "Driver=X;DBPWD=********;Server=s"},
         {"PWD={a;}}b};Password=\"q\"\"r\";x", {"a;}b", "q\"r"}, "PWD=********;Password=********;x"},
@@ -21,7 +28,7 @@ TEST(Passwords, AreTheValuesOfEveryKeyThatEndsInPwdOrPassword)
         {"Server=pwdhost;User=password", {}, "Server=pwdhost;User=password"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(passwordsIn(c.text), c.passwords) << c.text;
+        EXPECT_EQ(passwordsIn(c.text), c.secrets) << c.text;
         EXPECT_EQ(withPasswordsMasked(c.text), c.masked) << c.text;
         EXPECT_EQ(withPasswordsRestored(c.masked, c.text), c.text);
     }
@@ -29,11 +36,7 @@ TEST(Passwords, AreTheValuesOfEveryKeyThatEndsInPwdOrPassword)
 
 TEST(Passwords, AreMaskedWhereTheyStandAndNotInsideOtherWords)
 {
-    const struct {
-        const char* text;
-        QStringList secrets;
-        const char* masked;
-    } cases[] = {
+    const MaskedText cases[] = {
         {"[unixODBC][Driver Manager]password x refused",
          {"x"},
          "[unixODBC][Driver Manager]password ******** refused"},
