@@ -57,7 +57,11 @@ TEST(SqlText, AnSqliteQueryMayQuoteAnythingAndCallWhatOnlyComputes)
          "select [set], `into`, \"a\"\"(\" from t /* insert( */ where name = 'a--b' or name = \"/*\"",
          "-- a note\nselect AsText(Buffer(geom, 2)), X(Centroid(geom)) from places\n"
          "where Intersects(geom, BuildMbr(0, 0, 1, 1)) and SRID(geom) = 4326;",
-         "select typeof(x), printf('%d', n), json_extract(j, '$.a'), x'0A' from t limit (5)"})
+         "select typeof(x), printf('%d', n), json_extract(j, '$.a'), x'0A' from t limit (5)",
+         "select dense_rank() over w, ntile(4) over w, first_value(x) over w, percent_rank() over w from t "
+         "window w as (order by x)",
+         "select changes(), last_insert_rowid(), sqlite_source_id()",
+         "select Extent(geom), ST_Force2D(geom), ST_NPoints(geom), AsText(CastAutomagic(geom)) from gpkg_t"})
         EXPECT_TRUE(isPlainSqliteQuery(sql)) << sql;
     for (const char* sql : {"select load_extension('mod_x')",
                             "select ExportSHP('t', 'g', 'out', 'UTF-8')",
