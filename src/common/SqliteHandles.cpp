@@ -2,6 +2,8 @@
 
 #include "host/GlobalParameters.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::pair<int, const char*> resultTexts[] = {
@@ -37,6 +39,62 @@ constexpr std::pair<int, const char*> resultTexts[] = {
     {SQLITE_DONE, "No Error:sqlite3_step() has finished executing"},
 };
 
+/// SpatiaLite's functions that write a file, which it offers when SPATIALITE_SECURITY is "relaxed".
+const char* const fileWriters[] = {"blobtofile",    "exportdbf",      "exportdxf",
+                                   "exportgeojson", "exportgeojson2", "exportkml",
+                                   "exportshp",     "xb_storexml",    "sqlproc_setlogfile"};
+
+/// Takes the place of a function that writes a file.
+void refuseCall(sqlite3_context* context, int, sqlite3_value**)
+{
+    *static_cast<bool*>(sqlite3_user_data(context)) = true;
+    sqlite3_result_error(context, "not authorized to write a file", -1);
+}
+
+/// Whether the database that a statement names is the connection's own temporary one.
+bool isTemporary(const char* database)
+{
+    return database && std::strcmp(database, "temp") == 0;
+}
+
+int permitsReading(int action, const char* first, const char* database)
+{
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+        return isTemporary(database) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_ALTER_TABLE:
+        return isTemporary(first) ? SQLITE_OK : SQLITE_DENY;
+    // VACUUM INTO attaches the file that it makes.
+    case SQLITE_ATTACH:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+int authorizeReading(void* refused, int action, const char* first, const char*, const char* database,
+                     const char*)
+{
+    const int answer = permitsReading(action, first, database);
+    if (answer == SQLITE_DENY)
+        *static_cast<bool*>(refused) = true;
+    return answer;
+}
+
 int isStopped(void* parameters)
 {
     return static_cast<const GlobalParameters*>(parameters)->runningState == RunningState::Stopped;
@@ -59,15 +117,38 @@ void SqliteCloser::operator()(sqlite3* database) const
     sqlite3_close_v2(database);
 }
 
-int openSqlite(SqliteDatabase& database, const QString& path, int flags)
+int openSqlite(SqliteDatabase& database, const QString& path, int flags, SqliteSchema schema)
 {
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     database.reset(handle);
-    if (code != SQLITE_OK)
+    if (code != SQLITE_OK) {
         database.reset();
+        return code;
+    }
+    // fts3_tokenizer() with two arguments would have SQLite call whatever address a text gives.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, schema == SqliteSchema::Trusted, nullptr);
     return code;
 }
+
+void refuseWrites(sqlite3* database, bool& refused)
+{
+    sqlite3_set_authorizer(database, authorizeReading, &refused);
+    // The authorizer does not see the calls of a generated column, so these are replaced, whatever their
+    // number of arguments.
+    constexpr int mostArguments = 16;
+    for (const char* writer : fileWriters)
+        for (int arguments = 0; arguments <= mostArguments; ++arguments)
+            sqlite3_create_function_v2(database, writer, arguments, SQLITE_UTF8, &refused, refuseCall,
+                                       nullptr, nullptr, nullptr);
+}
+
+const char* const refusedWriteText =
+    "The database is opened read-only: its SQL may not write to it or to an attached database, attach a "
+    "database, or make a file (VACUUM INTO, SpatiaLite's exports). Temporary tables may be written.";
 
 int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql)
 {

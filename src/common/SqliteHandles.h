@@ -22,12 +22,27 @@ struct SqliteCloser {
 using SqliteDatabase = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteCloser>;
 
+/// Whether the views, triggers, defaults and generated columns of a file may call any function and use any
+/// virtual table, or only those that SQLite calls innocuous (which leaves out all of SpatiaLite's).
+enum class SqliteSchema { Untrusted, Trusted };
+
 // These return SQLite's result code, and leave the handle empty on a failure.
-int openSqlite(SqliteDatabase& database, const QString& path, int flags);
+
+/// A connection made safe for SQL from rows: it loads no extension, registers no tokenizer by its address,
+/// and keeps ordinary SQL from corrupting the file (defensive mode).
+int openSqlite(SqliteDatabase& database, const QString& path, int flags,
+               SqliteSchema schema = SqliteSchema::Untrusted);
 /// The first statement of the text. A text without any succeeds with an empty handle.
 int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql);
 /// Every statement of the text; their rows are dropped.
 int execSqlite(sqlite3* database, const QString& sql);
+
+/// From now on the connection refuses every statement that would write one of its databases, but for the
+/// temporary one, attach a database or make a file (VACUUM INTO, SpatiaLite's exports). Each refusal sets
+/// `refused`, which must outlive the connection, and the statement fails with SQLite's "not authorized".
+void refuseWrites(sqlite3* database, bool& refused);
+/// What such a refusal means, for its message.
+extern const char* const refusedWriteText;
 
 /// The first value of a query; -1 when it gives no row.
 qint64 selectInteger(sqlite3* database, const QString& sql);

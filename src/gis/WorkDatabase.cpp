@@ -82,8 +82,9 @@ QString recoverSql(const QString& table, const Attempt& attempt)
 int WorkDatabase::open(const QString& path, int flags)
 {
     close();
-    // One thread at a time uses a run's connection.
-    const int code = openSqlite(connection, path, flags | SQLITE_OPEN_NOMUTEX);
+    // One thread at a time uses a run's connection. SpatiaLite's tables have triggers that call its
+    // functions.
+    const int code = openSqlite(connection, path, flags | SQLITE_OPEN_NOMUTEX, SqliteSchema::Trusted);
     if (code != SQLITE_OK)
         return code;
     cache = registerSpatialite(connection.get());

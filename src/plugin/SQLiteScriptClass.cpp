@@ -98,7 +98,10 @@ QScriptValue construct(QScriptContext* context, QScriptEngine* engine)
     const int timeOut = context->argumentCount() > 2 ? integerOf(context->argument(2)) : defaultTimeOut;
 
     const auto record = std::make_shared<ConnectionRecord>();
-    record->lastResult = openSqlite(record->database, path, integerOf(context->argument(1)));
+    // A script reads and writes the user's files as they are, views and triggers too; nothing it can reach
+    // through them loads code or writes a file, as it has no SpatiaLite.
+    record->lastResult =
+        openSqlite(record->database, path, integerOf(context->argument(1)), SqliteSchema::Trusted);
     if (record->database)
         sqlite3_busy_timeout(record->database.get(), timeOut);
 

@@ -12,10 +12,10 @@ void configureSqliteMemory(int memMax)
         sqlite3_soft_heap_limit64(limit);
 }
 
-bool SqliteConnection::open(const QString& path, int flags)
+bool SqliteConnection::open(const QString& path, int flags, SqliteSchema schema)
 {
     // The host calls an action on one thread at a time, so the connection needs no lock.
-    if (openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
+    if (openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, schema) != SQLITE_OK)
         return true;
     sqlite3_busy_handler(get(), keepsWaiting, this);
     interruptWhenStopped(get(), action.globalParameters);
@@ -84,6 +84,10 @@ void SqliteConnection::begin(int lockingMode)
     // The rows still go in transactions, which are what makes writing fast.
     if (const char* pragma = journalModeStatement(lockingMode)) {
         journalMode = JournalMode(lockingMode);
+        // Defensive mode ignores a journal mode of OFF, with which a crash can corrupt the file: the user
+        // chose that.
+        if (journalMode == JournalOff)
+            sqlite3_db_config(get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
         execute(pragma);
     }
     // An interrupted statement is rolled back, which takes a journal.

@@ -23,8 +23,9 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    /// Returns true on a failure, which the caller reports.
-    bool open(const QString& path, int flags);
+    /// Returns true on a failure, which the caller reports. A writer writes into the user's file as it is,
+    /// with triggers that may call any of SpatiaLite's functions.
+    bool open(const QString& path, int flags, SqliteSchema schema = SqliteSchema::Trusted);
     /// Null while it is closed.
     sqlite3* get() const { return database.get(); }
     bool inTransaction() const { return database && !sqlite3_get_autocommit(get()); }

@@ -79,6 +79,7 @@ SqliteReader::Result SqliteReader::executeNextQuery()
     const int prepared = statements.prepareNext(statement);
     if (prepared != SQLITE_OK && !action.allowError) {
         connection.fail("Error: error in database operation:" + sqliteErrorText(prepared));
+        explainRefusal(LogError);
         return Result::Refused;
     }
     if (sqlite3_column_count(statement.get()) == 0)
@@ -101,6 +102,7 @@ SqliteReader::Result SqliteReader::stepStatement()
     if (code == SQLITE_DONE)
         return Result::NoRow;
     connection.fail("Error: error in database operation:" + sqliteErrorText(code));
+    explainRefusal(LogError);
     return Result::Refused;
 }
 
@@ -133,9 +135,12 @@ bool SqliteReader::executeStatement(const StatementWalker& statements, int prepa
         return false;
     // A full or failing disk can undo the earlier statements too: more than this one would be skipped.
     const bool lostEarlierWork = wasInTransaction && !connection.inTransaction() && code != SQLITE_CONSTRAINT;
-    if (!action.allowError || lostEarlierWork)
-        return connection.fail(QString("SQLite Error: error in database operation: '%1' inside command '%2'")
-                                   .arg(sqliteErrorText(code), statements.current()));
+    if (!action.allowError || lostEarlierWork) {
+        connection.fail(QString("SQLite Error: error in database operation: '%1' inside command '%2'")
+                            .arg(sqliteErrorText(code), statements.current()));
+        explainRefusal(LogError);
+        return true;
+    }
     if (code != SQLITE_ROW)
         tolerate(code);
     return false;
@@ -144,8 +149,18 @@ bool SqliteReader::executeStatement(const StatementWalker& statements, int prepa
 void SqliteReader::tolerate(int code)
 {
     action.hasWarning = true;
-    if (action.verbose)
+    if (action.verbose) {
         connection.warn("WARNING: error in database operation:" + sqliteErrorText(code));
+        explainRefusal(LogWarning);
+    }
+    writeRefused = false;
+}
+
+void SqliteReader::explainRefusal(LogLevel level)
+{
+    if (writeRefused)
+        MainUI::addLog(level, refusedWriteText);
+    writeRefused = false;
 }
 
 /// Returns true, with the connection closed, after a failure: tolerated or not, it is reported.
@@ -163,7 +178,10 @@ bool SqliteReader::open()
         spatialiteCache.reset();
         return true;
     }
-    if (opensForWriting()) {
+    // After the graph's own attachments, which are read-only as well.
+    if (!opensForWriting()) {
+        refuseWrites(connection.get(), writeRefused);
+    } else {
         constexpr const char* journalModes[] = {"DELETE ", "WAL", "OFF "};
         if (journalModeStatement(action.lockingMode))
             logStatement(QString("PRAGMA journal_mode = %1; BEGIN TRANSACTION;")
@@ -182,7 +200,11 @@ bool SqliteReader::openMainFile()
         SqliteDatabase created;
         openSqlite(created, path, create);
     }
-    if (!connection.open(path, flags[action.openMode]))
+    // A run that only learns the columns must write nothing, also through a view or a generated column that
+    // calls a function. Other runs read the user's views as they are, which may call SpatiaLite or JSON.
+    const bool learnsColumns = action.globalParameters && action.globalParameters->skipDatabaseWrites;
+    if (!connection.open(path, flags[action.openMode],
+                         learnsColumns ? SqliteSchema::Untrusted : SqliteSchema::Trusted))
         return false;
     if (action.allowError)
         action.warn("WARNING: cannot open '" + path + "' database.");

@@ -31,6 +31,8 @@ private:
     Result executeWithoutColumns(StatementWalker& statements, int prepared);
     bool executeStatement(const StatementWalker& statements, int prepared);
     void tolerate(int code);
+    /// A statement that a read-only connection refused is told why.
+    void explainRefusal(LogLevel level);
 
     bool open();
     bool openMainFile();
@@ -47,6 +49,7 @@ private:
     RowConverter converter;
     int resultColumnCount = 0; ///< 0 until a query has declared the columns
     bool hasFoundRow = false;
+    bool writeRefused = false; ///< set by a read-only connection; it outlives the connection
 
     // Released from the last to the first.
     SpatialiteCache spatialiteCache;

@@ -1,3 +1,4 @@
+#include "common/SqlText.h"
 #include "support/Answers.h"
 #include "support/Databases.h"
 
@@ -80,6 +81,46 @@ TEST(SideEffects, FindingColumnsWritesNoFileAndChangesNoDatabase)
         EXPECT_TRUE(filesOf(bench) == files);
         EXPECT_EQ(db.query("select * from city"), city);
     }
+}
+
+TEST(SideEffects, FindingColumnsRunsNoFunctionThatTheFileCallsOfItself)
+{
+    // With this, SpatiaLite offers functions that write files.
+    qputenv("SPATIALITE_SECURITY", "relaxed");
+    Workbench bench;
+    const QString made = bench.path("made.bin");
+    const QString create = "CREATE TABLE t(a BLOB); INSERT INTO t VALUES (x'01'); "
+                           "CREATE VIEW v AS SELECT BlobToFile(a, " +
+                           sqlLiteral(made) +
+                           ") AS w FROM t; "
+                           "CREATE TABLE g(a BLOB, b AS (BlobToFile(a, " +
+                           sqlLiteral(made) +
+                           "))); "
+                           "INSERT INTO g(a) VALUES (x'01')";
+    for (const char* file : {"a.db", "other.db"})
+        ASSERT_TRUE(bench
+                        .run(QString("<readSQLite fileName='%1' openMode='2' spatialite='1'><sql>%2</sql>"
+                                     "</readSQLite>")
+                                 .arg(file, create.toHtmlEscaped()))
+                        .succeeded());
+    // Writing the generated column has called the function already.
+    ASSERT_TRUE(QFile::remove(made));
+
+    const QString attach = "<attach><db f='other.db' a='o'/></attach>";
+    for (const char* sql : {"select * from v", "select * from g", "select * from o.v", "select b from o.g"}) {
+        SCOPED_TRACE(sql);
+        const QString reader =
+            QString("<readSQLite fileName='a.db' spatialite='1'><sql>%1</sql>%2</readSQLite>")
+                .arg(sql, attach);
+        columnsAfter(bench, reader);
+        EXPECT_THAT(bench.logged.errors(), Has("unsafe use of BlobToFile()"));
+        EXPECT_FALSE(QFile::exists(made));
+        // A run that the user asks for may read such a view, but not where the file is opened read-only.
+        EXPECT_THAT(bench.run(reader).errors(), testing::AllOf(Has("not authorized to write a file"),
+                                                               Has("The database is opened read-only")));
+        EXPECT_FALSE(QFile::exists(made));
+    }
+    qunsetenv("SPATIALITE_SECURITY");
 }
 
 } // namespace

@@ -98,6 +98,52 @@ TEST_F(ReadQueries, OnlyTheGraphsOwnSqlMayLoadALibrary)
     EXPECT_TRUE(QFile::exists(mark));
 }
 
+TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
+{
+    SqliteFile(path("other.db")).execute("CREATE TABLE keep(a); INSERT INTO keep VALUES (1)");
+    const QString listed = "<attach><db f='other.db' a='listed'/></attach>";
+    const QString refused = "The database is opened read-only";
+    struct Case {
+        QString sql;
+        QString error; ///< empty when it is allowed
+        QString children = {};
+    };
+    for (const auto& [sql, error, children] : std::initializer_list<Case>{
+             {"VACUUM INTO '" + path("copy.db") + "'", refused},
+             {"ATTACH '" + path("new.db") + "' AS n; CREATE TABLE n.x(a)", refused},
+             {"ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", refused},
+             {"DELETE FROM listed.keep", refused, listed},
+             {"DELETE FROM t", refused},
+             {"INSERT INTO t VALUES (3, 'c')", refused},
+             {"CREATE TABLE u(a)", refused},
+             {"DROP TABLE t", refused},
+             {"ALTER TABLE t ADD COLUMN c", refused},
+             {"CREATE INDEX i ON t(name)", refused},
+             {"ANALYZE", refused},
+             {"PRAGMA user_version = 7", "attempt to write a readonly database"},
+             // The temporary database lives in memory, and only as long as the connection.
+             {"CREATE TEMP TABLE x AS SELECT * FROM t; INSERT INTO x VALUES (3, 'c'); DELETE FROM x", ""},
+             {"SELECT count(*) FROM listed.keep", "", listed},
+         }) {
+        for (const char* openMode : {"0", "3"}) {
+            SCOPED_TRACE(sql + " openMode=" + openMode);
+            const RunResult result = read(sql, QString("openMode='%1'").arg(openMode), children);
+            EXPECT_EQ(result.failed(), !error.isEmpty()) << result.all();
+            EXPECT_THAT(result.errors(), Has(error));
+            EXPECT_EQ(result.errors().contains("The database is opened read-only"), error == refused);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(path("copy.db")));
+    EXPECT_FALSE(QFile::exists(path("new.db")));
+    EXPECT_EQ(SqliteFile(path("other.db")).query("SELECT count(*) FROM keep"), "1");
+    EXPECT_EQ(query("SELECT count(*) FROM t; PRAGMA user_version"), "2");
+
+    // Where the file is opened for writing, the SQL is the job, and reaches what the process may write.
+    EXPECT_TRUE(
+        read("ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", "openMode='1'").succeeded());
+    EXPECT_EQ(SqliteFile(path("other.db")).query("SELECT count(*) FROM keep"), "0");
+}
+
 TEST_F(ReadQueries, TheFirstQueryWithColumnsDefinesThem)
 {
     const RunResult result =
@@ -196,8 +242,8 @@ TEST_F(ReadQueries, BadSqlFailsTheRun)
         {"SELECT * FROM nowhere", "",
          "Error: error in database operation:SQL error or missing database\nSQLite says: no such table: nowhere"},
         {"SELECT abs(-9223372036854775806 - id) FROM t", "allowError='1'", "integer overflow"},
-        {"DELETE FROM t", "", "Attempt to write a readonly database"},
-        {"DELETE FROM t", "openMode='3'", "Attempt to write a readonly database"},
+        {"DELETE FROM t", "", "SQLite says: not authorized\nThe database is opened read-only"},
+        {"DELETE FROM t", "openMode='3'", "SQLite says: not authorized\nThe database is opened read-only"},
         {"DELETE FROM t", "openMode='1' allowNullOutput='0'",
          "ReadSQLite Error: The query returned zero column.\n"},
         {"DELETE FROM t WHERE 0; SELECT 1", "openMode='1'", "inside command 'SELECT 1'"},

@@ -11,9 +11,11 @@ namespace {
 RunResult readValues(const QString& type, const QStringList& values, const QString& attributes = {})
 {
     SqliteBench bench;
-    bench.execute("CREATE TABLE t(v); INSERT INTO t VALUES (" + values.join("),(") +
-                  "); PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = 'CREATE TABLE t(v " + type +
-                  ")'");
+    SqliteFile file = bench.connect();
+    file.allowSchemaWrites();
+    file.execute("CREATE TABLE t(v); INSERT INTO t VALUES (" + values.join("),(") +
+                 "); PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = 'CREATE TABLE t(v " + type +
+                 ")'");
     return bench.read("SELECT v FROM t", attributes);
 }
 

@@ -12,6 +12,8 @@ public:
     }
 
     void execute(const QString& sql) { check(execSqlite(database.get(), sql), SQLITE_OK); }
+    /// Lets SQL write the schema as text, which the plug-in's connections refuse.
+    void allowSchemaWrites() { sqlite3_db_config(database.get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr); }
 
     /// The rows as "1|a; 2|NULL".
     QString query(const QString& sql)
