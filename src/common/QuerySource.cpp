@@ -72,17 +72,30 @@ std::optional<QString> QuerySource::nextOfColumn()
         return std::nullopt;
     }
     const QString sql = row->col(column).trimmed();
-    // SQLite's names are not case-sensitive, and no view or trigger may call the function.
-    if (extensions == Extensions::RefusedHere &&
-        sql.contains(QLatin1String("load_extension"), Qt::CaseInsensitive)) {
-        action->fail("ERROR: the SQL of column '" + columnName +
-                     "' calls load_extension(), which SQL from the input may not: it could load any library "
-                     "into the process.");
-        return std::nullopt;
-    }
     if (!sql.isEmpty())
         announce(":\n" + sql);
     return sql;
+}
+
+std::optional<QString> QuerySource::toSend(const QString& text, bool expand) const
+{
+    const QString sent = expand ? expanded(text).trimmed() : text;
+    if (origin != Origin::Column || extensions == Extensions::RefusedByTheEngine)
+        return sent;
+    constexpr std::pair<const char*, const char*> refusals[] = {
+        {"load_extension", "it could load any library into the process"},
+        {"fts3_tokenizer",
+         "it tells where a library lies, and could make the process run code at any address"},
+    };
+    // SQLite's names are not case-sensitive, nor is a quoted one, and no view or trigger may call these.
+    for (const auto& [function, reason] : refusals)
+        if (sent.contains(QLatin1String(function), Qt::CaseInsensitive)) {
+            action->fail(
+                QString("ERROR: the SQL of column '%1' calls %2(), which SQL from the input may not: %3.")
+                    .arg(columnName, function, reason));
+            return std::nullopt;
+        }
+    return sent;
 }
 
 void QuerySource::announce(const QString& details) const

@@ -18,12 +18,13 @@ public:
     /// The script is evaluated by the first `next`; `label` names it in its error messages.
     static QuerySource ofScript(ConnectorAction& action, QString script, QString label, int maxCalls,
                                 Announcement announcement);
-    /// Who keeps SQL from the input from loading a library into the process with SQLite's
-    /// load_extension(), which a driver may allow.
+    /// Who keeps SQL from the input from SQLite's functions that reach into the process: load_extension(),
+    /// which loads any library, and fts3_tokenizer(), which tells an address in one and with two arguments
+    /// has SQLite call any address. A connection that a driver opens may allow both.
     enum class Extensions { RefusedHere, RefusedByTheEngine };
 
-    /// The trimmed text of that column, for each row of the input. A text that calls load_extension() fails
-    /// the run, unless the engine refuses it itself.
+    /// The trimmed text of that column, for each row of the input. `toSend` refuses a text that calls one of
+    /// those functions, unless the engine refuses them itself.
     static QuerySource ofColumn(ConnectorAction& action, QString column, Announcement announcement,
                                 Extensions extensions = Extensions::RefusedHere);
 
@@ -39,6 +40,9 @@ public:
     {
         return origin == Origin::Texts ? action->expandString(text) : action->expandDataString(text);
     }
+    /// A text given by `next` as it is sent: expanded and trimmed, or as it is. Nothing, and the run failed,
+    /// when it comes from the input and calls a function that SQL from the input may not.
+    std::optional<QString> toSend(const QString& text, bool expand) const;
 
     // For `ofColumn`, after a text was given:
 

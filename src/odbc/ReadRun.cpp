@@ -106,7 +106,7 @@ std::optional<QString> ReadRun::nextSql()
     if (action.inLog && action.mode == SplitSql)
         MainUI::addLog(LogDetail,
                        QString("ODBC: About to execute Statement %1:\n").arg(queries.count()) + *sql);
-    return queries.expanded(*sql).trimmed();
+    return queries.toSend(*sql, true);
 }
 
 ReadRun::Outcome ReadRun::readODBCExecuteNextQuery()

@@ -18,7 +18,9 @@ bool StatusRun::step()
 
 bool StatusRun::handleNextRow()
 {
-    const std::optional<QString> sql = queries.next();
+    std::optional<QString> sql = queries.next();
+    if (sql)
+        sql = queries.toSend(*sql, false);
     if (!sql || (channel.isOpen() ? channel.reAllocHSTMT() : start()))
         return true;
 

@@ -182,8 +182,9 @@ OleDBReader::QueryStepResult OleDBReader::readOleDBExecuteNextQuery()
     std::optional<QString> sql = run->queries.next();
     if (!sql)
         return QueryStepResult::NoMoreQueries;
-    if (job != ReadTable && expandsVariables())
-        sql = run->queries.expanded(*sql).trimmed();
+    sql = run->queries.toSend(*sql, job != ReadTable && expandsVariables());
+    if (!sql)
+        return QueryStepResult::NoMoreQueries;
     if (sql->isEmpty())
         return QueryStepResult::Skipped;
 
@@ -297,7 +298,9 @@ OleDBReader::QueryStepResult OleDBReader::noteFailedQuery()
 
 int OleDBReader::readOleDBStatusRun()
 {
-    const std::optional<QString> sql = run->queries.next();
+    std::optional<QString> sql = run->queries.next();
+    if (sql)
+        sql = run->queries.toSend(*sql, false);
     if (!sql || (!run->session && connect())) {
         closeRun();
         return 1;

@@ -107,4 +107,36 @@ TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
     }
 }
 
+TEST_F(Host, SqlFromRowsCannotMakeTheProcessCallAnAddress)
+{
+    // The first statement gives an address in the library; the next two would have SQLite call 0x4141...
+    const QString cells = "SELECT column1 AS q FROM (VALUES "
+                          "('select hex(fts3_tokenizer(''simple'')) as x'), "
+                          "('select fts3_tokenizer(''evil'', x''4141414141414141'') as x'), "
+                          "('create virtual table temp.f using fts3(tokenize=evil)'))";
+    const QString links =
+        "<ODBCLinks><Link name='lite' connectionString='Driver={SQLite3};Database=" + path("a.db") +
+        "'/></ODBCLinks><OleDBLinks><Link name='lite' "
+        "connectionString='Provider=MSDASQL;Driver={SQLite3};Database=" +
+        path("a.db") + "'/></OleDBLinks>";
+    execute("CREATE TABLE t(x)");
+    const char* const refused = "calls fts3_tokenizer(), which SQL from the input may not";
+    for (const auto& [reader, error] :
+         {std::pair("readSQLite fileName='a.db' mode='2'", "SQLite says: fts3tokenize disabled"),
+          {"readSQLite fileName='a.db' mode='3' openMode='1'", "SQLite says: fts3tokenize disabled"},
+          {"readODBC odbcname='lite' mode='2'", refused},
+          {"readODBC odbcname='lite' mode='5'", refused},
+          {"readOleDB2 oledbName='lite' job='3'", refused}}) {
+        SCOPED_TRACE(reader);
+        writeFile("graph.xml", ("<Graph>" + links + "<Actions><readSQLite id='1' fileName=':memory:'><sql>" +
+                                cells + "</sql></readSQLite><" + reader +
+                                " id='2' colSQL='q'/></Actions><Wire from='1' to='2'/></Graph>")
+                                   .toUtf8());
+        const ProgramResult result = runHost({"run", path("graph.xml")});
+        EXPECT_GE(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, Has(error));
+    }
+}
+
 } // namespace
