@@ -40,6 +40,29 @@ QString baseOf(const QString& path)
 /// How long an old GeoPackage that another connection is writing is waited for.
 constexpr int oldGeoPackageWait = 10000;
 
+/// Pages copied between two looks at the run's state.
+constexpr int pagesPerCopyStep = 256;
+
+QString journalMode(sqlite3* database)
+{
+    SqliteStatement pragma;
+    prepareSqlite(pragma, database, "PRAGMA journal_mode");
+    return pragma && sqlite3_step(pragma.get()) == SQLITE_ROW ? sqliteColumnText(pragma.get(), 0) : QString();
+}
+
+/// The copy is one transaction on the old file, which a stop before its end rolls back.
+int copyPages(sqlite3* old, sqlite3* source, const GlobalParameters& run)
+{
+    sqlite3_backup* copy = sqlite3_backup_init(old, "main", source, "main");
+    if (!copy)
+        return sqlite3_errcode(old);
+    int code = SQLITE_OK;
+    while (run.isRunning() && (code = sqlite3_backup_step(copy, pagesPerCopyStep)) == SQLITE_OK) {
+    }
+    sqlite3_backup_finish(copy);
+    return code;
+}
+
 /// An old GeoPackage takes the new content in place once no other connection is writing it: one that was
 /// moved aside would take the rows that a process is writing into a file without a name. Null when there
 /// is no old SQLite file; else the problem, empty when all went well or when the run was stopped.
@@ -58,12 +81,18 @@ std::optional<QString> copyIntoOldGeoPackage(const QString& staged, const QStrin
         return sqliteErrorText(code);
     if (!run.isRunning())
         return QString();
-    sqlite3_backup* copy = sqlite3_backup_init(old.get(), "main", source.get(), "main");
-    if (!copy)
-        return QString::fromUtf8(sqlite3_errmsg(old.get()));
-    const int code = sqlite3_backup_step(copy, -1);
-    sqlite3_backup_finish(copy);
-    return code == SQLITE_DONE ? QString() : sqliteErrorText(code);
+    // SQLite copies into a file in WAL mode only pages of the same size: the copy is made in the rollback
+    // mode, and the file gets its own back.
+    const bool isWal = journalMode(old.get()) == "wal";
+    if (isWal && execSqlite(old.get(), "PRAGMA journal_mode = DELETE"))
+        return sqliteFailure(old.get());
+    const int code = copyPages(old.get(), source.get(), run);
+    if (isWal && execSqlite(old.get(), "PRAGMA journal_mode = WAL") && code == SQLITE_DONE)
+        return "the new content is in place, but it cannot have its journal mode back: " +
+               sqliteFailure(old.get());
+    if (code == SQLITE_DONE)
+        warnIfStoppedAfterReplacing(run, path);
+    return code == SQLITE_DONE || !run.isRunning() ? QString() : sqliteFailure(old.get());
 }
 
 /// Words a problem with files that SpatiaLite has written, which it does not check: the system's reason when
@@ -208,9 +237,15 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
 
     const StagedFiles staged(path);
     const QString name = QDir::fromNativeSeparators(staged.path(path));
+    // The Part's file name is the one that was given: the whole one and the reason follow it.
+    const auto cannotOpen = [&](const QString& reason) {
+        return cannotWrite(1, QString(" '%1': %2").arg(QFileInfo(path).absoluteFilePath(), reason));
+    };
+    if (!staged.problem().isEmpty())
+        return cannotOpen(staged.problem());
     WorkDatabase file;
-    if (!staged.problem().isEmpty() || file.open(name) != SQLITE_OK)
-        return cannotWrite(1);
+    if (const int code = file.open(name); code != SQLITE_OK)
+        return cannotOpen(sqliteErrorText(code));
     if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
         (plainName != table && renameConverted(file.get(), table))) {
         file.close();
