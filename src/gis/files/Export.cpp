@@ -43,11 +43,13 @@ constexpr int oldGeoPackageWait = 10000;
 /// Pages copied between two looks at the run's state.
 constexpr int pagesPerCopyStep = 256;
 
-QString journalMode(sqlite3* database)
+/// The page size of an old SQLite file; 0 when there is none.
+int pageSizeOf(const QString& path)
 {
-    SqliteStatement pragma;
-    prepareSqlite(pragma, database, "PRAGMA journal_mode");
-    return pragma && sqlite3_step(pragma.get()) == SQLITE_ROW ? sqliteColumnText(pragma.get(), 0) : QString();
+    SqliteDatabase old;
+    if (openSqlite(old, path, SQLITE_OPEN_READONLY) != SQLITE_OK)
+        return 0;
+    return int(std::max<qint64>(selectInteger(old.get(), "PRAGMA page_size"), 0));
 }
 
 /// The copy is one transaction on the old file, which a stop before its end rolls back.
@@ -81,15 +83,7 @@ std::optional<QString> copyIntoOldGeoPackage(const QString& staged, const QStrin
         return sqliteErrorText(code);
     if (!run.isRunning())
         return QString();
-    // SQLite copies into a file in WAL mode only pages of the same size: the copy is made in the rollback
-    // mode, and the file gets its own back.
-    const bool isWal = journalMode(old.get()) == "wal";
-    if (isWal && execSqlite(old.get(), "PRAGMA journal_mode = DELETE"))
-        return sqliteFailure(old.get());
     const int code = copyPages(old.get(), source.get(), run);
-    if (isWal && execSqlite(old.get(), "PRAGMA journal_mode = WAL") && code == SQLITE_DONE)
-        return "the new content is in place, but it cannot have its journal mode back: " +
-               sqliteFailure(old.get());
     if (code == SQLITE_DONE)
         warnIfStoppedAfterReplacing(run, path);
     return code == SQLITE_DONE || !run.isRunning() ? QString() : sqliteFailure(old.get());
@@ -246,6 +240,10 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     WorkDatabase file;
     if (const int code = file.open(name); code != SQLITE_OK)
         return cannotOpen(sqliteErrorText(code));
+    // SQLite copies into a file in WAL mode only pages of its own size, which no other connection lets it
+    // change: the new file is made with the old one's.
+    if (const int pageSize = QFileInfo(path).isFile() ? pageSizeOf(path) : 0; pageSize > 0)
+        execSqlite(file.get(), QString("PRAGMA page_size = %1").arg(pageSize));
     if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
         (plainName != table && renameConverted(file.get(), table))) {
         file.close();

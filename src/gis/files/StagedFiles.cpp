@@ -135,7 +135,8 @@ StagedFiles::StagedFiles(const QString& target)
 {
     QByteArray name = QFile::encodeName(folderTemplate(target));
     if (!mkdtemp(name.data())) {
-        failure = QString("cannot make a folder '%1': %2").arg(QFile::decodeName(name), systemReason());
+        failure =
+            QString("cannot make a folder in '%1': %2").arg(QFileInfo(target).absolutePath(), systemReason());
         return;
     }
     folder = QFile::decodeName(name);
