@@ -1,5 +1,7 @@
 #include "host/ForcedExit.h"
 
+#include "host/StandardErrorToLog.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -19,7 +21,7 @@ std::atomic<bool> exitTaken = false;
 {
     if (!exitTaken.exchange(true)) {
         if (const char* message = exitMessage.load()) [[maybe_unused]]
-            const auto written = write(STDERR_FILENO, message, std::strlen(message));
+            const auto written = write(standardErrorHandle(), message, std::strlen(message));
         _exit(exitStatus.load());
     }
     // Another thread is ending the process.

@@ -5,6 +5,7 @@
 #include "gis/files/DbfWriter.h"
 #include "gis/files/Shapefile.h"
 #include "gis/files/StagedFiles.h"
+#include "host/StandardErrorToLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,8 +113,8 @@ QString writeShapes(sqlite3* database, const QString& base)
         return sqlite3_errmsg(database);
     SpatialiteMessage message{};
     int rows = 0;
-    if (!spatialite.dump_shapefile(database, defaultWorkTable, "Geometry", base.toUtf8(), "UTF-8", "", 0,
-                                   &rows, message.data()))
+    if (const StandardErrorToLog output; !spatialite.dump_shapefile(
+            database, defaultWorkTable, "Geometry", base.toUtf8(), "UTF-8", "", 0, &rows, message.data()))
         return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
 
     // It takes no notice of a full disk, or of a geometry that it leaves out.
@@ -244,8 +245,12 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     // change: the new file is made with the old one's.
     if (const int pageSize = QFileInfo(path).isFile() ? pageSizeOf(path) : 0; pageSize > 0)
         execSqlite(file.get(), QString("PRAGMA page_size = %1").arg(pageSize));
-    if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
-        (plainName != table && renameConverted(file.get(), table))) {
+    bool converted = false;
+    {
+        const StandardErrorToLog output;
+        converted = spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8());
+    }
+    if (!converted || (plainName != table && renameConverted(file.get(), table))) {
         file.close();
         const QString reason = whyFileCannotGrow(name);
         return cannotWrite(2, reason.isEmpty() ? reason : ' ' + reason + '.');
