@@ -280,6 +280,22 @@ TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
     }
 }
 
+TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
+{
+    // Beyond 16 MiB the work table goes to a temporary file.
+    Table many{{"Name", "Geometry"}, {}};
+    for (int i = 0; i < 20000; ++i)
+        many.rows.push_back({QString("town %1 ").arg(i).repeated(100), "1 2"});
+    RunResult result;
+    {
+        const FileSizeLimit full(1 << 20);
+        result = run("<saveShapeGIS geometryFormat='0' fileName='a.shp'/>", {many});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("SaveShape: error inserting geometry on row "));
+    EXPECT_THAT(result.errors(), Has(QString("(%1)").arg(std::strerror(EFBIG))));
+}
+
 /// Stops the run once the rows are in, while the files are being written.
 class StoppedSave : public GisFiles {
 protected:

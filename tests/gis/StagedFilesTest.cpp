@@ -54,6 +54,28 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
     EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.shx"), "newnew");
 }
 
+TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
+{
+    Workbench bench;
+    const QStringList names{"journal", "owner", "old-0", "new"};
+    QStringList targets;
+    for (const QString& name : names) {
+        bench.writeFile(name, "old");
+        targets << bench.path(name);
+    }
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    const StagedFiles staged(targets[0]);
+    for (const QString& target : targets) {
+        QFile file(staged.path(target));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+    }
+    bool isOld = false;
+    EXPECT_EQ(staged.replace(targets, isOld, run), "");
+    for (const QString& name : names)
+        EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
+}
+
 TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
 {
     Workbench bench;

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +25,8 @@ constexpr char folderName[] = "/.staged-XXXXXX";
 constexpr char ownerName[] = "/owner";
 /// Present from before the first rename until after the last: the renames that a replacement makes.
 constexpr char journalName[] = "/journal";
+/// Where the new files are written, apart from the folder's own, whatever their names.
+constexpr char newFolder[] = "/new/";
 
 QString folderTemplate(const QString& target)
 {
@@ -144,13 +147,15 @@ StagedFiles::StagedFiles(const QString& target)
     // one.
     const QByteArray part = QFile::encodeName(folder + ownerName + QString(".part"));
     lock = open(part.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0 || !move(QFile::decodeName(part), folder + ownerName))
+    if (lock < 0 || flock(lock, LOCK_EX) != 0 || !move(QFile::decodeName(part), folder + ownerName) ||
+        mkdir(QFile::encodeName(folder + newFolder).constData(), 0700) != 0)
         failure = QString("cannot write to '%1': %2").arg(folder, systemReason());
 }
 
 StagedFiles::~StagedFiles()
 {
-    if (!folder.isEmpty())
+    // Old files that could not come back wait there for a later run to bring them back.
+    if (!folder.isEmpty() && !keep)
         QDir(folder).removeRecursively();
     if (lock >= 0)
         close(lock);
@@ -158,13 +163,13 @@ StagedFiles::~StagedFiles()
 
 QString StagedFiles::path(const QString& target) const
 {
-    return folder + '/' + QFileInfo(target).fileName();
+    return folder + newFolder + QFileInfo(target).fileName();
 }
 
 QString StagedFiles::pathOfSameLength(const QString& target)
 {
     // The template's Xs are replaced by as many characters.
-    return folderTemplate(target) + '/' + QFileInfo(target).fileName();
+    return folderTemplate(target) + newFolder + QFileInfo(target).fileName();
 }
 
 QString StagedFiles::irreplaceable(const QStringList& targets)
@@ -239,7 +244,7 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
         const bool hasNew = isPresent(path(target));
         if (hasOld || hasNew)
             replacement.moves.push_back({target, hasOld ? QString("old-%1").arg(number++) : QString(),
-                                         hasNew ? QFileInfo(target).fileName() : QString()});
+                                         hasNew ? newFolder + 1 + QFileInfo(target).fileName() : QString()});
     }
     if (replacement.moves.empty())
         return {};
@@ -253,6 +258,8 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
         const auto undo = [&](const QString& target, bool old) {
             if (replacement.undo())
                 QFile::remove(folder + journalName);
+            else
+                keep = true;
             isOld = old;
             return target;
         };

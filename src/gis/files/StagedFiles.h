@@ -43,6 +43,7 @@ private:
     QString folder;
     int lock = -1;
     QString failure;
+    mutable bool keep = false;
 };
 
 /// The warning of a run that was stopped while its new files took the places of the old ones, which a stop
