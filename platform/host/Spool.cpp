@@ -1,5 +1,10 @@
 #include "host/Spool.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 /// Stands before each record.
@@ -7,16 +12,20 @@ using RecordSize = qint64;
 
 } // namespace
 
-bool CItemHDWriter::openHD(const QString& path)
+bool CItemHDWriter::openHD(const QString& path, bool unnamed)
 {
+    file.close();
     file.setFileName(path);
     hasFormat = false;
+    isUnnamed = unnamed;
     failure.clear();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!file.open((unnamed ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::NewOnly)) {
         failure = file.errorString();
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (unnamed)
+        ::unlink(QFile::encodeName(path).constData());
     return true;
 }
 
@@ -41,7 +50,8 @@ bool CItemHDWriter::closeHD()
     // Closing would forget why the last bytes could not be written.
     if (file.isOpen() && !file.flush())
         noteFailure();
-    file.close();
+    if (!isUnnamed)
+        file.close();
     return failure.isEmpty();
 }
 
@@ -69,6 +79,20 @@ bool CItemHDReader::init(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         problem = file.errorString();
     // Asked once: asking at every row would cost a system call.
+    fileSize = file.size();
+    return problem.isEmpty();
+}
+
+bool CItemHDReader::init(CItemHDWriter& writer)
+{
+    file.setFileName(writer.file.fileName());
+    rowsRead = 0;
+    problem.clear();
+    // A handle of its own: the writer's goes with it. Both share the position, which starts here.
+    const int handle = writer.file.isOpen() ? ::dup(writer.file.handle()) : -1;
+    writer.file.close();
+    if (handle < 0 || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || !file.seek(0))
+        problem = handle < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
     fileSize = file.size();
     return problem.isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "CsvPrinter.h"
 #include "Terminal.h"
+#include "host/ForcedExit.h"
 #include "host/GraphFile.h"
 #include "host/Palette.h"
 #include "window/EditWindow.h"
@@ -17,8 +18,9 @@
 namespace {
 
 /// While it lives, SIGINT and SIGTERM stop the run in good order. An action can be caught in a library call
-/// that no stop reaches: a second signal, or the end of a grace period, then ends the process with 1. The
-/// writers stage what they write, so that this leaves no half-written target.
+/// that no stop reaches: a second signal, or the end of a grace period, then ends the process with 1, once
+/// the renames that put a file set in place, if any, are done. The writers stage what they write, so that
+/// this leaves no half-written target. After the run a signal changes nothing: the exit status is the run's.
 class StopOnSignal {
 public:
     static constexpr unsigned graceSeconds = 3;
@@ -26,9 +28,10 @@ public:
     explicit StopOnSignal(GlobalParameters& parameters)
     {
         target = &parameters;
+        stopping = false;
         handle({SIGINT, SIGTERM}, [](int) {
             if (stopping.exchange(true))
-                endNow();
+                return endNow();
             target.load()->stop();
             alarm(graceSeconds);
         });
@@ -36,9 +39,9 @@ public:
     }
     ~StopOnSignal()
     {
+        // Back to the default, a signal that came now would end the process by itself.
+        handle({SIGINT, SIGTERM, SIGALRM}, [](int) {});
         alarm(0);
-        handle({SIGINT, SIGTERM, SIGALRM}, SIG_DFL);
-        stopping = false;
     }
 
 private:
@@ -51,11 +54,9 @@ private:
             sigaction(number, &action, nullptr);
     }
 
-    [[noreturn]] static void endNow()
+    static void endNow()
     {
-        static constexpr char message[] = "quorvela-host: stopped, without waiting for the running action\n";
-        [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
-        _exit(ExitFailed);
+        endProcessAtOnce(ExitFailed, "quorvela-host: stopped, without waiting for the running action\n");
     }
 
     static inline std::atomic<GlobalParameters*> target;

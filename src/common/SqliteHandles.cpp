@@ -191,3 +191,13 @@ QString sqliteErrorText(int code)
             return text;
     return "SQLite Unknown Error";
 }
+
+QString sqliteFailure(sqlite3* database)
+{
+    QString reason = QString::fromUtf8(sqlite3_errmsg(database));
+    // Such as "No space left on device", which SQLite calls a disk I/O error.
+    if (const int code = sqlite3_errcode(database), error = sqlite3_system_errno(database);
+        error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN))
+        reason += QString(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return reason;
+}

@@ -55,3 +55,6 @@ QString sqliteColumnText(sqlite3_stmt* statement, int column);
 
 /// The English text of a primary result code.
 QString sqliteErrorText(int code);
+/// What the connection's last failure was, with the system's reason where SQLite has one: "disk I/O error
+/// (No space left on device)".
+QString sqliteFailure(sqlite3* database);

@@ -2,6 +2,7 @@
 
 #include "common/SqlText.h"
 #include "gis/files/Export.h"
+#include "gis/files/StagedFiles.h"
 #include "gis/files/WebMapPage.h"
 
 #include <QDir>
@@ -99,6 +100,9 @@ int ActionSaveShape::closeRun()
 bool ActionSaveShape::firstStep()
 {
     run = std::make_unique<Run>(*this);
+    // A process that ended while it put a file set here in place leaves it to be made whole.
+    if (const QString path = expandFile(fileName); QDir::isAbsolutePath(path))
+        StagedFiles::recover(path);
     if (openWorkDatabase(run->database, Metadata::Advanced))
         return true;
     const OneRow* row = getNextRowFromInPin(0);
@@ -215,8 +219,11 @@ bool ActionSaveShape::insertRow(const OneRow& row)
     int parameter = 0;
     for (int column : run->parameters)
         bindAttribute(insert, ++parameter, row.getMetaType(column).type, row.cell(column));
+    // The work table may spill onto a disk that is full: the geometry is not always to blame.
     return sqlite3_step(insert) != SQLITE_DONE &&
-           failUnlessStopped(QString("SaveShape: error inserting geometry on row %1").arg(run->rowIndex));
+           failUnlessStopped(QString("SaveShape: error inserting geometry on row %1: %2")
+                                 .arg(run->rowIndex)
+                                 .arg(sqliteFailure(run->database.get())));
 }
 
 bool ActionSaveShape::exportTable()
@@ -251,8 +258,9 @@ bool ActionSaveShape::openPage()
 {
     if (!isGeometryFormat(geometryFormat) || geometryFormat == WktFormat)
         return fail("Unsupported geometry format (Hex, Base64, Points are the only supported format).");
-    if (const QString path = expandFile(fileName); run->page.open(path, geometryFormat))
-        return fail(QString("ERROR: cannot open HTML file '%1' for write\n").arg(path));
+    if (const QString path = expandFile(fileName), problem = run->page.open(path, geometryFormat);
+        !problem.isEmpty())
+        return fail(QString("ERROR: cannot open HTML file '%1' for write: %2\n").arg(path, problem));
     return isBlobFormat(geometryFormat) &&
            prepare(run->statement, run->database,
                    "select ST_AsText(ST_Multi(transform(CastToXY(?001),4326)))");

@@ -3,6 +3,7 @@
 #include "common/SqlText.h"
 #include "gis/GeometryReach.h"
 #include "host/MainUI.h"
+#include "host/StandardErrorToLog.h"
 
 namespace {
 
@@ -109,7 +110,12 @@ int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, 
     int code = prepareSqlite(statement, database, sql);
     if (!statement)
         return logError(code == SQLITE_OK ? emptyStatement : "Error SQLite: " + sqliteErrorText(code));
-    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    const auto step = [&] {
+        // SpatiaLite's functions write some of their messages to standard error, whatever it is told.
+        const StandardErrorToLog output;
+        return sqlite3_step(statement.get());
+    };
+    while ((code = step()) == SQLITE_ROW) {
         if (intResult && sqlite3_column_type(statement.get(), 0) == SQLITE_INTEGER)
             *intResult = sqlite3_column_int(statement.get(), 0);
         if (debug)

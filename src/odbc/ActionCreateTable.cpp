@@ -34,8 +34,6 @@ struct ActionCreateTable::Run {
     {
         spoolWriter.closeHD();
         spoolReader.reset();
-        if (!spoolPath.isEmpty())
-            QFile::remove(spoolPath);
     }
 
     quint64 rowsRead = 0;
@@ -169,7 +167,8 @@ bool ActionCreateTable::prepareRun()
     if (metaOnly || opMode != FromAllRows)
         return false;
     const QString path = createTableTempFilePath();
-    if (!run->spoolWriter.openHD(path))
+    // Unnamed, so that not even a forced exit leaves it in the working directory.
+    if (!run->spoolWriter.openHD(path, true))
         return fail(QString("Cannot open temp file '%1' for write.").arg(path));
     run->spoolPath = path;
     return false;
@@ -245,7 +244,7 @@ bool ActionCreateTable::startReplay()
     // The rows must be safe before a DROP TABLE is executed for them.
     if (!run->spoolWriter.closeHD())
         return failSpool("be written: " + run->spoolWriter.errorString());
-    if (!run->spoolReader.emplace(run->spoolMeta).init(run->spoolPath))
+    if (!run->spoolReader.emplace(run->spoolMeta).init(run->spoolWriter))
         return failReplay();
     if (generateCreateTableSQL(*this) || executeCreateTableSQL(*this))
         return true;

@@ -62,11 +62,7 @@ void SqliteConnection::logReason(LogLevel level) const
     const int code = sqlite3_errcode(get());
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return;
-    QString reason = "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get()));
-    // Such as "No space left on device", which SQLite calls a disk I/O error.
-    if (const int error = sqlite3_system_errno(get());
-        error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL))
-        reason += QString(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    const QString reason = "SQLite says: " + sqliteFailure(get());
     MainUI::addLog(level, reason);
 }
 

@@ -171,6 +171,32 @@ TEST_F(SaveShape, AnOldGeoPackageTakesTheNewContentOnceNoOneElseIsWritingIt)
     EXPECT_EQ(gdalRead("a.gpkg"), QStringList{"Name (String) = newer; POINT (4 3)"});
 }
 
+TEST_F(SaveShape, AnOldGeoPackageOfAnyPageSizeInAnyJournalModeIsReplacedInPlace)
+{
+    const QString saver = "<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>";
+    for (const char* mode : {"WAL", "DELETE"}) {
+        for (const int pageSize : {1024, 8192, 65536}) {
+            SCOPED_TRACE(QString("%1, %2").arg(mode).arg(pageSize).toStdString());
+            QFile::remove(path("a.gpkg"));
+            SqliteDatabase old;
+            ASSERT_EQ(openSqlite(old, path("a.gpkg"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE), SQLITE_OK);
+            ASSERT_EQ(execSqlite(old.get(), QString("PRAGMA page_size = %1; PRAGMA journal_mode = %2;"
+                                                    "CREATE TABLE mine (x)")
+                                                .arg(pageSize)
+                                                .arg(mode)),
+                      SQLITE_OK);
+            const RunResult replaced = run(saver, {Table{{"Name", "Geometry"}, {{"new", "3 4"}}}});
+            EXPECT_TRUE(replaced.succeeded()) << replaced.all();
+            // The same file, seen by the connection that was open on it, keeps its journal mode.
+            EXPECT_EQ(selectInteger(old.get(), "SELECT count(*) FROM t WHERE Name = 'new'"), 1);
+            SqliteStatement pragma;
+            prepareSqlite(pragma, old.get(), "PRAGMA journal_mode");
+            ASSERT_EQ(sqlite3_step(pragma.get()), SQLITE_ROW);
+            EXPECT_EQ(sqliteColumnText(pragma.get(), 0), QString(mode).toLower());
+        }
+    }
+}
+
 TEST_F(SaveShape, RunsTheUsersStatements)
 {
     const RunResult result =
@@ -254,6 +280,22 @@ TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
     }
 }
 
+TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
+{
+    // Beyond 16 MiB the work table goes to a temporary file.
+    Table many{{"Name", "Geometry"}, {}};
+    for (int i = 0; i < 20000; ++i)
+        many.rows.push_back({QString("town %1 ").arg(i).repeated(100), "1 2"});
+    RunResult result;
+    {
+        const FileSizeLimit full(1 << 20);
+        result = run("<saveShapeGIS geometryFormat='0' fileName='a.shp'/>", {many});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("SaveShape: error inserting geometry on row "));
+    EXPECT_THAT(result.errors(), Has(QString("(%1)").arg(std::strerror(EFBIG))));
+}
+
 /// Stops the run once the rows are in, while the files are being written.
 class StoppedSave : public GisFiles {
 protected:
@@ -293,9 +335,12 @@ TEST_F(SaveShape, AFileThatCannotBeWrittenFailsTheRun)
              {"fileName='" + deep + "a.shp'", "Could not save shp file (cannot write to"},
              {"fileName='" + deep + deep + "a.shp' createDir='1'",
               "Could not save shp file (the path is longer"},
-             {"fileName='no/a.gpkg' outputMode='2'", "Error(1): cannot write to file 'no/a.gpkg'."},
+             {"fileName='no/a.gpkg' outputMode='2'", "Error(1): cannot write to file 'no/a.gpkg'. '" +
+                                                         path("no/a.gpkg") + "': cannot make a folder in '" +
+                                                         path("no") + "': No such file or directory"},
              {"outputMode='2'", "names no file"},
-             {"fileName='no/a.html' outputMode='1'", "ERROR: cannot open HTML file"},
+             {"fileName='no/a.html' outputMode='1'", "ERROR: cannot open HTML file '" + path("no/a.html") +
+                                                         "' for write: No such file or directory"},
              {"fileName='full.html' outputMode='1'",
               "ERROR: cannot write to HTML file '" + path("full.html") + "': No space left on device"}}) {
         const RunResult result =

@@ -54,6 +54,28 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
     EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.shx"), "newnew");
 }
 
+TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
+{
+    Workbench bench;
+    const QStringList names{"journal", "owner", "old-0", "new"};
+    QStringList targets;
+    for (const QString& name : names) {
+        bench.writeFile(name, "old");
+        targets << bench.path(name);
+    }
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    const StagedFiles staged(targets[0]);
+    for (const QString& target : targets) {
+        QFile file(staged.path(target));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+    }
+    bool isOld = false;
+    EXPECT_EQ(staged.replace(targets, isOld, run), "");
+    for (const QString& name : names)
+        EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
+}
+
 TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
 {
     Workbench bench;
@@ -70,6 +92,132 @@ TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
     char byte = 0;
     EXPECT_EQ(read(reader, &byte, 1), 0);
     close(reader);
+}
+
+} // namespace
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/file.h>
+
+namespace {
+
+/// The folder that a replacement of a.shp, a.dbf and a.shx (old) by a.shp, a.dbf and a.prj (new) leaves when
+/// its process ends after `renames` of its renames, then after `undone` of those of an undo.
+struct HalfReplaced {
+    struct Move {
+        const char* target;
+        const char* old;
+        const char* fresh;
+    };
+    static constexpr Move moves[] = {{"a.shp", "old-0", "a.shp"},
+                                     {"a.dbf", "old-1", "a.dbf"},
+                                     {"a.shx", "old-2", ""},
+                                     {"a.prj", "", "a.prj"}};
+
+    /// Each rename in turn, as (from, to), paths from the bench's folder.
+    static std::vector<std::pair<QString, QString>> forward()
+    {
+        std::vector<std::pair<QString, QString>> renames;
+        for (const Move& m : moves)
+            if (*m.old)
+                renames.emplace_back(m.target, QString(folder) + '/' + m.old);
+        for (const Move& m : moves)
+            if (*m.fresh)
+                renames.emplace_back(QString(folder) + '/' + m.fresh, m.target);
+        return renames;
+    }
+
+    static constexpr char folder[] = ".staged-abcdef";
+
+    HalfReplaced(Workbench& bench, int renames, int undone) : bench(bench)
+    {
+        QDir(bench.path("")).mkpath(folder);
+        bench.writeFile(QString(folder) + "/owner", "");
+        QJsonArray journal;
+        for (const Move& m : moves) {
+            journal.append(QJsonObject{{"target", bench.path(m.target)}, {"old", m.old}, {"new", m.fresh}});
+            if (*m.old)
+                bench.writeFile(m.target, "old");
+            if (*m.fresh)
+                bench.writeFile(QString(folder) + '/' + m.fresh, "new");
+        }
+        bench.writeFile(QString(folder) + "/journal", QJsonDocument(journal).toJson());
+        const auto done = forward();
+        for (int i = 0; i < renames; ++i)
+            rename(done[i]);
+        // An undo takes the placed new files back first, then brings the old ones back, last moves first.
+        std::vector<std::pair<QString, QString>> back;
+        for (int i = renames - 1; i >= 0; --i)
+            if (done[i].first.startsWith(folder))
+                back.emplace_back(done[i].second, done[i].first);
+        for (int i = renames - 1; i >= 0; --i)
+            if (!done[i].first.startsWith(folder))
+                back.emplace_back(done[i].second, done[i].first);
+        for (int i = 0; i < undone && i < int(back.size()); ++i)
+            rename(back[i]);
+    }
+
+    void rename(const std::pair<QString, QString>& move) const
+    {
+        ASSERT_TRUE(QFile::rename(bench.path(move.first), bench.path(move.second)))
+            << move.first.toStdString();
+    }
+
+    /// "old", "new", or what the bench's folder holds when it is neither set whole.
+    QString set() const
+    {
+        const QStringList names =
+            QDir(bench.path("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList contents;
+        for (const QString& name : names)
+            contents << name + '=' + (QFileInfo(bench.path(name)).isDir() ? "folder" : bench.readFile(name));
+        const QString found = contents.join(' ');
+        return found == "a.dbf=old a.shp=old a.shx=old"   ? "old"
+               : found == "a.dbf=new a.prj=new a.shp=new" ? "new"
+                                                          : found;
+    }
+
+    Workbench& bench;
+};
+
+TEST(StagedFiles, ASetThatAnEndedProcessLeftHalfReplacedIsMadeWhole)
+{
+    const int renames = int(HalfReplaced::forward().size());
+    for (int done = 0; done <= renames; ++done) {
+        for (int undone = 0; undone <= (done < renames ? done : 0); ++undone) {
+            Workbench bench;
+            const HalfReplaced half(bench, done, undone);
+            StagedFiles::recover(bench.path("a.shp"));
+            EXPECT_EQ(half.set(), done == renames ? "new" : "old")
+                << done << " renames, " << undone << " undone";
+        }
+    }
+}
+
+TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
+{
+    Workbench bench;
+    const HalfReplaced half(bench, 2, 0);
+    // Its owner lives: it holds the lock.
+    const int owner = open(bench.path(".staged-abcdef/owner").toLocal8Bit(), O_RDWR);
+    ASSERT_EQ(flock(owner, LOCK_EX), 0);
+    StagedFiles::recover(bench.path("a.shp"));
+    EXPECT_NE(half.set(), "old");
+    close(owner);
+    // A folder without an owner's file is none of ours; one without a journal has nothing to make whole.
+    QDir(bench.path("")).mkpath(".staged-other");
+    bench.writeFile(".staged-other/old-0", "kept");
+    QDir(bench.path("")).mkpath(".staged-ended");
+    bench.writeFile(".staged-ended/owner", "");
+    bench.writeFile(".staged-ended/old-0", "gone");
+    StagedFiles::recover(bench.path("a.shp"));
+    EXPECT_FALSE(QFileInfo::exists(bench.path(".staged-ended")));
+    EXPECT_EQ(bench.readFile(".staged-other/old-0"), "kept");
+    QDir(bench.path(".staged-other")).removeRecursively();
+    EXPECT_EQ(half.set(), "old");
 }
 
 } // namespace

@@ -166,6 +166,16 @@ protected:
     }
 
     QStringList spoolFiles() const { return QDir(bench.directory.path()).entryList({"CreateTableTmp*"}); }
+
+    /// The spool lost its name as it was opened: it is reached through the handle that the action holds.
+    static QString openSpool()
+    {
+        const QDir handles("/proc/self/fd");
+        for (const QString& handle : handles.entryList(QDir::AllEntries | QDir::System))
+            if (QFileInfo(handles.filePath(handle)).symLinkTarget().contains("CreateTableTmp"))
+                return handles.filePath(handle);
+        return {};
+    }
 };
 
 TEST_P(CreateTable, ReplacesTheTableAndReplaysTheRowsIntoIt)
@@ -283,11 +293,15 @@ TEST_P(CreateTableOnSQLite, ASpoolThatCannotBeWrittenOrIsCutOrDamagedFailsTheRun
     for (const auto& [damage, reason] : damages) {
         bench.logged.entries.clear();
         GraphRun run(bench.graph);
+        bool isNameless = false;
         run.watch(action, [&](const OneRow&) {
-            if (QFile spool(bench.path(spoolFiles().at(0))); spool.size() > 50001)
+            // Not even a forced exit can leave it behind.
+            isNameless = isNameless || (spoolFiles().isEmpty() && !openSpool().isEmpty());
+            if (QFile spool(openSpool()); spool.size() > 50001)
                 damage(spool);
         });
         EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
+        EXPECT_TRUE(isNameless);
         EXPECT_THAT(bench.logged.errors(), Has("cannot be read back: " + reason));
     }
     bench.parameters.graphDir = bench.path("absent");

@@ -1,9 +1,14 @@
 #include "support/Programs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,4 +64,38 @@ ProgramResult interruptHost(const QString& graph, const QString& printed, int ro
     const bool ended =
         host.waitForFinished(patienceInMilliseconds) && host.exitStatus() == QProcess::NormalExit;
     return {ended ? host.exitCode() : -1, out + host.readAllStandardOutput(), host.readAllStandardError()};
+}
+
+ProgramResult signalHostAtEvent(const QStringList& arguments, const QString& folder, unsigned mask, int nth,
+                                const std::vector<int>& signalNumbers, int delayMicroseconds)
+{
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, QFile::encodeName(folder).constData(), mask);
+    QProcess host;
+    host.start(hostProgram(), arguments);
+    host.closeWriteChannel();
+    // Read at once: the process is signalled as soon as the event comes, not when Qt's loop would see it.
+    alignas(inotify_event) char events[4096];
+    int seen = 0;
+    while (seen < nth && host.state() != QProcess::NotRunning) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) {
+            host.waitForFinished(0);
+            continue;
+        }
+        const ssize_t size = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < size;
+             at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+            ++seen;
+    }
+    if (const qint64 id = host.processId(); id > 0 && seen >= nth) {
+        if (delayMicroseconds > 0)
+            usleep(useconds_t(delayMicroseconds));
+        for (int number : signalNumbers)
+            ::kill(pid_t(id), number);
+    }
+    close(watch);
+    const bool ended =
+        host.waitForFinished(patienceInMilliseconds) && host.exitStatus() == QProcess::NormalExit;
+    return {ended ? host.exitCode() : -1, host.readAllStandardOutput(), host.readAllStandardError()};
 }

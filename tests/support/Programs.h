@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 struct ProgramResult {
     int exitCode; ///< negative when it did not start, crashed or hung
     QString out;
@@ -20,3 +22,9 @@ ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes);
 /// Runs the graph, printing the rows that leave the action `printed`, and sends the signal once `rows` of
 /// them have come. The exit code is -1 when the signal killed the host.
 ProgramResult interruptHost(const QString& graph, const QString& printed, int rows, int signal);
+
+/// Runs the host, watches the folder for the inotify events of `mask`, and at the `nth` of them, after
+/// `delayMicroseconds`, sends it each of `signalNumbers` in turn. The exit code is -1 when a signal killed
+/// it.
+ProgramResult signalHostAtEvent(const QStringList& arguments, const QString& folder, unsigned mask, int nth,
+                                const std::vector<int>& signalNumbers, int delayMicroseconds = 0);

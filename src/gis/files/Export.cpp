@@ -5,6 +5,7 @@
 #include "gis/files/DbfWriter.h"
 #include "gis/files/Shapefile.h"
 #include "gis/files/StagedFiles.h"
+#include "host/StandardErrorToLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,31 @@ QString baseOf(const QString& path)
 /// How long an old GeoPackage that another connection is writing is waited for.
 constexpr int oldGeoPackageWait = 10000;
 
+/// Pages copied between two looks at the run's state.
+constexpr int pagesPerCopyStep = 256;
+
+/// The page size of an old SQLite file; 0 when there is none.
+int pageSizeOf(const QString& path)
+{
+    SqliteDatabase old;
+    if (openSqlite(old, path, SQLITE_OPEN_READONLY) != SQLITE_OK)
+        return 0;
+    return int(std::max<qint64>(selectInteger(old.get(), "PRAGMA page_size"), 0));
+}
+
+/// The copy is one transaction on the old file, which a stop before its end rolls back.
+int copyPages(sqlite3* old, sqlite3* source, const GlobalParameters& run)
+{
+    sqlite3_backup* copy = sqlite3_backup_init(old, "main", source, "main");
+    if (!copy)
+        return sqlite3_errcode(old);
+    int code = SQLITE_OK;
+    while (run.isRunning() && (code = sqlite3_backup_step(copy, pagesPerCopyStep)) == SQLITE_OK) {
+    }
+    sqlite3_backup_finish(copy);
+    return code;
+}
+
 /// An old GeoPackage takes the new content in place once no other connection is writing it: one that was
 /// moved aside would take the rows that a process is writing into a file without a name. Null when there
 /// is no old SQLite file; else the problem, empty when all went well or when the run was stopped.
@@ -58,12 +84,10 @@ std::optional<QString> copyIntoOldGeoPackage(const QString& staged, const QStrin
         return sqliteErrorText(code);
     if (!run.isRunning())
         return QString();
-    sqlite3_backup* copy = sqlite3_backup_init(old.get(), "main", source.get(), "main");
-    if (!copy)
-        return QString::fromUtf8(sqlite3_errmsg(old.get()));
-    const int code = sqlite3_backup_step(copy, -1);
-    sqlite3_backup_finish(copy);
-    return code == SQLITE_DONE ? QString() : sqliteErrorText(code);
+    const int code = copyPages(old.get(), source.get(), run);
+    if (code == SQLITE_DONE)
+        warnIfStoppedAfterReplacing(run, path);
+    return code == SQLITE_DONE || !run.isRunning() ? QString() : sqliteFailure(old.get());
 }
 
 /// Words a problem with files that SpatiaLite has written, which it does not check: the system's reason when
@@ -89,8 +113,8 @@ QString writeShapes(sqlite3* database, const QString& base)
         return sqlite3_errmsg(database);
     SpatialiteMessage message{};
     int rows = 0;
-    if (!spatialite.dump_shapefile(database, defaultWorkTable, "Geometry", base.toUtf8(), "UTF-8", "", 0,
-                                   &rows, message.data()))
+    if (const StandardErrorToLog output; !spatialite.dump_shapefile(
+            database, defaultWorkTable, "Geometry", base.toUtf8(), "UTF-8", "", 0, &rows, message.data()))
         return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
 
     // It takes no notice of a full disk, or of a geometry that it leaves out.
@@ -208,11 +232,25 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
 
     const StagedFiles staged(path);
     const QString name = QDir::fromNativeSeparators(staged.path(path));
+    // The Part's file name is the one that was given: the whole one and the reason follow it.
+    const auto cannotOpen = [&](const QString& reason) {
+        return cannotWrite(1, QString(" '%1': %2").arg(QFileInfo(path).absoluteFilePath(), reason));
+    };
+    if (!staged.problem().isEmpty())
+        return cannotOpen(staged.problem());
     WorkDatabase file;
-    if (!staged.problem().isEmpty() || file.open(name) != SQLITE_OK)
-        return cannotWrite(1);
-    if (!spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8()) ||
-        (plainName != table && renameConverted(file.get(), table))) {
+    if (const int code = file.open(name); code != SQLITE_OK)
+        return cannotOpen(sqliteErrorText(code));
+    // SQLite copies into a file in WAL mode only pages of its own size, which no other connection lets it
+    // change: the new file is made with the old one's.
+    if (const int pageSize = QFileInfo(path).isFile() ? pageSizeOf(path) : 0; pageSize > 0)
+        execSqlite(file.get(), QString("PRAGMA page_size = %1").arg(pageSize));
+    bool converted = false;
+    {
+        const StandardErrorToLog output;
+        converted = spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8());
+    }
+    if (!converted || (plainName != table && renameConverted(file.get(), table))) {
         file.close();
         const QString reason = whyFileCannotGrow(name);
         return cannotWrite(2, reason.isEmpty() ? reason : ' ' + reason + '.');

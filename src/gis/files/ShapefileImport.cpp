@@ -3,6 +3,7 @@
 #include "common/SqlText.h"
 #include "gis/Spatialite.h"
 #include "gis/files/Shapefile.h"
+#include "host/StandardErrorToLog.h"
 #include "system/Encodings.h"
 
 #include <QFile>
@@ -149,6 +150,7 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
     bool isLoaded = false;
     {
         const TriggersOff triggersOff(database);
+        const StandardErrorToLog output;
         // Unless it is told of the field, SpatiaLite takes it for an integer, and any other for random keys.
         isLoaded = DBFGetFieldIndex(dbf, keyName) >= 0
                        ? spatialite.load_shapefile_ex(database, base.toUtf8(), shapeTable, charset.toLatin1(),

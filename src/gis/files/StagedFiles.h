@@ -4,18 +4,24 @@
 
 #include <QFileDevice>
 #include <QStringList>
-#include <QTemporaryDir>
 
 /// New files written in a hidden folder beside the ones that they replace. They take their places only once
 /// all of them are whole, so that a failure leaves the old files as they were. The folder goes with the
 /// object, and with it whatever a failure left there.
+///
+/// A process that ends in the middle of the renames leaves in the folder what is needed to make the set
+/// whole again, old or new: `recover` does so, and removes the folders of processes that have ended. The
+/// owner holds a lock on the folder while it lives, so that no other run takes it for a dead one.
 class StagedFiles {
 public:
     /// Makes the folder in that of `target`.
     explicit StagedFiles(const QString& target);
+    ~StagedFiles();
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
 
     /// Why the folder could not be made; empty when it was.
-    QString problem() const;
+    QString problem() const { return failure; }
     /// Where to write the new form of `target`, which lies in the same folder.
     QString path(const QString& target) const;
     /// A path as long as `path` will give, for a limit that is to be checked before the folder is made.
@@ -26,12 +32,23 @@ public:
     /// Puts each target's new form in its place, and removes those of which none was written. When one of
     /// them cannot be moved, every target is left as it was, and the result names it; `isOld` then tells
     /// whether its old file is what could not be moved. Empty when all went well, and when the run was
-    /// stopped, which leaves every target as it was.
+    /// stopped, which leaves every target as it was. A forced exit of the process waits for the renames.
     QString replace(const QStringList& targets, bool& isOld, const GlobalParameters& run) const;
 
+    /// Makes whole again the file sets beside `target` whose replacement a process left unfinished, and
+    /// removes the folders of the processes that have ended.
+    static void recover(const QString& target);
+
 private:
-    QTemporaryDir folder;
+    QString folder;
+    int lock = -1;
+    QString failure;
+    mutable bool keep = false;
 };
+
+/// The warning of a run that was stopped while its new files took the places of the old ones, which a stop
+/// can no longer undo. Logged when the run has been stopped.
+void warnIfStoppedAfterReplacing(const GlobalParameters& run, const QString& target);
 
 /// Why a file that was left short cannot grow, as the system words it: "No space left on device", say.
 /// Empty when it can. The file keeps its size.

@@ -89,18 +89,20 @@ QList<QByteArray> splitCoordinates(const QByteArray& text, int count)
 
 } // namespace
 
-bool WebMapPage::open(const QString& path, int geometryFormat)
+QString WebMapPage::open(const QString& path, int geometryFormat)
 {
     format = geometryFormat;
     file.setFileName(path);
     const bool isNew = !file.exists();
     if (!file.open(QIODevice::Append))
-        return true;
+        return file.errorString();
     file.close();
     // By its own path: the name may be a link.
     if (isNew)
         QFile::remove(QFileInfo(file).canonicalFilePath());
-    return !geometries.open();
+    return geometries.open()
+               ? QString()
+               : QString("cannot write to '%1': %2").arg(geometries.fileTemplate(), geometries.errorString());
 }
 
 const char* WebMapPage::addCoordinates(const QByteArray& text)

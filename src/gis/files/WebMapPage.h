@@ -9,8 +9,8 @@
 /// and the page is written beside the old one, which it replaces only once it is whole.
 class WebMapPage {
 public:
-    /// Returns true when the file cannot be opened.
-    bool open(const QString& path, int geometryFormat);
+    /// Returns why the file cannot be opened; empty when it can.
+    QString open(const QString& path, int geometryFormat);
 
     /// Adds the trimmed text of a point or a rectangle cell. Returns the message about a malformed one.
     const char* addCoordinates(const QByteArray& text);
