@@ -34,7 +34,8 @@ public:
 
 private:
     static constexpr bool bounded = dialect != Dialect::Terminated;
-    static constexpr int end = -1;
+    /// `current` at the end of the text: after its last character, or at its NUL.
+    static constexpr int end = bounded ? -1 : 0;
 
     void advance()
     {
@@ -44,8 +45,6 @@ private:
         }
         current = loadUnaligned<char16_t>(next);
         next += sizeof(char16_t);
-        if (!bounded && current == 0)
-            current = end;
     }
 
     bool take(int c)
@@ -74,10 +73,27 @@ private:
             advance();
     }
 
-    int takeDigit()
+    /// Adds the digits from here on to the number's; returns their count.
+    int takeDigits()
     {
-        ok = true;
-        return current - '0';
+        std::uint64_t leading = digits.leading;
+        int count = 0;
+        for (unsigned digit; (digit = unsigned(current - '0')) <= 9; advance(), ++count)
+            leading = leading * 10 + digit;
+        if (count > 0) {
+            ok = true;
+            digits = {leading, digits.count + count};
+        }
+        return count;
+    }
+
+    /// Zeros before the first significant digit, which the number does not count; returns their count.
+    int skipZeros()
+    {
+        int count = 0;
+        for (; current == '0'; advance(), ++count)
+            ok = true;
+        return count;
     }
 
     double invalid()
@@ -110,22 +126,23 @@ private:
     double number(double sign)
     {
         const NumberParser start = *this; // to read the digits again, where they are many
-        for (; atDigit(); advance())
-            digits.add(takeDigit());
+        skipZeros();
+        takeDigits();
         if (bounded && current == ',')
             return invalid();
         int fractionDigits = 0;
         if (take('.')) {
             if (bounded && !ok && current == end)
                 return 0;
-            for (; atDigit(); advance(), ++fractionDigits)
-                digits.add(takeDigit());
+            if (digits.count == 0)
+                fractionDigits = skipZeros();
+            fractionDigits += takeDigits();
             if (!ok)
                 return invalid();
         }
         const std::int64_t powerOfTen = exponent() - fractionDigits;
-        const std::optional<double> value = LeadingDigits::nearest(digits, powerOfTen);
-        return sign * (value ? *value : start.readAgain(powerOfTen));
+        const double value = LeadingDigits::nearest(digits, powerOfTen);
+        return sign * (value != LeadingDigits::undecided ? value : start.readAgain(powerOfTen));
     }
 
     /// The nearest double to the digits from here on, times 10^powerOfTen. Out of line, as it is rare.
