@@ -66,7 +66,8 @@ auto printed(const char* format)
     };
 }
 
-void race(const QString& name, const Texts& texts)
+/// `parseDoubleUtf16Field`, or with `terminated` `parseDoubleUtf16Z`, which readSQLite uses.
+void race(const QString& name, const Texts& texts, bool terminated = false)
 {
     double ours = 0;
     double theirs = 0;
@@ -75,7 +76,8 @@ void race(const QString& name, const Texts& texts)
             ours = 0;
             bool ok = false;
             for (const std::u16string& text : texts.units)
-                ours += parseDoubleUtf16Field(text.data(), &ok, int(text.size()));
+                ours += terminated ? parseDoubleUtf16Z(text.c_str(), &ok)
+                                   : parseDoubleUtf16Field(text.data(), &ok, int(text.size()));
         },
         [&] {
             theirs = 0;
@@ -93,7 +95,9 @@ const Benchmark parsers("number parsers", [] {
     race("numbers, 1M shortest coordinates, against from_chars", numbers(coordinate, shortest));
     race("numbers, 1M coordinates in %.6f, against from_chars", numbers(coordinate, printed("%.6f")));
     race("numbers, 1M coordinates in %.19g, against from_chars", numbers(coordinate, printed("%.19g")));
-    race("numbers, 1M shortest doubles, against from_chars", numbers(anyDouble, shortest));
+    const Texts doubles = numbers(anyDouble, shortest);
+    race("numbers, 1M shortest doubles, against from_chars", doubles);
+    race("numbers, 1M shortest doubles to a NUL, against from_chars", doubles, true);
     race("numbers, 1M doubles in %.17g, against from_chars", numbers(anyDouble, printed("%.17g")));
     race("numbers, 1M doubles in %.19g, against from_chars", numbers(anyDouble, printed("%.19g")));
     race("numbers, 1M shortest 1e-15 to 1e-5, against from_chars", numbers(small, shortest));

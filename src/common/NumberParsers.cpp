@@ -78,13 +78,41 @@ private:
     {
         std::uint64_t leading = digits.leading;
         int count = 0;
-        for (unsigned digit; (digit = unsigned(current - '0')) <= 9; advance(), ++count)
+        for (unsigned digit; (digit = unsigned(current - '0')) <= 9; advance(), ++count) {
             leading = leading * 10 + digit;
+            // Four at a time where the text surely holds them: a chain of multiplications is half as long.
+            if constexpr (bounded)
+                for (std::uint64_t units;
+                     left >= 4 && areDigits(units = loadUnaligned<std::uint64_t>(next));) {
+                    leading = leading * 10000 + valueOfDigits(units);
+                    next += sizeof units;
+                    left -= 4;
+                    count += 4;
+                }
+        }
         if (count > 0) {
             ok = true;
             digits = {leading, digits.count + count};
         }
         return count;
+    }
+
+    /// Whether four UTF-16 units, the first in the lowest bits, are all digits.
+    static bool areDigits(std::uint64_t units)
+    {
+        constexpr std::uint64_t highBits = 0x8000800080008000;
+        // Each unit that is not a digit sets the high bit of its own 16: below '0' the first term, above '9'
+        // the second, and one with that bit set already the third.
+        return (((units - 0x0030003000300030) | (units + 0x7FC67FC67FC67FC6) | units) & highBits) == 0;
+    }
+
+    /// The number of four digit units.
+    static std::uint64_t valueOfDigits(std::uint64_t units)
+    {
+        const std::uint64_t digits = units - 0x0030003000300030;
+        // Each unit and the next as a number of two digits, in the first and third unit, then those two.
+        const std::uint64_t pairs = (digits * 10 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+        return (pairs * (1 + (std::uint64_t{100} << 32))) >> 32;
     }
 
     /// Zeros before the first significant digit, which the number does not count; returns their count.

@@ -94,3 +94,17 @@ TEST(NumberParsers, ALongFractionDoesNotOverflow)
     bool ok = false;
     EXPECT_NEAR(parseDoubleUtf16Z(("12." + QString(400, '3')).utf16(), &ok), 12 + 1 / 3.0, 1e-12);
 }
+
+TEST(NumberParsers, TheLengthEndsTheNumberWhereverItFalls)
+{
+    const QString text = "12345678901234567.890123456789e5";
+    for (int length = 1; length <= text.size(); ++length) {
+        const std::string prefix = text.left(length).toStdString();
+        const double expected = prefix.back() == 'e' ? std::strtod(prefix.c_str(), nullptr)
+                                                     : std::strtod((prefix + "e0").c_str(), nullptr);
+        bool ok = false;
+        EXPECT_EQ(parseDoubleUtf16(text.utf16(), &ok, length), expected) << prefix;
+        EXPECT_TRUE(ok) << prefix;
+        EXPECT_EQ(parseDoubleUtf16Field(text.utf16(), &ok, length), expected) << prefix;
+    }
+}
