@@ -86,7 +86,9 @@ void race(const QString& name, const Texts& texts, bool terminated = false)
                 std::from_chars(text.data(), text.data() + text.size(), value);
                 theirs += value;
             }
-        });
+        },
+        // Each round is short: more of them find a quiet moment of a busy machine.
+        {.count = 15});
     require(ours == theirs, "the parser and the standard library differ");
     report({.name = name, .times = times, .target = 1.15});
 }

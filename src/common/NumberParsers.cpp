@@ -76,24 +76,24 @@ private:
     /// Adds the digits from here on to the number's; returns their count.
     int takeDigits()
     {
-        std::uint64_t leading = digits.leading;
-        int count = 0;
-        for (unsigned digit; (digit = unsigned(current - '0')) <= 9; advance(), ++count) {
+        unsigned digit = unsigned(current - '0');
+        if (digit > 9)
+            return 0;
+        std::uint64_t leading = digits.leading * 10 + digit;
+        int count = 1;
+        // Then four at a time, where the text surely holds them: the chain of multiplications is half as
+        // long. Only once, as most runs of digits are short.
+        if constexpr (bounded)
+            for (std::uint64_t units; left >= 4 && areDigits(units = loadUnaligned<std::uint64_t>(next));) {
+                leading = leading * 10000 + valueOfDigits(units);
+                next += sizeof units;
+                left -= 4;
+                count += 4;
+            }
+        for (advance(); (digit = unsigned(current - '0')) <= 9; advance(), ++count)
             leading = leading * 10 + digit;
-            // Four at a time where the text surely holds them: a chain of multiplications is half as long.
-            if constexpr (bounded)
-                for (std::uint64_t units;
-                     left >= 4 && areDigits(units = loadUnaligned<std::uint64_t>(next));) {
-                    leading = leading * 10000 + valueOfDigits(units);
-                    next += sizeof units;
-                    left -= 4;
-                    count += 4;
-                }
-        }
-        if (count > 0) {
-            ok = true;
-            digits = {leading, digits.count + count};
-        }
+        ok = true;
+        digits = {leading, digits.count + count};
         return count;
     }
 
