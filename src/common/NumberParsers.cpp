@@ -106,7 +106,7 @@ private:
         return (((units - 0x0030003000300030) | (units + 0x7FC67FC67FC67FC6) | units) & highBits) == 0;
     }
 
-    /// The number of four digit units.
+    /// The value of four digit units, the first of them the most significant.
     static std::uint64_t valueOfDigits(std::uint64_t units)
     {
         const std::uint64_t digits = units - 0x0030003000300030;
