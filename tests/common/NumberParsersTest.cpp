@@ -2,6 +2,7 @@
 
 #include "common/Cells.h"
 #include "support/Assertions.h"
+#include "support/DecimalTexts.h"
 
 #include <cfloat>
 #include <cmath>
@@ -100,11 +101,11 @@ TEST(NumberParsers, TheLengthEndsTheNumberWhereverItFalls)
     const QString text = "12345678901234567.890123456789e5";
     for (int length = 1; length <= text.size(); ++length) {
         const std::string prefix = text.left(length).toStdString();
-        const double expected = prefix.back() == 'e' ? std::strtod(prefix.c_str(), nullptr)
-                                                     : std::strtod((prefix + "e0").c_str(), nullptr);
+        const Parsed expected = nearestDouble(prefix);
         bool ok = false;
-        EXPECT_EQ(parseDoubleUtf16(text.utf16(), &ok, length), expected) << prefix;
-        EXPECT_TRUE(ok) << prefix;
-        EXPECT_EQ(parseDoubleUtf16Field(text.utf16(), &ok, length), expected) << prefix;
+        double value = parseDoubleUtf16(text.utf16(), &ok, length);
+        EXPECT_EQ(Parsed(value, ok), expected) << prefix;
+        value = parseDoubleUtf16Field(text.utf16(), &ok, length);
+        EXPECT_EQ(Parsed(value, ok), expected) << prefix;
     }
 }
