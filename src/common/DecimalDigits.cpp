@@ -12,13 +12,6 @@ constexpr double largest = std::numeric_limits<double>::max();
 
 double DigitString::nearest(std::int64_t powerOfTen)
 {
-    if (count <= LeadingDigits::kept) {
-        std::uint64_t leading = 0;
-        for (int i = 0; i < count; ++i)
-            leading = leading * 10 + unsigned(digits[i] - '0');
-        if (const std::optional<double> value = LeadingDigits::nearest({leading, count}, powerOfTen))
-            return *value;
-    }
     std::int64_t exponent = powerOfTen + dropped;
     // The number lies below 10^point and at or above a tenth of it.
     const std::int64_t point = count + exponent;

@@ -34,7 +34,8 @@ public:
 
 private:
     static constexpr bool bounded = dialect != Dialect::Terminated;
-    static constexpr int end = -1;
+    /// `current` at the end of the text: after its last character, or at its NUL.
+    static constexpr int end = bounded ? -1 : 0;
 
     void advance()
     {
@@ -44,8 +45,6 @@ private:
         }
         current = loadUnaligned<char16_t>(next);
         next += sizeof(char16_t);
-        if (!bounded && current == 0)
-            current = end;
     }
 
     bool take(int c)
@@ -74,10 +73,55 @@ private:
             advance();
     }
 
-    int takeDigit()
+    /// Adds the digits from here on to the number's; returns their count.
+    int takeDigits()
     {
+        unsigned digit = unsigned(current - '0');
+        if (digit > 9)
+            return 0;
+        std::uint64_t leading = digits.leading * 10 + digit;
+        int count = 1;
+        // Then four at a time, where the text surely holds them: the chain of multiplications is half as
+        // long. Only once, as most runs of digits are short.
+        if constexpr (bounded)
+            for (std::uint64_t units; left >= 4 && areDigits(units = loadUnaligned<std::uint64_t>(next));) {
+                leading = leading * 10000 + valueOfDigits(units);
+                next += sizeof units;
+                left -= 4;
+                count += 4;
+            }
+        for (advance(); (digit = unsigned(current - '0')) <= 9; advance(), ++count)
+            leading = leading * 10 + digit;
         ok = true;
-        return current - '0';
+        digits = {leading, digits.count + count};
+        return count;
+    }
+
+    /// Whether four UTF-16 units, the first in the lowest bits, are all digits.
+    static bool areDigits(std::uint64_t units)
+    {
+        constexpr std::uint64_t highBits = 0x8000800080008000;
+        // Each unit that is not a digit sets the high bit of its own 16: below '0' the first term, above '9'
+        // the second, and one with that bit set already the third.
+        return (((units - 0x0030003000300030) | (units + 0x7FC67FC67FC67FC6) | units) & highBits) == 0;
+    }
+
+    /// The value of four digit units, the first of them the most significant.
+    static std::uint64_t valueOfDigits(std::uint64_t units)
+    {
+        const std::uint64_t digits = units - 0x0030003000300030;
+        // Each unit and the next as a number of two digits, in the first and third unit, then those two.
+        const std::uint64_t pairs = (digits * 10 + (digits >> 16)) & 0x0000FFFF0000FFFF;
+        return (pairs * (1 + (std::uint64_t{100} << 32))) >> 32;
+    }
+
+    /// Zeros before the first significant digit, which the number does not count; returns their count.
+    int skipZeros()
+    {
+        int count = 0;
+        for (; current == '0'; advance(), ++count)
+            ok = true;
+        return count;
     }
 
     double invalid()
@@ -110,22 +154,23 @@ private:
     double number(double sign)
     {
         const NumberParser start = *this; // to read the digits again, where they are many
-        for (; atDigit(); advance())
-            digits.add(takeDigit());
+        skipZeros();
+        takeDigits();
         if (bounded && current == ',')
             return invalid();
         int fractionDigits = 0;
         if (take('.')) {
             if (bounded && !ok && current == end)
                 return 0;
-            for (; atDigit(); advance(), ++fractionDigits)
-                digits.add(takeDigit());
+            if (digits.count == 0)
+                fractionDigits = skipZeros();
+            fractionDigits += takeDigits();
             if (!ok)
                 return invalid();
         }
         const std::int64_t powerOfTen = exponent() - fractionDigits;
-        const std::optional<double> value = LeadingDigits::nearest(digits, powerOfTen);
-        return sign * (value ? *value : start.readAgain(powerOfTen));
+        const double value = LeadingDigits::nearest(digits, powerOfTen);
+        return sign * (value != LeadingDigits::undecided ? value : start.readAgain(powerOfTen));
     }
 
     /// The nearest double to the digits from here on, times 10^powerOfTen. Out of line, as it is rare.

@@ -104,8 +104,9 @@ Cell SqliteCaster::textToKey(sqlite3_stmt* statement, int column)
 
 Cell SqliteCaster::doubleToKey(double value, int column)
 {
-    const bool fitsAnInteger = std::abs(value) < 0x1p63;
-    const bool isWhole = fitsAnInteger && value == std::trunc(value);
+    const bool fitsAnInteger = value >= -0x1p63 && value < 0x1p63;
+    // NaN is never whole.
+    const bool isWhole = value == std::trunc(value) && (fitsAnInteger || policies.wholePastIntegers);
     if (!isWhole && policies.castFromInt4 == CastPolicies::KeyAbort)
         return abort("Out of range: " + problem(column, "key", QString::number(value)));
     if (!isWhole && policies.castFromInt4 != CastPolicies::KeyTruncate)

@@ -21,6 +21,10 @@ struct CastPolicies {
     int castFromInt4 = KeyTruncate; ///< a key with a fraction
     int blobMode = BlobBase64;
     QString floatToString = "%.16g";
+    /// readSQLite's rule: a double past the 64-bit integers with no fraction, an infinity too, is whole, and
+    /// goes by the policies for keys above the largest and below 0. The loaders take it for one with a
+    /// fraction.
+    bool wholePastIntegers = false;
 };
 
 /// Turns the values of SQLite result rows into the cells of an output row, for one run.

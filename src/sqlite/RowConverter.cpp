@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+CastPolicies RowConverter::policiesOf(const ActionReadSQLite& action)
+{
+    CastPolicies policies = action;
+    policies.wholePastIntegers = true;
+    return policies;
+}
+
 RowConverter::Target RowConverter::targetOf(const char* declaredType) const
 {
     using Action = ActionReadSQLite;

@@ -10,7 +10,7 @@ public:
     enum class Target { Key, RealAsDouble, IntegerAsDouble, Text };
 
     RowConverter(ActionReadSQLite& action, OneRow& output, FloatFormat floatFormat)
-        : action(action), output(output), caster(action, output, action, std::move(floatFormat))
+        : action(action), output(output), caster(action, output, policiesOf(action), std::move(floatFormat))
     {
     }
 
@@ -30,6 +30,7 @@ private:
         Target target;
     };
 
+    static CastPolicies policiesOf(const ActionReadSQLite& action);
     Cell toCell(sqlite3_stmt* statement, Column column);
 
     const ActionReadSQLite& action;

@@ -2,6 +2,7 @@
 
 #include "common/Cells.h"
 #include "support/Assertions.h"
+#include "support/DecimalTexts.h"
 
 #include <cfloat>
 #include <cmath>
@@ -93,4 +94,18 @@ TEST(NumberParsers, ALongFractionDoesNotOverflow)
 {
     bool ok = false;
     EXPECT_NEAR(parseDoubleUtf16Z(("12." + QString(400, '3')).utf16(), &ok), 12 + 1 / 3.0, 1e-12);
+}
+
+TEST(NumberParsers, TheLengthEndsTheNumberWhereverItFalls)
+{
+    const QString text = "12345678901234567.890123456789e5";
+    for (int length = 1; length <= text.size(); ++length) {
+        const std::string prefix = text.left(length).toStdString();
+        const Parsed expected = nearestDouble(prefix);
+        bool ok = false;
+        double value = parseDoubleUtf16(text.utf16(), &ok, length);
+        EXPECT_EQ(Parsed(value, ok), expected) << prefix;
+        value = parseDoubleUtf16Field(text.utf16(), &ok, length);
+        EXPECT_EQ(Parsed(value, ok), expected) << prefix;
+    }
 }

@@ -58,5 +58,5 @@ TEST(NumberRounding, HardCasesGiveTheNearestDouble)
 
 TEST(NumberRounding, GeneratedTextsGiveTheNearestDouble)
 {
-    expectNearest(generatedDecimalTexts(320000));
+    expectNearest(generatedDecimalTexts(14 * 32000));
 }

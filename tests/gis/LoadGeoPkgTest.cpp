@@ -143,8 +143,8 @@ TEST_F(Casting, TheDeclaredTypeChoosesTheColumnType)
 
 TEST_F(Casting, ValuesFollowThePolicies)
 {
-    const QStringList keys = {"4294967293", "NULL",       "''",  "'12 m'", "'abc'",
-                              "-5",         "4294967294", "2.7", "-0.5",   "1e30"};
+    const QStringList keys = {"4294967293", "NULL", "''",   "'12 m'", "'abc'", "-5",
+                              "4294967294", "2.7",  "-0.5", "1e30",   "1e19",  "-9223372036854775808.0"};
     const QStringList texts = {"-9223372036854775808", "0.1", "-1e999", "''", "x'00FF'", "x''"};
     const struct {
         QString type;
@@ -156,13 +156,14 @@ TEST_F(Casting, ValuesFollowThePolicies)
         {"BOOL",
          keys,
          "castFromInt1='0' castFromInt2='0' castFromInt3='0'",
-         {4294967293u, missing, missing, 12, 0, 0, 0, 2, 0, 0},
-         4},
+         {4294967293u, missing, missing, 12, 0, 0, 0, 2, 0, 0, 0, 0},
+         6},
         {"BOOL",
          keys,
          "castFromInt1='1' castFromInt2='7' castFromInt3='1' castFromInt4='1'",
-         {4294967293u, missing, missing, 12, missing, missing, missing, missing, missing, missing},
-         3},
+         {4294967293u, missing, missing, 12, missing, missing, missing, missing, missing, missing, missing,
+          missing},
+         4},
         {"REAL",
          {"'abc'", "''", "x'01'", "'inf'"},
          "castToReal='2'",

@@ -82,6 +82,21 @@ TEST(ReadValues, KeysFollowTheirPolicies)
         {"1e30", "castFromInt3='1'", missing, outOfRange.arg("1e+30")},
         {"12.5", "castFromInt4='1'", missing},
         {"'12.5'", "castFromInt4='2'", std::nullopt, outOfRange.arg("12.5")},
+        // A whole double is no fraction for castFromInt4, also past the 64-bit integers.
+        {"4294967293.0", "castFromInt4='2'", 4294967293u},
+        {"4294967295.0", "castFromInt4='2'", std::nullopt, outOfRange.arg("4294967295")},
+        {"4294967296.0", "castFromInt4='1' castFromInt3='0'", 0, outOfRange.arg("4294967296")},
+        {"9223372036854775808.0", "castFromInt4='2' castFromInt3='0'", 0, outOfRange.arg("9.22337e+18")},
+        {"1e19", "castFromInt4='1' castFromInt3='1'", missing, outOfRange.arg("1e+19")},
+        {"'1e19'", "castFromInt4='2' castFromInt3='0'", 0, outOfRange.arg("1e+19")},
+        {"9e999", "castFromInt4='2' castFromInt3='1'", missing, outOfRange.arg("inf")},
+        {"-1.0", "castFromInt4='2' castFromInt2='0'", 0, negative.arg("-1")},
+        {"-9223372036854775808.0", "castFromInt4='2' castFromInt2='1'", missing,
+         negative.arg("-9223372036854775808")},
+        {"-1e19", "castFromInt4='1' castFromInt2='0'", 0, negative.arg("-1e+19")},
+        {"1.5", "castFromInt4='2' castFromInt3='0'", std::nullopt, outOfRange.arg("1.5")},
+        {"'nan'", "castFromInt4='1'", missing},
+        {"'nan'", "castFromInt4='2'", std::nullopt, outOfRange.arg("nan")},
     };
     for (const auto& [value, policy, key, message] : cases) {
         SCOPED_TRACE(value);

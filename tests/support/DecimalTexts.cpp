@@ -15,6 +15,8 @@ namespace {
 
 class Generator {
 public:
+    static constexpr int kinds = 14;
+
     std::string next(int kind)
     {
         std::string text = (random() & 3) == 0 ? "-" : "";
@@ -29,6 +31,14 @@ public:
             return text + longExponent();
         case 4:
             return text + subnormal();
+        case 10:
+            return text + printed("%.17g", std::abs(randomDouble()));
+        case 11:
+            return text + shortest(std::pow(10.0, -15 + real(10)));
+        case 12:
+            return text + printed("%.19g", std::abs(randomDouble()));
+        case 13:
+            return text + zerosBefore();
         default:
             return text + nearHalfway(kind - 5);
         }
@@ -50,6 +60,30 @@ private:
     {
         char buffer[32];
         return {buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr};
+    }
+
+    static std::string printed(const char* format, double value)
+    {
+        char buffer[64];
+        return {buffer, std::size_t(std::snprintf(buffer, sizeof buffer, format, value))};
+    }
+
+    /// A number of up to 17 significant digits after up to 40 zeros, in the integer part or after the point.
+    std::string zerosBefore()
+    {
+        char buffer[32];
+        const double value = randomDouble();
+        const std::string scientific(
+            buffer,
+            std::to_chars(buffer, std::end(buffer), std::abs(value), std::chars_format::scientific).ptr);
+        const std::size_t e = scientific.find('e');
+        const int power = std::stoi(scientific.substr(e + 1));
+        const std::string zeros(below(41), '0');
+        if (random() & 1)
+            return zeros + scientific;
+        std::string digits = scientific.substr(0, e);
+        digits.erase(1, 1);
+        return "0." + zeros + digits + exponent(power + 1 + int(zeros.size()));
     }
 
     std::string digits(int count)
@@ -209,6 +243,16 @@ std::vector<std::string> hardDecimalTexts()
         "1e22",
         "4503599627370496.5",
         "4503599627370497.5",
+        "0.00000000000000000000000000000012345678901234567",
+        "000000000000000000000000000001.2345678901234567",
+        "0.0000000000000000000000000000001234567890123456789e10",
+        "9999999999999999999",
+        "9999999999999999999e290",
+        "1844674407370955161.5",
+        "18446744073709551615",
+        "2.4703282292062327e-324",
+        "9.8813129168249309e-324",
+        "1.7976931348623157e-308",
     };
 }
 
@@ -218,7 +262,7 @@ std::vector<std::string> generatedDecimalTexts(int count)
     std::vector<std::string> texts;
     texts.reserve(count);
     for (int i = 0; i < count; ++i)
-        texts.push_back(generator.next(i % 10));
+        texts.push_back(generator.next(i % Generator::kinds));
     return texts;
 }
 
