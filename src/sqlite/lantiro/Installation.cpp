@@ -47,7 +47,7 @@ QByteArray withDataDir(QByteArray ini, const QString& dataDir)
 
 QString getWampHome()
 {
-    const QString home = pluginSettings().value("WAMPHome").toString();
+    const QString home = settingText("WAMPHome");
     if (home.isEmpty() || !pathExists(wampManagerPath(home)))
         return "ERROR (1): WAMP home directory is not properly set.";
     return home;
@@ -136,7 +136,7 @@ void startWampManager(const QString& wampHome)
 
 QString lantiroServerUrl()
 {
-    const QString url = pluginSettings().value("LantiroServerURL", "http://localhost/").toString();
+    const QString url = settingText("LantiroServerURL", "http://localhost/");
     return url.endsWith('/') ? url : url + '/';
 }
 
