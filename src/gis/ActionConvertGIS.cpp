@@ -78,7 +78,7 @@ bool ActionConvertGIS::setUp(const OneRow&)
 bool ActionConvertGIS::prepareToPoints()
 {
     if (!isGeometryFormat(geometryFormat))
-        return failOnFormat();
+        return failOnFormat(geometryFormat);
     // The second column tells a geometry that SpatiaLite cannot read from one without points.
     const QString geometry = geometrySql(geometryFormat, 1);
     return logAndPrepareStatement("select CastToMulti(ST_DissolvePoints(" + geometry + ")), GeometryType(" +

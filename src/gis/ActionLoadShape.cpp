@@ -1,8 +1,10 @@
 #include "gis/ActionLoadShape.h"
 
+#include "common/FilePatterns.h"
 #include "gis/files/ShapefileImport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -98,7 +100,10 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     layer.srid = setting(sridIndex, SRID).toInt();
 
     const QString encoding = setting(charsetIndex, charset);
-    const QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
+    QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
+    // Such as a pattern that matched no file.
+    if (const QString shapes = layer.fileName + ".shp"; !reason.isEmpty() && !QFileInfo::exists(shapes))
+        reason = QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
     if (!reason.isEmpty())
         return couldNotLoad(1, layer.fileName, reason);
     warnOfCodePage(layer.fileName, encoding);

@@ -1,5 +1,7 @@
 #include "sqlite/SqliteWriter.h"
 
+#include "common/FilePatterns.h"
+
 #include "common/Pause.h"
 #include "common/SqlText.h"
 
@@ -158,7 +160,8 @@ bool SqliteWriter::open()
         QDir().mkpath(QFileInfo(path).path());
     // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
     if (path.isEmpty() || connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        return action.fail("Error: cannot open sqlite database '" + path + "'.");
+        return action.fail("Error: cannot open sqlite database '" + path + "'." +
+                           reasonOf(whyUnwritable(path)));
     return false;
 }
 
