@@ -107,7 +107,7 @@ bool ActionConvertGIS::computeResults(const OneRow& input, Cell* results)
         return true;
     // Such a row goes on with a missing geometry, like one whose cell is malformed.
     if (sqlite3_column_int(statement, 1)) {
-        run->binder.reportUnreadable(geometryFormat, run->rowIndex);
+        run->binder.reportUnreadable(geometryFormat, run->rowIndex, input.cell(run->geometryIndex));
         return true;
     }
     const void* blob = sqlite3_column_blob(statement, 0);

@@ -86,7 +86,10 @@ public:
     /// Binds the blob that `bind` decoded last; the cell itself in the other formats.
     bool rebind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex);
     /// Warns of a cell that was bound but that SpatiaLite cannot read, as of a malformed one.
-    void reportUnreadable(int format, qint64 rowIndex) { report(malformedGeometry(format), rowIndex); }
+    void reportUnreadable(int format, qint64 rowIndex, Cell cell)
+    {
+        report(malformedGeometry(format), rowIndex, format, cell, setting);
+    }
     /// Leaves room about each coordinate, so that a geometry grown by this distance can still be computed.
     void allowFor(double margin) { buffer.margin = margin; }
 

@@ -32,7 +32,7 @@ bool SqliteWriter::write(const OneRow& row)
         return true;
     }
     sqlite3_reset(statement.get());
-    if (layout.bind(statement.get(), row) || step())
+    if (layout.bind(statement.get(), row, rowCount) || step())
         return true;
     connection.waitNoMoreUntilCommit();
     return ++rowCount % action.commitInterval == 0 && connection.commitAndGoOn();

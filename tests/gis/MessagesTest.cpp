@@ -44,6 +44,10 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
          {Table{{"Geometry"}, {{blob}}}},
          "ExpandGIS BIND error on row 0 (Wrong Hex geometry; the cell holds '" + blob.left(40) +
              "...', which looks like Base64 (geometryFormat='4'))"},
+        {"<ConvertGIS geometryFormat='2' geometryFormatDest='0'/>",
+         {Table{{"Geometry"}, {{blob}}}},
+         "ConvertGIS BIND error on row 0 (Wrong WKT geometry; the cell holds '" + blob.left(40) +
+             "...', which looks like Base64 (geometryFormat='4'))"},
         {"<ClosestPoint geometryFormat='2' geometryCol='Point' pointCol='Geometry'/>",
          {wkt},
          "closestPoint BIND error on row 0 (Error format in GPS coordinate: the longitude is not a finite "
