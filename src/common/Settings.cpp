@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace {
 
 bool isBlank(char c)
@@ -66,8 +68,8 @@ QString unescaped(const QByteArray& line, int from)
     return text;
 }
 
-} // namespace
-
+/// The value of `key` (a "group/name" stands in the section [group]) in the settings file `content`, without
+/// splitting it at commas; nothing when the file does not hold the key.
 std::optional<QString> iniText(const QByteArray& content, const QString& key)
 {
     const int slash = key.lastIndexOf('/');
@@ -85,6 +87,18 @@ std::optional<QString> iniText(const QByteArray& content, const QString& key)
         }
     }
     return text;
+}
+
+} // namespace
+
+void setSetting(const QString& key, const QVariant& value)
+{
+    QSettings settings = pluginSettings();
+    // Left as lists, they would be written back with ", " between their parts.
+    for (const QString& each : settings.allKeys())
+        if (settings.value(each).userType() == QMetaType::QStringList)
+            settings.setValue(each, settingText(each));
+    settings.setValue(key, value);
 }
 
 QString settingText(const QString& key, const QString& defaultValue)

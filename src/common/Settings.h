@@ -2,8 +2,6 @@
 
 #include <QSettings>
 
-#include <optional>
-
 /// The settings that outlive a graph.
 inline QSettings pluginSettings()
 {
@@ -14,6 +12,5 @@ inline QSettings pluginSettings()
 /// password typed there by hand, into a list; this reads that value's text from the file instead.
 QString settingText(const QString& key, const QString& defaultValue = {});
 
-/// The value of `key` (a "group/name" stands in the section [group]) in the settings file `content`, without
-/// splitting it at commas; nothing when the file does not hold the key.
-std::optional<QString> iniText(const QByteArray& content, const QString& key);
+/// Writes a setting. The file is written anew, and the values typed there with a comma keep their text.
+void setSetting(const QString& key, const QVariant& value);

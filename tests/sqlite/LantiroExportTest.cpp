@@ -1,5 +1,6 @@
 #include "FakeLantiro.h"
 
+#include "sqlite/lantiro/Installation.h"
 #include "support/Answers.h"
 #include "support/Programs.h"
 #include "support/WebServer.h"
@@ -228,6 +229,14 @@ TEST_F(LantiroExport, APasswordWithACommaIsTheTextThatWasWritten)
         EXPECT_TRUE(publish("fileName='a.db'").succeeded());
         EXPECT_EQ(SqliteFile(catalogue).query("SELECT password FROM Users"), password);
     }
+    // Another setting that the plug-in writes leaves the text as it was typed. So does a group's setting.
+    setWampHome(home);
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[WebMap]\nkey=https://a.example/?x=1,2\n");
+    file.close();
+    EXPECT_EQ(settingText("WebMap/key"), "https://a.example/?x=1,2");
+    EXPECT_EQ(settingText("LantiroAdminPassword"), "caf\u00e9,1");
 }
 
 /// Stops the run when a message that holds `awaited` is logged.

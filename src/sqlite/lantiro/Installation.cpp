@@ -109,7 +109,7 @@ QString getLantiroDataDir()
 
 void setWampHome(const QString& wampHome)
 {
-    pluginSettings().setValue("WAMPHome", wampHome);
+    setSetting("WAMPHome", wampHome);
 }
 
 QString setLantiroDataDirInIni(const QString& iniPath, const QString& dataDir)
