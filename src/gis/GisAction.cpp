@@ -70,7 +70,8 @@ QString misreadCell(int format, Cell cell, const char* setting)
     // The beginning is enough to tell, and the cell is not aligned.
     const CellText cellText(cell);
     QString text(std::clamp(cellText.size, 0, 1000), Qt::Uninitialized);
-    std::memcpy(text.data(), cellText.units, 2 * std::size_t(text.size()));
+    if (!text.isEmpty())
+        std::memcpy(text.data(), cellText.units, 2 * std::size_t(text.size()));
     const int seeming = seemingFormat(text);
     if (seeming < 0 || seeming == format)
         return {};
