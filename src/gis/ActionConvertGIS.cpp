@@ -71,7 +71,8 @@ bool ActionConvertGIS::setUp(const OneRow&)
     case Base64Format:
         return prepareToBlob();
     default:
-        return fail("Unsupported GIS conversion");
+        return failOnFormat(geometryFormatDest, everyFormat, "Unsupported GIS conversion",
+                            "geometryFormatDest");
     }
 }
 

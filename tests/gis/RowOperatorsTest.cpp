@@ -44,7 +44,10 @@ TEST(GisRowOperator, RefusesWhatItCannotRun)
          "ERROR: SimplifyGIS: the setting 'tolerance' is ''; it must be a number."},
         {"ConvertGIS geometryFormat='0' geometryFormatDest='1'",
          "Unsupported conversion: cannot convert from a Point-Geometry to a Rectangle-Geometry"},
-        {"ConvertGIS geometryFormatDest='5'", "Unsupported GIS conversion"},
+        {"ConvertGIS geometryFormatDest='5'",
+         unsupported("ConvertGIS", 5)
+             .replace("Error: unsupported geometry type", "Unsupported GIS conversion")
+             .replace("geometryFormat=", "geometryFormatDest=")},
         {"ConvertGIS geometryFormat='7'", unsupported("ConvertGIS", 7)},
         {"ConvertGIS geometryFormat='0' geometryFormatDest='4' SRID='x'",
          "ERROR: ConvertGIS: the setting 'SRID' is 'x'; it must be an integer."},
