@@ -44,7 +44,7 @@ bool ActionClosestPoint::setUp(const OneRow& input)
         (!flagCol.isEmpty() && findColumn(projection.keyIndex, input, flagCol)))
         return true;
     if (geometryFormat != WktFormat && !isBlobFormat(geometryFormat))
-        return failOnFormat();
+        return failOnFormat(geometryFormat, {WktFormat, HexFormat, Base64Format});
     QString srid;
     if ((!SRID.isEmpty() && checkInteger(srid, "SRID", SRID)) || prepareStatement(statementText(srid)))
         return true;
@@ -83,7 +83,8 @@ bool ActionClosestPoint::computeResults(const OneRow& input, Cell* results)
 {
     sqlite3_stmt* statement = run->statement.get();
     const Cell point = input.cell(projection.pointIndex);
-    if (!bindLine(input) && !run->binder.bind(PointFormat, statement, point, pointParameter, run->rowIndex) &&
+    if (!bindLine(input) &&
+        !run->binder.bind(PointFormat, statement, point, pointParameter, run->rowIndex, false) &&
         sqlite3_step(statement) == SQLITE_ROW)
         readResults(results);
     return true;

@@ -71,14 +71,15 @@ bool ActionConvertGIS::setUp(const OneRow&)
     case Base64Format:
         return prepareToBlob();
     default:
-        return fail("Unsupported GIS conversion");
+        return failOnFormat(geometryFormatDest, everyFormat, "Unsupported GIS conversion",
+                            "geometryFormatDest");
     }
 }
 
 bool ActionConvertGIS::prepareToPoints()
 {
     if (!isGeometryFormat(geometryFormat))
-        return failOnFormat();
+        return failOnFormat(geometryFormat);
     // The second column tells a geometry that SpatiaLite cannot read from one without points.
     const QString geometry = geometrySql(geometryFormat, 1);
     return logAndPrepareStatement("select CastToMulti(ST_DissolvePoints(" + geometry + ")), GeometryType(" +
@@ -107,7 +108,7 @@ bool ActionConvertGIS::computeResults(const OneRow& input, Cell* results)
         return true;
     // Such a row goes on with a missing geometry, like one whose cell is malformed.
     if (sqlite3_column_int(statement, 1)) {
-        run->binder.reportUnreadable(geometryFormat, run->rowIndex);
+        run->binder.reportUnreadable(geometryFormat, run->rowIndex, input.cell(run->geometryIndex));
         return true;
     }
     const void* blob = sqlite3_column_blob(statement, 0);

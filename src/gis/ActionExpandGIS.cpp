@@ -31,7 +31,7 @@ ActionExpandGIS::ActionExpandGIS(const XMLNode& node, GlobalParameters* paramete
 bool ActionExpandGIS::setUp(const OneRow&)
 {
     if (!isGeometryFormat(geometryFormat))
-        return failOnFormat();
+        return failOnFormat(geometryFormat);
     QString number, segments;
     if (checkDecimal(number, "distance", expandString(distance)) ||
         checkInteger(segments, "quadrantsegments", expandString(quadrantsegments)))

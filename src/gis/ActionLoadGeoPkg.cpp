@@ -1,5 +1,6 @@
 #include "gis/ActionLoadGeoPkg.h"
 
+#include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "gis/files/GeoPackageImport.h"
 
@@ -43,8 +44,10 @@ QString ActionLoadGeoPkg::importFile(Layer& layer, sqlite3* database, const OneR
 {
     // The file's connection gets no SpatiaLite functions, which its views could call.
     SqliteDatabase file;
-    if (const int code = openSqlite(file, layer.fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX))
-        return couldNotLoad(1, layer.fileName, sqliteErrorText(code));
+    if (const int code = openSqlite(file, layer.fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {
+        const QString problem = whyUnreadable(layer.fileName);
+        return couldNotLoad(1, layer.fileName, problem.isEmpty() ? sqliteErrorText(code) : problem);
+    }
     interruptWhenStopped(file.get(), globalParameters);
     if (const QString problem = findLayer(layer, file.get()); !problem.isEmpty())
         return problem;

@@ -1,6 +1,11 @@
 #include "gis/ActionLoadShape.h"
 
+#include "common/FilePatterns.h"
 #include "gis/files/ShapefileImport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -19,6 +24,43 @@ QString couldNotLoad(int number, const QString& file, const QString& reason = {}
 {
     return QString("loadShapeFile Error(%1): could not load file '%2'").arg(QString::number(number), file) +
            (reason.isEmpty() ? "" : ": " + reason);
+}
+
+/// One name for the spellings of an encoding that code-page files and the attribute use: "65001", "UTF8"
+/// and "utf-8" are all "UTF-8"; "1252", "ANSI 1252" and "Windows-1252" "CP1252"; "88591" and "Latin1"
+/// "ISO-8859-1".
+QString encodingName(QString name)
+{
+    static const QRegularExpression separators("[\\s_-]");
+    static const QRegularExpression iso("^(?:ISO)?8859(\\d+)$");
+    static const QRegularExpression codePage("^(?:CP|ANSI|WINDOWS|WIN|IBM|MSCP)?(\\d+)$");
+    name = name.toUpper().remove(separators);
+    if (name == "UTF8")
+        return "UTF-8";
+    if (name == "LATIN1")
+        return "ISO-8859-1";
+    if (const auto match = iso.match(name); match.hasMatch())
+        return "ISO-8859-" + match.captured(1);
+    if (const auto match = codePage.match(name); match.hasMatch()) {
+        const int number = match.captured(1).toInt();
+        if (number == 65001)
+            return "UTF-8";
+        if (number > 28590 && number < 28600)
+            return "ISO-8859-" + QString::number(number - 28590);
+        return "CP" + QString::number(number);
+    }
+    return name;
+}
+
+/// The encoding that the shapefile's .cpg file names; empty when there is none that can be read.
+QString codePageOf(const QString& base)
+{
+    QFile file(base + ".cpg");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(file.read(64)).trimmed();
+    static const QRegularExpression plain("^[A-Za-z0-9 _.:-]+$");
+    return plain.match(text).hasMatch() ? text : QString();
 }
 
 } // namespace
@@ -57,13 +99,30 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     layer.table = shapeTable;
     layer.srid = setting(sridIndex, SRID).toInt();
 
-    const QString reason =
-        importShapefile(database, layer.fileName, setting(charsetIndex, charset), layer.srid);
+    const QString encoding = setting(charsetIndex, charset);
+    QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
+    // Such as a pattern that matched no file.
+    if (const QString shapes = layer.fileName + ".shp"; !reason.isEmpty() && !QFileInfo::exists(shapes))
+        reason = QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
     if (!reason.isEmpty())
         return couldNotLoad(1, layer.fileName, reason);
+    warnOfCodePage(layer.fileName, encoding);
     if (reprojection && selectInteger(database, "SELECT count(*) FROM " + layer.table) == 0)
         return couldNotLoad(3, layer.fileName);
     return {};
+}
+
+/// The file's .cpg may name another encoding than the one its texts were read in, which would garble them.
+void ActionLoadShape::warnOfCodePage(const QString& base, const QString& encoding)
+{
+    const QString codePage = codePageOf(base);
+    if (codePage.isEmpty() || encodingName(codePage) == encodingName(encoding))
+        return;
+    const QString source = charsetIndex >= 0 ? QString("the column '%1' gives").arg(charsetCol)
+                                             : QString("the attribute charset names");
+    warn(QString("Warning in loadShape: '%1.cpg' says that the texts of '%1' are in %2, but they are read as "
+                 "%3, which %4.")
+             .arg(base, codePage, encoding, source));
 }
 
 QString ActionLoadShape::message(Problem problem, const QString& file, const QString& reason) const

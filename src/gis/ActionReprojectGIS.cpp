@@ -60,7 +60,7 @@ bool ActionReprojectGIS::setUp(const OneRow&)
         checkInteger(destination, "SRIDDestination", expandString(SRIDDestination)))
         return true;
     if (!isGeometryFormat(geometryFormat))
-        return fail("Error SQLite: " + sqliteErrorText(SQLITE_ERROR));
+        return failOnFormat(geometryFormat, everyFormat, "Error SQLite: " + sqliteErrorText(SQLITE_ERROR));
     return logAndPrepareStatement(statementText(origin, destination));
 }
 

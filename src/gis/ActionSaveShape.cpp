@@ -257,7 +257,9 @@ bool ActionSaveShape::exportTable()
 bool ActionSaveShape::openPage()
 {
     if (!isGeometryFormat(geometryFormat) || geometryFormat == WktFormat)
-        return fail("Unsupported geometry format (Hex, Base64, Points are the only supported format).");
+        return failOnFormat(
+            geometryFormat, {PointFormat, HexFormat, Base64Format},
+            "Unsupported geometry format (Hex, Base64, Points are the only supported format).");
     if (const QString path = expandFile(fileName), problem = run->page.open(path, geometryFormat);
         !problem.isEmpty())
         return fail(QString("ERROR: cannot open HTML file '%1' for write: %2\n").arg(path, problem));
@@ -274,7 +276,10 @@ bool ActionSaveShape::addCoordinatesToPage(const OneRow& row)
         return false;
     }
     const char* error = run->page.addCoordinates(text);
-    return error && fail(error);
+    return error && fail(QString("%1 (row %2%3)")
+                             .arg(error)
+                             .arg(run->rowIndex)
+                             .arg(misreadCell(geometryFormat, row.cell(run->geometryIndex))));
 }
 
 bool ActionSaveShape::addBlobToPage(const OneRow& row)
@@ -285,7 +290,9 @@ bool ActionSaveShape::addBlobToPage(const OneRow& row)
     sqlite3_reset(conversion);
     const char* error = nullptr;
     if (bindGeometry(run->pageBuffer, geometryFormat, conversion, row.cell(run->geometryIndex), 1, &error))
-        return fail(QString("SaveShape BIND error on row %1 (%2)").arg(run->rowIndex).arg(error));
+        return fail(QString("SaveShape BIND error on row %1 (%2%3)")
+                        .arg(run->rowIndex)
+                        .arg(error, misreadCell(geometryFormat, row.cell(run->geometryIndex))));
     if (sqlite3_step(conversion) == SQLITE_ROW)
         run->page.addGeometry(reinterpret_cast<const char*>(sqlite3_column_text(conversion, 0)));
     return false;

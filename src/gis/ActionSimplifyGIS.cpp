@@ -27,7 +27,7 @@ ActionSimplifyGIS::ActionSimplifyGIS(const XMLNode& node, GlobalParameters* para
 bool ActionSimplifyGIS::setUp(const OneRow&)
 {
     if (geometryFormat != WktFormat && !isBlobFormat(geometryFormat))
-        return failOnFormat();
+        return failOnFormat(geometryFormat, {WktFormat, HexFormat, Base64Format});
     QString number;
     if (checkDecimal(number, "tolerance", expandString(tolerance)))
         return true;

@@ -95,7 +95,7 @@ bool ActionTesselateGIS::loadPoints(const OneRow* row)
     if (prepare(insert, run->database, sql))
         return true;
 
-    GeometryBinder binder(*this, "TesselateGIS");
+    GeometryBinder binder(*this, "TesselateGIS", nullptr);
     run->rows.setUp(*row);
     for (qint64 rowIndex = 0; row; row = getNextRowFromInPin(0), ++rowIndex) {
         sqlite3_reset(insert.get());

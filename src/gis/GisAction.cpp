@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace {
 
 bool matchesWhole(const QString& text, const QString& pattern)
@@ -15,7 +17,70 @@ QString badSetting(const QString& action, const char* setting, const QString& te
         .arg(action, setting, text, expected);
 }
 
+const char* formatName(int format)
+{
+    static constexpr const char* names[] = {"point", "rectangle", "WKT", "hexadecimal", "Base64"};
+    return isGeometryFormat(format) ? names[format] : "";
+}
+
+/// The format that a text seems to be in; -1 when it looks like none.
+int seemingFormat(const QString& text)
+{
+    static const QRegularExpression wkt(
+        "^(SRID=\\d+;)?(MULTI)?(POINT|LINESTRING|POLYGON|GEOMETRYCOLLECTION)\\s*(Z|M|ZM)?\\s*(\\(|EMPTY)",
+        QRegularExpression::CaseInsensitiveOption);
+    // The blobs begin with a 0, then the byte order and the SRID.
+    static const QRegularExpression hex("^00(00|01)([0-9A-F]{2})+$",
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression base64("^AA[A-H][A-Za-z0-9+/]+={0,2}$");
+    static const QRegularExpression numbers(
+        "^\\s*[-+]?[0-9.]+([eE][-+]?[0-9]+)?(\\s*[ ;]\\s*[-+]?[0-9.]+([eE][-+]?[0-9]+)?)*\\s*$");
+    const QString trimmed = text.trimmed();
+    if (wkt.match(trimmed).hasMatch())
+        return WktFormat;
+    if (hex.match(trimmed).hasMatch())
+        return HexFormat;
+    if (base64.match(trimmed).hasMatch() && trimmed.size() % 4 == 0)
+        return Base64Format;
+    if (numbers.match(trimmed).hasMatch()) {
+        const auto count = trimmed.split(QRegularExpression("\\s*[ ;]\\s*")).size();
+        return count == 2 ? PointFormat : count == 4 ? RectangleFormat : -1;
+    }
+    return -1;
+}
+
 } // namespace
+
+QString unsupportedFormat(const QString& text, const QString& action, int format,
+                          std::initializer_list<int> accepted, const char* setting)
+{
+    QStringList formats;
+    for (int each : accepted)
+        formats << QString("%1 (%2)").arg(each).arg(formatName(each));
+    const QString last = formats.takeLast();
+    return text + (text.endsWith('.') ? " " : ": ") +
+           QString("%1='%2'; %3 takes %4.")
+               .arg(setting)
+               .arg(format)
+               .arg(action, formats.isEmpty() ? last : formats.join(", ") + " or " + last);
+}
+
+QString misreadCell(int format, Cell cell, const char* setting)
+{
+    // The beginning is enough to tell, and the cell is not aligned.
+    const CellText cellText(cell);
+    QString text(std::clamp(cellText.size, 0, 1000), Qt::Uninitialized);
+    if (!text.isEmpty())
+        std::memcpy(text.data(), cellText.units, 2 * std::size_t(text.size()));
+    const int seeming = seemingFormat(text);
+    if (seeming < 0 || seeming == format)
+        return {};
+    constexpr int shown = 40;
+    const QString value = text.size() > shown ? text.left(shown) + "..." : text;
+    static constexpr const char* kinds[] = {"a point", "a rectangle", "WKT", "hexadecimal", "Base64"};
+    return QString("; the cell holds '%1', which looks like %2").arg(value, kinds[seeming]) +
+           (setting ? QString(" (%1='%2')").arg(setting).arg(seeming) : QString());
+}
 
 GisAction::GisAction(const CatalogueEntry& entry, const char* logLabel, const XMLNode& node,
                      GlobalParameters* parameters)
@@ -83,6 +148,12 @@ bool GisAction::findGeometryColumn(int& index, const OneRow& row, const QString&
                     .arg(role, name));
 }
 
+bool GisAction::failOnFormat(int format, std::initializer_list<int> accepted, const QString& text,
+                             const char* setting)
+{
+    return fail(unsupportedFormat(text, getName(), format, accepted, setting));
+}
+
 bool GisAction::checkInteger(QString& sql, const char* setting, const QString& text)
 {
     sql = text.trimmed();
@@ -96,28 +167,41 @@ bool GisAction::checkDecimal(QString& sql, const char* setting, const QString& t
            fail(badSetting(getName(), setting, text, "a number"));
 }
 
-GeometryBinder::GeometryBinder(ConnectorAction& action, const QString& label)
-    : action(action), label(label), warnings(label + ": Some more BIND errors won't be reported")
+GeometryBinder::GeometryBinder(ConnectorAction& action, const QString& label, const char* setting)
+    : action(action), label(label), setting(setting),
+      warnings(label + ": Some more BIND errors won't be reported")
 {
 }
 
-bool GeometryBinder::bind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex)
+bool GeometryBinder::bind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex,
+                          bool chosen)
 {
+    // Before the binder, whose own message cannot say which setting is wrong.
+    if (!isGeometryFormat(format))
+        return action.fail(unsupportedFormat("GIS error: geometry not yet supported", action.getName(),
+                                             format, everyFormat, setting ? setting : "geometryFormat"));
     const char* error = nullptr;
-    return bindGeometry(buffer, format, statement, cell, first, &error) && report(error, rowIndex);
+    return bindGeometry(buffer, format, statement, cell, first, &error) &&
+           report(error, rowIndex, format, cell, chosen ? setting : nullptr);
 }
 
 bool GeometryBinder::rebind(int format, sqlite3_stmt* statement, Cell cell, int first, qint64 rowIndex)
 {
     const char* error = nullptr;
-    return rebindGeometry(buffer, format, statement, cell, first, &error) && report(error, rowIndex);
+    return rebindGeometry(buffer, format, statement, cell, first, &error) &&
+           report(error, rowIndex, format, cell, setting);
 }
 
-bool GeometryBinder::report(const char* error, qint64 rowIndex)
+bool GeometryBinder::report(const char* error, qint64 rowIndex, int format, Cell cell,
+                            const char* cellSetting)
 {
     if (buffer.fatal)
         return action.fail();
     action.hasWarning = true;
-    warnings.report([&] { return label + QString(" BIND error on row %1 (%2)").arg(rowIndex).arg(error); });
+    warnings.report([&] {
+        return label + QString(" BIND error on row %1 (%2%3)")
+                           .arg(rowIndex)
+                           .arg(error, format < 0 ? QString() : misreadCell(format, cell, cellSetting));
+    });
     return true;
 }

@@ -1,5 +1,6 @@
 #include "gis/GisFileLoader.h"
 
+#include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "gis/files/SqliteRowReader.h"
 
@@ -8,19 +9,6 @@
 namespace {
 
 constexpr int wgs84 = 4326;
-
-/// The pattern itself when nothing matches, so that loading reports it as missing.
-QStringList filesMatching(const QString& pattern)
-{
-    const QFileInfo info(pattern);
-    const QDir folder = info.absoluteDir();
-    QStringList paths;
-    if (!info.fileName().isEmpty())
-        for (const QString& name :
-             folder.entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name))
-            paths.append(folder.filePath(name));
-    return paths.isEmpty() ? QStringList{pattern} : paths;
-}
 
 /// Replaces the geometries by flat ones in WGS 84. Returns why that cannot be done for all of them.
 QString reproject(sqlite3* database, const QString& table, const QString& column, int srid)

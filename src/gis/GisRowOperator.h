@@ -42,7 +42,6 @@ protected:
     bool prepareStatement(const QString& sql) { return prepare(run->statement, run->database, sql); }
     /// Shows it as command 2 first.
     bool logAndPrepareStatement(const QString& sql);
-    bool failOnFormat() { return fail("Error: unsupported geometry type"); }
     /// Binds the row's geometry from parameter 1 on. True when it is not bound.
     bool bindRowGeometry(const OneRow& input);
 

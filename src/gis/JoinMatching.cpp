@@ -80,7 +80,7 @@ QString queryText(int mode, bool accurate, int formatA, int formatB, bool hasNom
 bool ActionJoinGIS::prepareQueries()
 {
     if (!isGeometryFormat(geometryA))
-        return fail("JoinGIS error: geometry not yet supported");
+        return failOnFormat(geometryA, everyFormat, "JoinGIS error: geometry not yet supported", "geometryA");
     QString sql = userSQL;
     if (!userQuery) {
         if (unsigned(mode) >= std::size(relations))
@@ -145,7 +145,7 @@ Cell ActionJoinGIS::findMatches(const OneRow& a)
     if (run->bindNominal(run->query.get(), nominalParameter(geometryA), a, run->nominalIndexA))
         return nullNominal;
     if (const char* error = bindGeometryOfA(a.cell(run->geometryIndexA))) {
-        warnAboutRowOfA(error);
+        warnAboutRowOfA(error + misreadCell(geometryA, a.cell(run->geometryIndexA), "geometryA"));
         return bindError;
     }
     if (run->geometry.outOfReach) // bound as NULL, it would match nothing

@@ -48,6 +48,8 @@ bool ActionJoinGIS::loadTableB(const OneRow* b)
 
 bool ActionJoinGIS::prepareInsert(SqliteStatement& insert)
 {
+    if (!isGeometryFormat(geometryB))
+        return failOnFormat(geometryB, everyFormat, "GIS error: geometry not yet supported", "geometryB");
     if (userInsert)
         return prepare(insert, run->database, userInsertSQL, 1);
     const QString geometry = multiGeometrySql(geometryB, geometryParameter);
@@ -69,10 +71,11 @@ bool ActionJoinGIS::insertRowOfB(sqlite3_stmt* insert, const OneRow& b, qint64 r
                      &error)) {
         if (run->geometry.fatal)
             return fail();
-        return rejectRowOfB(run->bindErrorsOfB,
-                            QString("JoinGIS BIND error inserting geometry on row %1 from pin 1 (%2).")
-                                .arg(rowIndex)
-                                .arg(error));
+        return rejectRowOfB(
+            run->bindErrorsOfB,
+            QString("JoinGIS BIND error inserting geometry on row %1 from pin 1 (%2%3).")
+                .arg(rowIndex)
+                .arg(error, misreadCell(geometryB, b.cell(run->geometryIndexB), "geometryB")));
     }
     sqlite3_bind_int64(insert, idParameter, Run::firstId + run->rowsOfB.size());
     run->rowsOfB.append(b);

@@ -134,6 +134,28 @@ void logSpatialCommand(const QString& label, int number, const QString& sql)
     MainUI::addLog(LogInfo, label + QString(": About to execute Command (%1):\n").arg(number) + sql);
 }
 
+QString geometriesOf(sqlite3* database, const QString& table)
+{
+    const qint64 rows = selectInteger(database, "SELECT count(*) FROM " + table);
+    if (rows == 0)
+        return "no input row had a geometry that could be read";
+    const qint64 geometries = selectInteger(
+        database, QString("SELECT count(*) FROM %1 WHERE GeometryType(geometry) IS NOT NULL").arg(table));
+    if (geometries == 0)
+        return QString("none of its %1 rows has a geometry that can be read").arg(rows);
+    QStringList kinds;
+    for (const char* kind : {"GeometryType", "Srid"}) {
+        SqliteStatement query;
+        prepareSqlite(query, database,
+                      QString("SELECT group_concat(k, ', ') FROM (SELECT DISTINCT %1(geometry) AS k FROM %2 "
+                              "WHERE k IS NOT NULL ORDER BY k)")
+                          .arg(kind, table));
+        kinds << (query && sqlite3_step(query.get()) == SQLITE_ROW ? sqliteColumnText(query.get(), 0)
+                                                                   : QString());
+    }
+    return QString("its geometries have the types %1 and the SRIDs %2").arg(kinds[0], kinds[1]);
+}
+
 bool makeGeometryColumn(const QString& label, sqlite3* database, bool userMode, bool debug,
                         const QString& userSql, int geometryKind, const QString& tableName)
 {
@@ -154,5 +176,7 @@ bool makeGeometryColumn(const QString& label, sqlite3* database, bool userMode, 
         if (recovered || geometryKind == 0 || geometryKind == 1)
             return false;
     }
-    return logError("Cannot RecoverGeometryColumn(unsupported geometry type?)");
+    return logError(
+        "Cannot RecoverGeometryColumn(unsupported geometry type?): " +
+        geometriesOf(database, tableName.isEmpty() ? QString("tmp_poly") : sqlIdentifier(tableName)));
 }

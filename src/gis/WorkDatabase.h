@@ -35,6 +35,11 @@ int execSpatialSql(sqlite3* database, const QString& sql, const QString& label, 
 /// The debug line that shows an action's command 1, 2 or 3.
 void logSpatialCommand(const QString& label, int number, const QString& sql);
 
+/// What the geometries of the table (an SQL identifier) are, for a message that they cannot be registered:
+/// "no input row had a geometry that could be read", or "its geometries have the types ... and the SRIDs
+/// ...".
+QString geometriesOf(sqlite3* database, const QString& table);
+
 /// Registers the column "geometry" of a work table with SpatiaLite, by `userSql` in user mode. The kind is 0
 /// for points, 1 for polygons, and any other for whatever one type the table holds. A table without any
 /// geometry stays unregistered, which is no failure. Returns true, with the error logged, on a failure.

@@ -1,5 +1,6 @@
 #include "oledb/ActionReadSAS.h"
 
+#include "common/FilePatterns.h"
 #include "connections/OleDBConnection.h"
 
 #include <QDir>
@@ -14,17 +15,6 @@ const CatalogueEntry readSAS{
     .icon = "readDBSAS.png",
     .tags = {"Uncommon"},
     .keywords = {"in", "sas", "sas7bdat", ".sas7bdat", "oledb", "import", "load", "input", "file"}};
-
-/// The files that match the pattern, by name. Without a match it is the pattern itself that is tried.
-QStringList filesMatching(const QString& pattern)
-{
-    const QFileInfo info(pattern);
-    const QDir directory = info.absoluteDir();
-    QStringList paths;
-    for (const QString& name : directory.entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name))
-        paths.append(directory.filePath(name));
-    return paths.isEmpty() ? QStringList(pattern) : paths;
-}
 
 QString tableNameOf(const QString& fileName)
 {
@@ -58,6 +48,10 @@ bool ActionReadSAS::prepareRun()
         return ActionOleDB::prepareRun();
     }
     sasFiles = filesMatching(expandFile(fileName));
+    // The provider is still asked for it, but it can only say that it has no such table.
+    if (const QString problem = whyUnreadable(sasFiles.first()); sasFiles.size() == 1 && !problem.isEmpty())
+        MainUI::addLog(LogError,
+                       QString("ERROR: SAS reader: cannot read '%1': %2.").arg(sasFiles.first(), problem));
     sasFileIndex = 0;
     return openSASFile();
 }

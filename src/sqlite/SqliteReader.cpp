@@ -1,5 +1,6 @@
 #include "sqlite/SqliteReader.h"
 
+#include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "sqlite/StatementWalker.h"
 
@@ -206,10 +207,13 @@ bool SqliteReader::openMainFile()
     if (!connection.open(path, flags[action.openMode],
                          learnsColumns ? SqliteSchema::Untrusted : SqliteSchema::Trusted))
         return false;
+    const QString reason = reasonOf(
+        action.openMode == Action::ReadOnly || action.openMode == Action::ReadWrite ? whyUnreadable(path)
+                                                                                    : whyUnwritable(path));
     if (action.allowError)
-        action.warn("WARNING: cannot open '" + path + "' database.");
+        action.warn("WARNING: cannot open '" + path + "' database." + reason);
     else
-        action.fail("Error: cannot open '" + path + "' database.");
+        action.fail("Error: cannot open '" + path + "' database." + reason);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "sqlite/SqliteWriter.h"
 
+#include "common/FilePatterns.h"
+
 #include "common/Pause.h"
 #include "common/SqlText.h"
 
@@ -30,7 +32,7 @@ bool SqliteWriter::write(const OneRow& row)
         return true;
     }
     sqlite3_reset(statement.get());
-    if (layout.bind(statement.get(), row) || step())
+    if (layout.bind(statement.get(), row, rowCount) || step())
         return true;
     connection.waitNoMoreUntilCommit();
     return ++rowCount % action.commitInterval == 0 && connection.commitAndGoOn();
@@ -158,7 +160,8 @@ bool SqliteWriter::open()
         QDir().mkpath(QFileInfo(path).path());
     // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
     if (path.isEmpty() || connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        return action.fail("Error: cannot open sqlite database '" + path + "'.");
+        return action.fail("Error: cannot open sqlite database '" + path + "'." +
+                           reasonOf(whyUnwritable(path)));
     return false;
 }
 

@@ -148,7 +148,7 @@ QString TableLayout::keyQuery(const QString& table) const
            " AS target";
 }
 
-bool TableLayout::bind(sqlite3_stmt* statement, const OneRow& row) const
+bool TableLayout::bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIndex) const
 {
     const bool keysOnly = action.operation == Action::Delete;
     const int count = keysOnly ? keyCount : int(sources.size());
@@ -158,18 +158,23 @@ bool TableLayout::bind(sqlite3_stmt* statement, const OneRow& row) const
             return action.fail("Error: error in database operation:" + sqliteErrorText(code));
     }
     for (int i = 0; i < geoColumns.size() && !keysOnly; ++i)
-        if (bindCoordinate(statement, count + 1 + i * fieldsPerGeoColumn(), row, geoColumns[i]))
+        if (bindCoordinate(statement, count + 1 + i * fieldsPerGeoColumn(), row, geoColumns[i], rowIndex))
             return true;
     return false;
 }
 
-bool TableLayout::bindCoordinate(sqlite3_stmt* statement, int parameter, const OneRow& row, int column) const
+bool TableLayout::bindCoordinate(sqlite3_stmt* statement, int parameter, const OneRow& row, int column,
+                                 quint64 rowIndex) const
 {
     const GeoCoordinate coordinate =
         row.getMetaType(column).isText() ? GeoCoordinate::parse(CellText(row.cell(column))) : GeoCoordinate();
     if (coordinate.state == GeoCoordinate::State::DecimalComma)
         return action.fail(
-            "Error format in GPS coordinate: the expected format is 2 numbers separated with a space or a semicolon.");
+            QString(
+                "Error format in GPS coordinate: the expected format is 2 numbers separated with a space or a "
+                "semicolon. The column '%1' holds '%2' on row %3.")
+                .arg(row.colName(column), row.col(column).left(40))
+                .arg(rowIndex));
     if (coordinate.state == GeoCoordinate::State::Absent) {
         for (int i = 0; i < fieldsPerGeoColumn(); ++i)
             sqlite3_bind_null(statement, parameter + i);

@@ -21,7 +21,8 @@ public:
     QString keyQuery(const QString& table) const;
 
     /// The row's cells must stay in place until the statement has been stepped.
-    bool bind(sqlite3_stmt* statement, const OneRow& row) const;
+    /// `rowIndex` counts the rows from 0, for the messages.
+    bool bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIndex) const;
 
 private:
     /// A column of the table.
@@ -40,7 +41,8 @@ private:
     void addSource(const OneRow& row, int column);
     void addGeoFields(const QString& name);
     int fieldsPerGeoColumn() const;
-    bool bindCoordinate(sqlite3_stmt* statement, int parameter, const OneRow& row, int column) const;
+    bool bindCoordinate(sqlite3_stmt* statement, int parameter, const OneRow& row, int column,
+                        quint64 rowIndex) const;
     /// The fields from `first` to before `end`, each by `pattern`: %1 name, %2 type, %3 parameter.
     QStringList spell(const QString& pattern, int first, int end) const;
 

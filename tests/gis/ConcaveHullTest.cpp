@@ -90,8 +90,10 @@ TEST(ConcaveHull, FailsOnWhatItCannotCollect)
         Value second;
         QString message;
     } cases[] = {
-        {"", base64Of("POINT(1 2)", 3857), mixed},
-        {"", base64Of(square(0, 0)), mixed},
+        {"", base64Of("POINT(1 2)", 3857),
+         mixed + ": its geometries have the types POINT and the SRIDs 3857, 4326"},
+        {"", base64Of(square(0, 0)),
+         mixed + ": its geometries have the types POINT, POLYGON and the SRIDs 4326"},
         {"mode='2' factor='x'", point,
          "ERROR: ConcaveHull: the setting 'factor' is 'x'; it must be a number."},
         {"userInsert='1' userInsertSQL='x'", point, "Error SQLite: SQL error or missing database"},

@@ -271,8 +271,12 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
          "ERROR: The meta-type of columns 'n' (on pin 0) and 'name' (on pin 1) do not match (F!=U)."},
         {columns + "outputAllColumns='0'", "Cannot find column 'absent' on pin 1."},
         {columns + "mode='8'", "JoinGIS error: unsupported join mode"},
-        {columns + "geometryA='5'", "JoinGIS error: geometry not yet supported"},
-        {columns + "geometryB='5' ignoreErrorOnB='1'", "GIS error: geometry not yet supported"},
+        {columns + "geometryA='5'",
+         "JoinGIS error: geometry not yet supported: geometryA='5'; joinGIS takes 0 (point), 1 (rectangle), "
+         "2 (WKT), 3 (hexadecimal) or 4 (Base64)."},
+        {columns + "geometryB='5' ignoreErrorOnB='1'",
+         "GIS error: geometry not yet supported: geometryB='5'; joinGIS takes 0 (point), 1 (rectangle), 2 (WKT), "
+         "3 (hexadecimal) or 4 (Base64)."},
         {columns + "userQuery='1' userSQL=' -- none'", emptyCommand(3)},
         {columns + "userInsert='1'", emptyCommand(1)},
         {columns + "userMakeGeom='1'", emptyCommand(2)},

@@ -114,6 +114,62 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
     EXPECT_EQ(constants.table.column("name"), Row{"é"}) << constants.all();
 }
 
+TEST_F(LoadShape, WarnsWhenTheCodePageNamesAnotherEncodingThanTheOneItReads)
+{
+    const Table liege{{"name", "Geometry"}, {{"Liège", "50.6 5.6"}}};
+    ASSERT_TRUE(run("<saveShapeGIS fileName='saved.shp' geometryFormat='0'/>", {liege}).succeeded());
+    ASSERT_EQ(readFile("saved.cpg"), "UTF-8");
+    const QString saved = path("saved");
+    const QString warning = "Warning in loadShape: '" + saved + ".cpg' says that the texts of '" + saved +
+                            "' are in UTF-8, but they are read as CP1252, which the attribute charset names.";
+    RunResult result = run("<loadShape fileName='saved.shp'/>");
+    EXPECT_TRUE(result.succeeded() && result.hasWarning);
+    EXPECT_EQ(result.table.column("name"), Row{"LiÃ¨ge"});
+    EXPECT_EQ(result.warnings(), warning);
+    result = run("<loadShape fileName='saved.shp' charset='utf8'/>");
+    EXPECT_EQ(result.table.column("name"), Row{"Liège"});
+    EXPECT_EQ(result.all(), "");
+
+    // GDAL names the encoding it was asked for, and writes no .cpg for its own default.
+    gdalWrite("gdal.shp", "WKT,name\nPOINT(4 50),é\n", {"-lco", "ENCODING=CP1252"});
+    ASSERT_EQ(readFile("gdal.cpg"), "CP1252");
+    EXPECT_EQ(run("<loadShape fileName='gdal.shp'/>").all(), "");
+    gdalWrite("plain.shp", "WKT,name\nPOINT(4 50),é\n");
+    ASSERT_FALSE(exists("plain.cpg"));
+    EXPECT_EQ(run("<loadShape fileName='plain.shp'/>").all(), "");
+
+    // The spellings that .cpg files use; what cannot be read as the name of an encoding says nothing.
+    const std::tuple<QByteArray, QString, bool> cases[] = {
+        {"65001", "UTF-8", false},         {"UTF8\r\n", "utf-8", false},      {"1252", "CP1252", false},
+        {"ANSI 1252", "cp1252", false},    {"Windows-1252", "CP1252", false}, {"88591", "ISO-8859-1", false},
+        {"ISO 8859-1", "latin1", false},   {"28591", "ISO8859-1", false},     {"ISO-8859-1", "CP1252", true},
+        {"UTF-8", "ISO-8859-15", true},    {"65001", "CP1252", true},         {"", "CP1252", false},
+        {"\x01\xff\xfe", "CP1252", false},
+    };
+    for (const auto& [codePage, charset, warns] : cases) {
+        SCOPED_TRACE(codePage.toStdString() + " / " + charset.toStdString());
+        writeFile("saved.cpg", codePage);
+        result = run("<loadShape fileName='saved.shp' charset='" + charset + "'/>");
+        EXPECT_TRUE(result.succeeded());
+        EXPECT_EQ(result.at(LogWarning).size(), warns ? 1 : 0) << result.all();
+        if (warns) {
+            EXPECT_THAT(result.all(), Has("are in " + codePage + ", but they are read as " + charset));
+        }
+    }
+    QFile::remove(path("gdal.cpg"));
+    QDir().mkdir(path("gdal.cpg"));
+    EXPECT_EQ(run("<loadShape fileName='gdal.shp'/>").all(), "");
+
+    // One warning a file, naming the column that chose its encoding.
+    writeFile("saved.cpg", "UTF-8");
+    result = run("<loadShape mode='1' encodingMode='1' charsetCol='enc'/>",
+                 {Table{{"filePath", "enc"}, {{"saved.shp", "CP1252"}, {"saved.shp", "UTF-8"}}}});
+    EXPECT_EQ(result.table.column("name"), (Row{"LiÃ¨ge", "Liège"}));
+    EXPECT_EQ(result.warnings(),
+              "Warning in loadShape: '" + saved + ".cpg' says that the texts of '" + saved +
+                  "' are in UTF-8, but they are read as CP1252, which the column 'enc' gives.");
+}
+
 TEST_F(LoadShape, AFileNameFromTheInputDoesNotReadTheEnvironment)
 {
     gdalWrite("towns.shp", towns);

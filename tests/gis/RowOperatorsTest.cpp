@@ -22,34 +22,48 @@ const QString line = "LINESTRING(0 0, 10 0)";
 
 TEST(GisRowOperator, RefusesWhatItCannotRun)
 {
-    const QString unsupported = "Error: unsupported geometry type";
+    const auto unsupported = [](const QString& action, int format, const QString& formats = {}) {
+        return QString("Error: unsupported geometry type: geometryFormat='%1'; %2 takes %3.")
+            .arg(format)
+            .arg(action, formats.isEmpty()
+                             ? "0 (point), 1 (rectangle), 2 (WKT), 3 (hexadecimal) or 4 (Base64)"
+                             : formats);
+    };
+    const QString textsAndBlobs = "2 (WKT), 3 (hexadecimal) or 4 (Base64)";
     const QString notText = " column 'n' on pin 0 does not have the String/Unknown meta-type.";
     const std::pair<QString, QString> cases[] = {
         {"ExpandGIS geometryCol='x'", "Error: Cannot find column 'x' on pin 0."},
         {"ExpandGIS geometryCol='n'", "Error: the geometry" + notText},
-        {"ExpandGIS geometryFormat='7'", unsupported},
+        {"ExpandGIS geometryFormat='7'", unsupported("ExpandGIS", 7)},
         {"ExpandGIS distance='1)) --'",
          "ERROR: ExpandGIS: the setting 'distance' is '1)) --'; it must be a number."},
         {"ExpandGIS quadrantsegments='2.5'",
          "ERROR: ExpandGIS: the setting 'quadrantsegments' is '2.5'; it must be an integer."},
-        {"SimplifyGIS geometryFormat='1'", unsupported},
+        {"SimplifyGIS geometryFormat='1'", unsupported("SimplifyGIS", 1, textsAndBlobs)},
         {"SimplifyGIS tolerance=''",
          "ERROR: SimplifyGIS: the setting 'tolerance' is ''; it must be a number."},
         {"ConvertGIS geometryFormat='0' geometryFormatDest='1'",
          "Unsupported conversion: cannot convert from a Point-Geometry to a Rectangle-Geometry"},
-        {"ConvertGIS geometryFormatDest='5'", "Unsupported GIS conversion"},
-        {"ConvertGIS geometryFormat='7'", unsupported},
+        {"ConvertGIS geometryFormatDest='5'",
+         unsupported("ConvertGIS", 5)
+             .replace("Error: unsupported geometry type", "Unsupported GIS conversion")
+             .replace("geometryFormat=", "geometryFormatDest=")},
+        {"ConvertGIS geometryFormat='7'", unsupported("ConvertGIS", 7)},
         {"ConvertGIS geometryFormat='0' geometryFormatDest='4' SRID='x'",
          "ERROR: ConvertGIS: the setting 'SRID' is 'x'; it must be an integer."},
-        {"reprojectGIS geometryFormat='7'", "Error SQLite: SQL error or missing database"},
+        {"reprojectGIS geometryFormat='7'",
+         unsupported("reprojectGIS", 7)
+             .replace("Error: unsupported geometry type", "Error SQLite: SQL error or missing database")},
         {"reprojectGIS setOrigin='1' SRIDOriginal='1,2'",
          "ERROR: reprojectGIS: the setting 'SRIDOriginal' is '1,2'; it must be an integer."},
         {"ClosestPoint pointCol='n'", "Error: the point" + notText},
         {"ClosestPoint flagCol='x'", "Error: Cannot find column 'x' on pin 0."},
-        {"ClosestPoint geometryFormat='0'", unsupported},
+        {"ClosestPoint geometryFormat='0'", unsupported("ClosestPoint", 0, textsAndBlobs)},
         {"ClosestPoint SRID='x'", "ERROR: ClosestPoint: the setting 'SRID' is 'x'; it must be an integer."},
         {"GeometryInfo col='x'", "Cannot find column 'x' on pin 0."},
-        {"GeometryInfo geometryFormat='7'", "GIS error: geometry not yet supported"},
+        {"GeometryInfo geometryFormat='7'",
+         unsupported("GeometryInfo", 7)
+             .replace("Error: unsupported geometry type", "GIS error: geometry not yet supported")},
     };
     const Table input{{"Geometry", "Point", "n:F"}, {{base64Of(line), "1 2", 3}}};
     for (const auto& [element, message] : cases) {

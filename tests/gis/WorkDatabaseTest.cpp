@@ -118,8 +118,10 @@ TEST_F(WorkDatabaseTest, RegistersAnyOneTypeOfGeometry)
         }
     // SpatiaLite takes no name with a quote, but the statement that asks it is sound.
     EXPECT_EQ(registered("it's \"odd\"", {"POINT(1 2)"}, 4, false), "failed");
-    EXPECT_THAT(bench.logged.at(LogError),
-                testing::Each(QString("Cannot RecoverGeometryColumn(unsupported geometry type?)")));
+    EXPECT_THAT(
+        bench.logged.at(LogError),
+        testing::Each(Has("Cannot RecoverGeometryColumn(unsupported geometry type?): its geometries have "
+                          "the types ")));
 }
 
 /// The temporary files of SQLite that this process holds open, as their links show them.

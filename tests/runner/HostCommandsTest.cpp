@@ -110,7 +110,7 @@ TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
               "readSQLite #1: ${db} has no value (no --set, Variable or environment)\n"
               "readSQLite #1: Error: cannot open '" +
                   bench.path("********/${db}.db") +
-                  "' database.\n"
+                  "' database. No such file or directory.\n"
                   "quorvela-host: the run failed\n");
 
     // The SQL log names its action itself, once.

@@ -88,7 +88,9 @@ TEST_F(GeoColumns, AMissingColumnOrADecimalCommaFailsTheRun)
 {
     const Table input{{"g"}, {{"50.85 4,35"}}};
     EXPECT_EQ(run(geoWriter(writer(), input, " h ", 1)).errors(), "Cannot find column 'h' on pin 0.");
-    EXPECT_THAT(run(geoWriter(writer(), input, "g", 1)).errors(), Has("Error format in GPS coordinate"));
+    EXPECT_EQ(run(geoWriter(writer(), input, "g", 1)).errors(),
+              "Error format in GPS coordinate: the expected format is 2 numbers separated with a space or a "
+              "semicolon. The column 'g' holds '50.85 4,35' on row 0.");
 }
 
 } // namespace

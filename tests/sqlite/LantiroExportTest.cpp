@@ -1,5 +1,6 @@
 #include "FakeLantiro.h"
 
+#include "sqlite/lantiro/Installation.h"
 #include "support/Answers.h"
 #include "support/Programs.h"
 #include "support/WebServer.h"
@@ -167,7 +168,12 @@ TEST_F(LantiroExport, WithoutAnInstallationTheCatalogueGoesBesideTheFile)
 TEST_F(LantiroExport, ANewCatalogueGetsAnAdministratorOnlyWithBothSettings)
 {
     const QString besideTheFile = path("lantiro.sqlite");
-    for (const auto& [email, password] : {std::pair("", ""), {"a@example.org", ""}, {"", "pw"}})
+    for (const auto& [email, password] : {std::pair("", ""),
+                                          {"a@example.org", ""},
+                                          {"", "pw"},
+                                          {"a@example.org", "   "},
+                                          {" ", "pw"},
+                                          {"\t", " \t "}})
         for (const QString& where : {catalogue, besideTheFile}) {
             SCOPED_TRACE((QString(email) + '|' + password + '|' + where).toStdString());
             if (where == besideTheFile)
@@ -182,6 +188,55 @@ TEST_F(LantiroExport, ANewCatalogueGetsAnAdministratorOnlyWithBothSettings)
             EXPECT_THAT(publish("fileName='a.db'").all(), testing::Not(Has("administrator")));
             pluginSettings().setValue("WAMPHome", home);
         }
+    // Both set: the password as it stands, blanks and all.
+    QFile::remove(catalogue);
+    pluginSettings().setValue("LantiroAdminEmail", " a@example.org");
+    pluginSettings().setValue("LantiroAdminPassword", " pw ");
+    const RunResult both = publish("fileName='a.db'");
+    EXPECT_TRUE(both.succeeded() && !both.hasWarning) << both.all();
+    EXPECT_EQ(SqliteFile(catalogue).query("SELECT '[' || email || '|' || password || ']' FROM Users"),
+              "[ a@example.org| pw ]");
+}
+
+TEST_F(LantiroExport, APasswordWithACommaIsTheTextThatWasWritten)
+{
+    const QString settings = pluginSettings().fileName();
+    // The first are written by the settings store, the others typed into its file.
+    const std::pair<QString, QString> cases[] = {
+        {"pa,ss", "pa,ss"},
+        {" a, b ,c ", " a, b ,c "},
+        {"LantiroAdminPassword=pa,ss", "pa,ss"},
+        {"LantiroAdminPassword = a, b ,c  ", "a, b ,c"},
+        {"LantiroAdminPassword=x,\"y, z\",\\\\w", "x,y, z,\\w"},
+        {"LantiroAdminPassword=a,b ; a comment", "a,b"},
+        {"LantiroAdminPassword=caf\\xe9,1", "caf\u00e9,1"},
+    };
+    for (const auto& [written, password] : cases) {
+        SCOPED_TRACE(written.toStdString());
+        QFile::remove(catalogue);
+        pluginSettings().setValue("LantiroAdminEmail", "a@example.org");
+        if (written.startsWith("LantiroAdminPassword")) {
+            pluginSettings().remove("LantiroAdminPassword");
+            pluginSettings().sync();
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(written.toLatin1() + "\n");
+            file.close();
+            ASSERT_EQ(pluginSettings().value("LantiroAdminPassword").type(), QVariant::StringList);
+        } else {
+            pluginSettings().setValue("LantiroAdminPassword", written);
+        }
+        EXPECT_TRUE(publish("fileName='a.db'").succeeded());
+        EXPECT_EQ(SqliteFile(catalogue).query("SELECT password FROM Users"), password);
+    }
+    // Another setting that the plug-in writes leaves the text as it was typed. So does a group's setting.
+    setWampHome(home);
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[WebMap]\nkey=https://a.example/?x=1,2\n");
+    file.close();
+    EXPECT_EQ(settingText("WebMap/key"), "https://a.example/?x=1,2");
+    EXPECT_EQ(settingText("LantiroAdminPassword"), "caf\u00e9,1");
 }
 
 /// Stops the run when a message that holds `awaited` is logged.

@@ -264,7 +264,9 @@ TEST_F(ReadQueries, OnlySomeOpenModesCreateAMissingFile)
         QFile::remove(path("a.db"));
         const RunResult result = read("SELECT 1", QString("openMode='%1'").arg(mode));
         EXPECT_EQ(QFile::exists(path("a.db")), mode >= 2);
-        EXPECT_EQ(result.errors(), mode >= 2 ? "" : "Error: cannot open '" + path("a.db") + "' database.");
+        EXPECT_EQ(result.errors(), mode >= 2 ? ""
+                                             : "Error: cannot open '" + path("a.db") +
+                                                   "' database. No such file or directory.");
     }
 }
 

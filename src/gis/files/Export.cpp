@@ -186,7 +186,8 @@ bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, 
 {
     if (selectInteger(database,
                       "SELECT count(*) FROM geometry_columns WHERE geometry_type % 1000 BETWEEN 1 AND 6") < 1)
-        return failShapefile(action, "it needs points, lines or polygons, all of one type and one SRID");
+        return failShapefile(action, "it needs points, lines or polygons, all of one type and one SRID; " +
+                                         geometriesOf(database, defaultWorkTable));
     const QString base = baseOf(path);
     const QStringList targets = shapefileTargets(path, base);
     if (const QString old = StagedFiles::irreplaceable(targets); !old.isEmpty())
@@ -226,7 +227,8 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     const QString plainName = isPlainName(table) ? table : defaultWorkTable;
     if (selectInteger(database, "SELECT count(*) FROM geometry_columns WHERE f_table_name = lower(" +
                                     sqlLiteral(plainName) + ')') < 1)
-        return cannotWrite(2, " It needs geometries, all of one type and one SRID.");
+        return cannotWrite(2, " It needs geometries, all of one type and one SRID; " +
+                                  geometriesOf(database, sqlIdentifier(plainName)) + '.');
     if (!StagedFiles::irreplaceable({path}).isEmpty())
         return failOnOld(action, path);
 

@@ -13,7 +13,7 @@ constexpr int blockSize = 1 << 16;
 
 QString setting(const char* name)
 {
-    return pluginSettings().value(QString("WebMap/") + name).toString();
+    return settingText(QString("WebMap/") + name);
 }
 
 QString address(const char* name)

@@ -13,7 +13,7 @@ namespace {
 
 QString setting(const char* name)
 {
-    return pluginSettings().value(QString("GIS/") + name).toString().trimmed();
+    return settingText(QString("GIS/") + name).trimmed();
 }
 
 } // namespace

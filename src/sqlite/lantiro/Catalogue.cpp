@@ -125,11 +125,12 @@ QString cataloguePath(ActionExportToLantiro& action)
 }
 
 /// The e-mail address and the password of a new catalogue's administrator; nothing unless both are set.
+/// Blanks are no value, but a password is written as it stands.
 std::optional<std::pair<QString, QString>> administrator()
 {
-    const QString email = pluginSettings().value("LantiroAdminEmail").toString();
-    const QString password = pluginSettings().value("LantiroAdminPassword").toString();
-    if (email.isEmpty() || password.isEmpty())
+    const QString email = settingText("LantiroAdminEmail");
+    const QString password = settingText("LantiroAdminPassword");
+    if (email.trimmed().isEmpty() || password.trimmed().isEmpty())
         return std::nullopt;
     return std::pair(email, password);
 }

@@ -47,7 +47,7 @@ QByteArray withDataDir(QByteArray ini, const QString& dataDir)
 
 QString getWampHome()
 {
-    const QString home = pluginSettings().value("WAMPHome").toString();
+    const QString home = settingText("WAMPHome");
     if (home.isEmpty() || !pathExists(wampManagerPath(home)))
         return "ERROR (1): WAMP home directory is not properly set.";
     return home;
@@ -109,7 +109,7 @@ QString getLantiroDataDir()
 
 void setWampHome(const QString& wampHome)
 {
-    pluginSettings().setValue("WAMPHome", wampHome);
+    setSetting("WAMPHome", wampHome);
 }
 
 QString setLantiroDataDirInIni(const QString& iniPath, const QString& dataDir)
@@ -136,7 +136,7 @@ void startWampManager(const QString& wampHome)
 
 QString lantiroServerUrl()
 {
-    const QString url = pluginSettings().value("LantiroServerURL", "http://localhost/").toString();
+    const QString url = settingText("LantiroServerURL", "http://localhost/");
     return url.endsWith('/') ? url : url + '/';
 }
 

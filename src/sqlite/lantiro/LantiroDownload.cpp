@@ -42,7 +42,7 @@ void LantiroDownload::on_pbStart_clicked()
         return;
     }
     QDir().mkpath(installDir);
-    const QString url = pluginSettings().value("LantiroBundleURL").toString().trimmed();
+    const QString url = settingText("LantiroBundleURL").trimmed();
     if (!download(url) || !unpack()) {
         QMessageBox::critical(this, "Downloading (Lantiro + WAMP)",
                               "ERROR: (Lantiro + UwAmp) are not installed.\n\n"
@@ -63,8 +63,7 @@ bool LantiroDownload::download(const QString& url)
 {
     if (installDir.isEmpty() || !url.startsWith("https://", Qt::CaseInsensitive))
         return false;
-    const Download result =
-        downloadAndVerify(url, pluginSettings().value("LantiroBundleSHA256").toString(), archivePath());
+    const Download result = downloadAndVerify(url, settingText("LantiroBundleSHA256"), archivePath());
     if (result == Download::NotStarted)
         QMessageBox::critical(this, title, "ERROR: cannot download (Lantiro + UwAmp) using curl.\n");
     else if (result == Download::WrongDigest)

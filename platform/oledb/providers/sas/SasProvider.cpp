@@ -71,8 +71,11 @@ public:
         const QString name = fromOleText(table->pwszName);
         const QStringList files = filesOfTable(name.toUpper());
         if (files.isEmpty())
-            return raiseSasError(DB_E_NOTABLE,
-                                 QString("There is no table '%1' in '%2'.").arg(name, directory.path()));
+            return raiseSasError(
+                DB_E_NOTABLE,
+                QString("There is no table '%1' in '%2': no file there is named '%1.sas7bdat' or '%1', "
+                        "in any letter case.")
+                    .arg(name, directory.path()));
         if (files.size() > 1)
             return raiseSasError(DB_E_NOTABLE,
                                  QString("The table '%1' could be any of these files in '%2': %3.")

@@ -1,0 +1,53 @@
+#include "common/FilePatterns.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+bool hasWildcards(const QString& name)
+{
+    return name.contains('*') || name.contains('?') || name.contains('[');
+}
+
+} // namespace
+
+QStringList filesMatching(const QString& pattern)
+{
+    const QFileInfo info(pattern);
+    const QDir folder = info.absoluteDir();
+    QStringList paths;
+    if (!info.fileName().isEmpty())
+        for (const QString& name :
+             folder.entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name))
+            paths.append(folder.filePath(name));
+    return paths.isEmpty() ? QStringList{pattern} : paths;
+}
+
+QString whyUnreadable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return "it is a folder";
+    if (!info.exists() && hasWildcards(info.fileName()))
+        return QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
+QString whyUnwritable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return "it is a folder";
+    if (const QFileInfo folder(info.absolutePath()); !folder.isDir())
+        return QString("there is no folder '%1'").arg(folder.filePath());
+    if (info.exists() && !info.isWritable())
+        return "it cannot be written";
+    return {};
+}
+
+QString reasonOf(const QString& problem)
+{
+    return problem.isEmpty() ? QString() : ' ' + problem.left(1).toUpper() + problem.mid(1) + '.';
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The files that the readers are given: a name, or a pattern over one folder.
+
+#include <QStringList>
+
+/// The files of the folder whose names match the pattern's last part ("*", "?" and "[...]", in any letter
+/// case; hidden ones too), by name. The pattern itself when none does, so that opening it reports it.
+QStringList filesMatching(const QString& pattern);
+
+/// Why the file cannot be read, as the file system tells: "no file in 'D' matches 'N'" for a pattern that
+/// matches nothing, "it is a folder", or the system's reason, such as "No such file or directory". Empty when
+/// it can be opened.
+QString whyUnreadable(const QString& path);
+
+/// Why a file cannot be created or written there: "it is a folder", "there is no folder 'D'", the system's
+/// reason. Empty when nothing stands in the way.
+QString whyUnwritable(const QString& path);
+
+/// " It is a folder." after a message's last sentence; nothing for no reason.
+QString reasonOf(const QString& problem);
