@@ -252,7 +252,7 @@ QString writeDbf(ConnectorAction& action, sqlite3_stmt* rows, const QString& bas
         const QString reason = whyFileCannotGrow(path);
         return QString("cannot write to '%1'").arg(path) + (reason.isEmpty() ? reason : ": " + reason);
     };
-    SAHooks hooks = quietHooks();
+    SAHooks hooks = bufferedHooks();
     DbfFile dbf(DBFCreateLL(path.toUtf8(), charset.toUpper().toLatin1(), &hooks));
     if (!dbf)
         return cannotWrite(dbf);
