@@ -296,6 +296,50 @@ TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
     EXPECT_THAT(result.errors(), Has(QString("(%1)").arg(std::strerror(EFBIG))));
 }
 
+/// Rows whose .dbf file is `kibibytes` long or a little more, with a number missing in every seventh.
+Table longRecords(int kibibytes)
+{
+    Table table{{"Name", "n:F", "Geometry"}, {}};
+    for (int i = 0; table.rows.size() * 264 < kibibytes * 1024u; ++i)
+        table.rows.push_back({QString("record-%1;").arg(i).repeated(30).left(250),
+                              i % 7 == 0 ? Value(missing) : Value(i + 0.25),
+                              QString("%1 %2").arg(i % 90).arg(i % 180)});
+    return table;
+}
+
+// The files are written and read through a buffer: their records straddle its ends.
+TEST_F(SaveShape, AFileOfManyBuffersComesBackWhole)
+{
+    const Table table = longRecords(1500);
+    ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
+    const QStringList features = gdalRead("a.shp");
+    ASSERT_EQ(features.size(), table.rows.size());
+    for (const int i : {0, 993, 1000, int(table.rows.size()) - 1})
+        EXPECT_EQ(features[i], QString("Name (String) = %1; n (Real) = %2; POINT (%3 %4)")
+                                   .arg(table.rows[i][0].text(),
+                                        i % 7 == 0 ? QString("(null)") : QString::number(i + 0.25))
+                                   .arg(i % 180)
+                                   .arg(i % 90));
+    const Table loaded = run("<loadShape fileName='a.shp'/>").table;
+    EXPECT_EQ(loaded.column("name"), table.column("Name"));
+    EXPECT_EQ(loaded.column("n"), table.column("n"));
+}
+
+TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheAttributes)
+{
+    // The .shp and .shx files fit, and the .dbf file would fit in one write.
+    const Table table = longRecords(100);
+    RunResult result;
+    {
+        const FileSizeLimit full(60 * 1024);
+        result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("a.dbf") +
+                                   "': " + std::strerror(EFBIG) + ")");
+    EXPECT_FALSE(exists("a.dbf"));
+}
+
 /// Stops the run once the rows are in, while the files are being written.
 class StoppedSave : public GisFiles {
 protected:

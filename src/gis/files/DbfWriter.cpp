@@ -10,6 +10,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -59,27 +61,64 @@ Encoded encode(TextEncoder& encoder, QString text, int room)
 }
 
 /// The shortest text that reads back as the value; with an exponent only where it would be very long.
-QByteArray numberText(sqlite3_stmt* row, int column)
-{
-    if (sqlite3_column_type(row, column) == SQLITE_INTEGER)
-        return QByteArray::number(sqlite3_column_int64(row, column));
-    const double value = sqlite3_column_double(row, column);
+class NumberText {
+public:
+    NumberText(sqlite3_stmt* row, int column)
+    {
+        std::to_chars_result result{};
+        if (sqlite3_column_type(row, column) == SQLITE_INTEGER) {
+            result = std::to_chars(text, std::end(text), sqlite3_column_int64(row, column));
+        } else {
+            const double value = sqlite3_column_double(row, column);
+            result = std::to_chars(text, std::end(text), value, std::chars_format::fixed);
+            if (result.ec != std::errc())
+                result = std::to_chars(text, std::end(text), value, std::chars_format::scientific);
+        }
+        size = int(result.ptr - text);
+    }
+
+    std::string_view view() const { return {text, std::size_t(size)}; }
+
+private:
     char text[longestPlainNumber];
-    auto result = std::to_chars(text, std::end(text), value, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        result = std::to_chars(text, std::end(text), value, std::chars_format::scientific);
-    return {text, int(result.ptr - text)};
+    int size;
+};
+
+bool isPlainNumber(std::string_view text)
+{
+    return text.find('e') == text.npos && !text.ends_with("inf");
 }
 
-bool isPlainNumber(const QByteArray& text)
+/// Whether a text of ASCII characters keeps its bytes in the encoding: its UTF-8 can then be written as it
+/// is.
+bool keepsAscii(TextEncoder& encoder)
 {
-    return !text.contains('e') && !text.endsWith("inf");
+    QString ascii;
+    for (char16_t code = 0; code < 0x80; ++code)
+        ascii += QChar(code);
+    return encoder.encode(ascii) == ascii.toLatin1();
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    return std::ranges::all_of(bytes, [](char byte) { return uchar(byte) < 0x80; });
+}
+
+void appendPadded(std::string& record, std::string_view text, int width, bool isLeft, char pad = ' ')
+{
+    const std::size_t padding = std::max<int>(width - int(text.size()), 0);
+    if (!isLeft)
+        record.append(padding, pad);
+    record.append(text);
+    if (isLeft)
+        record.append(padding, pad);
 }
 
 /// A field of the file. `measure` sees every row before the first is written.
 class Field {
 public:
-    Field(sqlite3_stmt* rows, int column) : rows(rows), column(column)
+    Field(sqlite3_stmt* rows, int column, bool keepsAscii)
+        : rows(rows), column(column), keepsAscii(keepsAscii)
     {
         const QByteArray declared = sqlite3_column_decltype(rows, column);
         isText = declared == "TEXT";
@@ -90,7 +129,7 @@ public:
     {
         const int type = sqlite3_column_type(rows, column);
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            measureNumber(numberText(rows, column));
+            measureNumber(NumberText(rows, column).view());
         } else if (type != SQLITE_NULL) {
             // The user's own insert statement can put a text in any column.
             const Encoded text = encodedText(encoder);
@@ -106,21 +145,28 @@ public:
         return DBFAddNativeFieldType(dbf, fieldName, isText ? 'C' : 'N', width(), isText ? 0 : decimals) >= 0;
     }
 
-    QByteArray content(TextEncoder& encoder) const
+    void appendTo(std::string& record, TextEncoder& encoder) const
     {
         const int type = sqlite3_column_type(rows, column);
-        if (type == SQLITE_NULL)
-            return QByteArray(width(), isText ? ' ' : '*');
-        QByteArray text = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? numberText(rows, column)
-                                                                         : encodedText(encoder).bytes;
-        if (isText)
-            return text.leftJustified(width());
-        if (decimals > 0 && isPlainNumber(text)) {
-            if (!text.contains('.'))
-                text += '.';
-            text = text.leftJustified(text.indexOf('.') + 1 + decimals, '0');
+        if (type == SQLITE_NULL) {
+            record.append(width(), isText ? ' ' : '*');
+        } else if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+            const QByteArray text = encodedText(encoder).bytes;
+            appendPadded(record, {text.constData(), std::size_t(text.size())}, width(), true);
+        } else if (const NumberText number(rows, column); isText) {
+            appendPadded(record, number.view(), width(), true);
+        } else if (const std::string_view text = number.view(); decimals > 0 && isPlainNumber(text)) {
+            // The decimals that the field declares, after a point.
+            const std::size_t point = std::min(text.find('.'), text.size());
+            const int digits = int(std::max(point + 1 + decimals, text.size() + (point == text.size())));
+            record.append(std::max(width() - digits, 0), ' ');
+            record.append(text);
+            if (point == text.size())
+                record += '.';
+            record.append(digits - int(text.size()) - (point == text.size()), '0');
+        } else {
+            appendPadded(record, text, width(), false);
         }
-        return text.rightJustified(width());
     }
 
     QString name() const { return sqlite3_column_name(rows, column); }
@@ -131,19 +177,28 @@ public:
 private:
     Encoded encodedText(TextEncoder& encoder) const
     {
+        if (keepsAscii) {
+            // Borrowed from SQLite until the next value is read: most texts need no conversion.
+            const QByteArray bytes =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(rows, column)),
+                                        sqlite3_column_bytes(rows, column));
+            if (bytes.size() <= longestText && isAscii(bytes))
+                return {bytes};
+        }
         return encode(encoder, sqliteColumnText(rows, column), longestText);
     }
 
-    void measureNumber(const QByteArray& text)
+    void measureNumber(std::string_view text)
     {
-        longest = std::max(longest, text.size());
-        const int point = text.indexOf('.');
+        const int size = int(text.size());
+        longest = std::max(longest, size);
         if (!isPlainNumber(text)) {
             decimals = std::max(decimals, decimalsWithExponent);
             return;
         }
-        wholeDigits = std::max(wholeDigits, point < 0 ? text.size() : point);
-        decimals = std::max(decimals, point < 0 ? 0 : text.size() - point - 1);
+        const std::size_t point = text.find('.');
+        wholeDigits = std::max(wholeDigits, point == text.npos ? size : int(point));
+        decimals = std::max(decimals, point == text.npos ? 0 : size - int(point) - 1);
     }
 
     int width() const
@@ -153,6 +208,7 @@ private:
 
     sqlite3_stmt* rows;
     int column;
+    bool keepsAscii;
     bool isText;
     int longest = 1;
     int wholeDigits = 1;
@@ -178,9 +234,10 @@ public:
     DbfWriter(sqlite3_stmt* rows, const QString& charset)
         : rows(rows), encoder(TextEncoder::open(charset).value())
     {
+        const bool isAsciiKept = keepsAscii(encoder);
         for (int column = 0; column < sqlite3_column_count(rows); ++column)
             if (qstricmp(sqlite3_column_name(rows, column), "geometry") != 0)
-                fields.emplace_back(rows, column);
+                fields.emplace_back(rows, column, isAsciiKept);
     }
 
     bool measure()
@@ -204,12 +261,13 @@ public:
 
     bool writeRecords(DBFHandle dbf)
     {
+        std::string record;
         for (int number = 0; sqlite3_step(rows) == SQLITE_ROW; ++number) {
-            QByteArray record = " "; // not deleted
+            record.assign(1, ' '); // not deleted
             for (const Field& field : fields)
-                record += field.content(encoder);
+                field.appendTo(record, encoder);
             if (fields.empty())
-                record += QByteArray::number(number).rightJustified(numberWidth);
+                appendPadded(record, std::to_string(number), numberWidth, false);
             if (!DBFWriteTuple(dbf, number, record.data()))
                 return false;
         }
@@ -252,7 +310,7 @@ QString writeDbf(ConnectorAction& action, sqlite3_stmt* rows, const QString& bas
         const QString reason = whyFileCannotGrow(path);
         return QString("cannot write to '%1'").arg(path) + (reason.isEmpty() ? reason : ": " + reason);
     };
-    SAHooks hooks = quietHooks();
+    SAHooks hooks = bufferedHooks();
     DbfFile dbf(DBFCreateLL(path.toUtf8(), charset.toUpper().toLatin1(), &hooks));
     if (!dbf)
         return cannotWrite(dbf);

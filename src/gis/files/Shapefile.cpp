@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 constexpr int longestPath = 900;
@@ -127,6 +131,112 @@ bool isSoundRecord(MappedFile& shp, qint64 fileType, qint64 offset)
     return content.data && isSoundShape(content, fileType);
 }
 
+/// A file of shapelib's: a window of it is kept in memory, and the reads and writes that fall in the window
+/// cost no system call. Written bytes go to the file when the window moves, and at a flush.
+class BufferedFile {
+public:
+    explicit BufferedFile(const QString& path) : file(path) {}
+
+    bool open(const char* access)
+    {
+        const bool isWrite = access[0] == 'w', isUpdate = std::strchr(access, '+');
+        QIODevice::OpenMode mode = QIODevice::Unbuffered;
+        if (access[0] == 'r')
+            mode |= (isUpdate ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::ExistingOnly;
+        else if (isWrite)
+            mode |= (isUpdate ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::Truncate;
+        else
+            return false;
+        return file.open(mode);
+    }
+
+    /// Returns the number of bytes read: fewer at the end of the file.
+    qint64 read(char* data, qint64 size)
+    {
+        qint64 done = 0;
+        while (done < size && (holds(position) || fill())) {
+            const qint64 part = std::min(size - done, start + length - position);
+            std::memcpy(data + done, window.constData() + (position - start), part);
+            done += part;
+            position += part;
+        }
+        return done;
+    }
+
+    bool write(const char* data, qint64 size)
+    {
+        while (size > 0 && !failed) {
+            // The window takes bytes that follow on from what it holds, up to its capacity.
+            if (position < start || position > start + length || position >= start + capacity) {
+                if (!flush())
+                    break;
+                start = position;
+                length = 0;
+            }
+            window.resize(capacity);
+            const qint64 part = std::min(size, start + capacity - position);
+            std::memcpy(window.data() + (position - start), data, part);
+            length = std::max(length, position + part - start);
+            isDirty = true;
+            data += part;
+            size -= part;
+            position += part;
+        }
+        return !failed;
+    }
+
+    bool seek(qint64 offset, int whence)
+    {
+        const qint64 from = whence == SEEK_CUR   ? position
+                            : whence == SEEK_END ? std::max(file.size(), isDirty ? start + length : 0)
+                                                 : 0;
+        if (from + offset < 0)
+            return false;
+        position = from + offset;
+        return true;
+    }
+
+    qint64 tell() const { return position; }
+
+    /// The window stays, no longer to be written.
+    bool flush()
+    {
+        if (isDirty && !failed)
+            failed = !file.seek(start) || file.write(window.constData(), length) != length;
+        isDirty = false;
+        return !failed;
+    }
+
+private:
+    static constexpr qint64 capacity = 1 << 18;
+
+    bool holds(qint64 offset) const { return offset >= start && offset < start + length; }
+
+    /// Moves the window to the position. False at the end of the file, or on a failure.
+    bool fill()
+    {
+        if (!flush())
+            return false;
+        window.resize(capacity);
+        start = position;
+        length = file.seek(start) ? std::max<qint64>(file.read(window.data(), capacity), 0) : 0;
+        return length > 0;
+    }
+
+    QFile file;
+    QByteArray window;
+    qint64 start = 0;  ///< where in the file the window begins
+    qint64 length = 0; ///< the bytes that it holds, from the file or written
+    bool isDirty = false;
+    bool failed = false;
+    qint64 position = 0;
+};
+
+BufferedFile& opened(SAFile file)
+{
+    return *reinterpret_cast<BufferedFile*>(file);
+}
+
 } // namespace
 
 QString problemWithPath(const QString& base)
@@ -165,10 +275,29 @@ QString problemWithShapes(const QString& base, qint64& shapes)
     return {};
 }
 
-SAHooks quietHooks()
+SAHooks bufferedHooks()
 {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = [](const char* path, const char* access) {
+        auto file = std::make_unique<BufferedFile>(QString::fromUtf8(path));
+        return file->open(access) ? reinterpret_cast<SAFile>(file.release()) : nullptr;
+    };
+    hooks.FRead = [](void* data, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
+        return size == 0 ? 0 : opened(file).read(static_cast<char*>(data), qint64(size * count)) / size;
+    };
+    hooks.FWrite = [](void* data, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
+        return opened(file).write(static_cast<const char*>(data), qint64(size * count)) ? count : 0;
+    };
+    hooks.FSeek = [](SAFile file, SAOffset offset, int whence) -> SAOffset {
+        return opened(file).seek(qint64(offset), whence) ? 0 : -1;
+    };
+    hooks.FTell = [](SAFile file) -> SAOffset { return opened(file).tell(); };
+    hooks.FFlush = [](SAFile file) { return opened(file).flush() ? 0 : EOF; };
+    hooks.FClose = [](SAFile file) {
+        const std::unique_ptr<BufferedFile> closed(&opened(file));
+        return closed->flush() ? 0 : EOF;
+    };
     hooks.Error = [](const char*) {};
     return hooks;
 }

@@ -27,5 +27,7 @@ struct DbfCloser {
 };
 using DbfFile = std::unique_ptr<DBFInfo, DbfCloser>;
 
-/// The file functions for shapelib, without its messages on standard error.
-SAHooks quietHooks();
+/// The file functions for shapelib, without its messages on standard error. They read and write through a
+/// buffer of their own: the library seeks before every record, which costs a system call each time
+/// through the C library's files. A write that fails makes the next ones fail too, and the file ends short.
+SAHooks bufferedHooks();

@@ -44,7 +44,7 @@ QString openAttributes(DbfFile& dbf, const QString& path, qint64 shapes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString("cannot open '%1': %2").arg(path, file.errorString());
-    SAHooks hooks = quietHooks();
+    SAHooks hooks = bufferedHooks();
     if (const QByteArray version = file.read(1); version == "\x03" || version == "\x83")
         dbf.reset(DBFOpenLL(path.toUtf8(), "rb", &hooks));
     if (!dbf)
