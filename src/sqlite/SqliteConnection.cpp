@@ -77,19 +77,23 @@ const char* journalModeStatement(int lockingMode)
     return lockingMode >= JournalDelete && lockingMode <= JournalOff ? pragmas[lockingMode] : nullptr;
 }
 
-void SqliteConnection::begin(int lockingMode)
+bool SqliteConnection::setJournalMode(int lockingMode)
 {
-    if (inTransaction())
-        return;
-    // The rows still go in transactions, which are what makes writing fast.
-    if (const char* pragma = journalModeStatement(lockingMode)) {
-        journalMode = JournalMode(lockingMode);
-        execute(pragma);
-    }
+    const char* pragma = journalModeStatement(lockingMode);
+    if (!pragma)
+        return false;
+    journalMode = JournalMode(lockingMode);
+    execute(pragma);
     // An interrupted statement is rolled back, which takes a journal.
     if (journalMode == JournalOff)
         interruptWhenStopped(get(), nullptr);
-    execute("BEGIN TRANSACTION");
+    return true;
+}
+
+void SqliteConnection::begin(int lockingMode)
+{
+    if (!inTransaction() && setJournalMode(lockingMode))
+        execute("BEGIN TRANSACTION");
 }
 
 bool SqliteConnection::commit()
@@ -111,9 +115,11 @@ bool SqliteConnection::commit()
 
 bool SqliteConnection::commitAndGoOn()
 {
+    const bool inOne = inTransaction();
     if (commit())
         return true;
-    execute("BEGIN TRANSACTION");
+    if (inOne)
+        execute("BEGIN TRANSACTION");
     sqlite3_db_cacheflush(get());
     return false;
 }

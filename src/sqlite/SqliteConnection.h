@@ -36,13 +36,15 @@ public:
     /// The same as a warning.
     void warn(const QString& message);
 
-    /// Sets the journal mode of `lockingMode`, if the file allows that now, and opens a transaction unless
-    /// one is open.
+    /// Sets the journal mode of `lockingMode`, if the file allows that now. Returns whether the rows go in
+    /// transactions: any other value leaves both the journal and the transactions to the file and to SQLite.
+    bool setJournalMode(int lockingMode);
+    /// Sets the journal mode and opens a transaction, unless one is open or `lockingMode` wants none.
     void begin(int lockingMode);
     /// For a transaction that has its write lock. While others read the file, SQLite would otherwise wait
     /// out the time-out at every page that overflows its cache, only to keep that page in memory.
     void waitNoMoreUntilCommit() { mayWait = false; }
-    /// Commits and opens the next transaction. Returns true when it has failed the run.
+    /// Commits and opens the next transaction, if one was open. Returns true when it has failed the run.
     bool commitAndGoOn();
 
     // Both restore the journal mode, and do nothing on a closed connection. Finalize the statements first.

@@ -4,10 +4,14 @@
 #include "common/SqlText.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 namespace {
 
 using Action = ActionWriteSQLite;
+
+/// Names, for each table that a run is emptying or replacing, the run. It goes with the last commit.
+const QString claimTable = "quorvela_writers";
 
 void logStatement(const QString& sql)
 {
@@ -30,27 +34,110 @@ bool SqliteWriter::write(const OneRow& row)
         return true;
     }
     sqlite3_reset(statement.get());
-    if (layout.bind(statement.get(), row) || step())
+    if (checkClaim() || layout.bind(statement.get(), row) || step(statement.get()))
         return true;
     connection.waitNoMoreUntilCommit();
-    return ++rowCount % action.commitInterval == 0 && connection.commitAndGoOn();
+    // Without transactions, each row is one.
+    if (!connection.inTransaction())
+        claimChecked = false;
+    if (++rowCount % action.commitInterval != 0)
+        return false;
+    claimChecked = false;
+    return connection.commitAndGoOn();
 }
 
-bool SqliteWriter::step()
+std::optional<int> SqliteWriter::stepWhileBusy(sqlite3_stmt* statement)
 {
     constexpr int maxAttempts = 100;
     for (int attempt = 1;; ++attempt) {
-        const int code = sqlite3_step(statement.get());
-        if (code == SQLITE_DONE)
-            return false;
+        const int code = sqlite3_step(statement);
         if (code != SQLITE_BUSY || !action.isRunning())
-            return connection.fail("Error: error in database operation:" + sqliteErrorText(code));
-        if (attempt == maxAttempts)
-            return action.fail("Error: database is busy for too long.");
+            return code;
+        if (attempt == maxAttempts) {
+            action.fail("Error: database is busy for too long.");
+            return std::nullopt;
+        }
         action.warn("Warning: database is busy. Waiting 1sec. before retry");
         if (pauseUnlessStopped(*action.globalParameters, std::chrono::seconds(1)))
+            return std::nullopt;
+    }
+}
+
+bool SqliteWriter::step(sqlite3_stmt* statement)
+{
+    const std::optional<int> code = stepWhileBusy(statement);
+    return !code || (*code != SQLITE_DONE &&
+                     connection.fail("Error: error in database operation:" + sqliteErrorText(*code)));
+}
+
+/// In the transaction that empties the target, before anything is written. Two runs that replace the same
+/// file or table in turns, between each other's commits, would otherwise mix their rows.
+bool SqliteWriter::claimTarget()
+{
+    if (connection.setJournalMode(action.lockingMode)) {
+        SqliteStatement begin;
+        prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE");
+        if (step(begin.get()))
             return true;
     }
+    // Another run may have emptied the file as well since this one did, and begun to fill it.
+    if (action.dataBaseMode == Action::DeleteFile &&
+        selectInteger(connection.get(), "SELECT count(*) FROM sqlite_master") != 0)
+        return lostTarget();
+    const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
+    const QString name = sqlLiteral(table);
+    const QString claims = sqlIdentifier(claimTable);
+    if (execute("CREATE TABLE IF NOT EXISTS " + claims +
+                "(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL);\n"
+                "REPLACE INTO " +
+                claims + " VALUES (" + name + ", " + QString::number(run) + ");") != SQLITE_OK ||
+        prepareSqlite(claimCheck, connection.get(),
+                      "UPDATE " + claims + " SET run = run WHERE name = " + name +
+                          " AND run = " + QString::number(run)) != SQLITE_OK)
+        return connection.fail("Error: cannot note in sqlite database '" + action.outputDatabasePath() +
+                               "' which run is replacing its table '" + table + "'.");
+    claim = run;
+    return false;
+}
+
+/// Writing the note of the run takes the file's write lock, under which no other run can empty it.
+bool SqliteWriter::checkClaim()
+{
+    if (!claimCheck || std::exchange(claimChecked, true))
+        return false;
+    sqlite3_reset(claimCheck.get());
+    const std::optional<int> code = stepWhileBusy(claimCheck.get());
+    if (!code)
+        return true;
+    if (*code == SQLITE_DONE && sqlite3_changes(connection.get()) == 1)
+        return false;
+    // An error here is a note, or a table of notes, that another run has removed.
+    if (*code == SQLITE_DONE || *code == SQLITE_ERROR)
+        return lostTarget();
+    return connection.fail("Error: error in database operation:" + sqliteErrorText(*code));
+}
+
+bool SqliteWriter::lostTarget()
+{
+    claimCheck.reset();
+    claim = 0;
+    return action.fail("Error: another run has emptied sqlite database '" + action.outputDatabasePath() +
+                       "' or its table '" + table +
+                       "' while this run was writing it: this run stops, and leaves the file to that run.");
+}
+
+/// The notes of other runs stay; the table of notes goes with the last.
+void SqliteWriter::releaseClaim()
+{
+    claimCheck.reset();
+    const qint64 run = std::exchange(claim, 0);
+    if (run == 0 || !connection.get())
+        return;
+    const QString claims = sqlIdentifier(claimTable);
+    connection.execute("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
+                       " AND run = " + QString::number(run));
+    if (selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
+        connection.execute("DROP TABLE " + claims);
 }
 
 bool SqliteWriter::writeEmptyResult()
@@ -62,13 +149,14 @@ bool SqliteWriter::writeEmptyResult()
                                    (open() || emptyOldFile() || commitAndClose() || removeOldFile()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
-    const bool failed = replacesTable() && dropOrEmptyTable(tableExists());
+    const bool failed = replacesTable() && (claimTarget() || dropOrEmptyTable(tableExists()));
     return commitAndClose() || failed;
 }
 
 bool SqliteWriter::commitAndClose()
 {
     statement.reset();
+    releaseClaim();
     return connection.commitAndClose();
 }
 
@@ -78,8 +166,8 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
         return true;
     const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
     if ((replacesFile && removeOldLink()) || open() ||
-        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || prepareTable() ||
-        prepareStatement())
+        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) ||
+        ((replacesFile || replacesTable()) && claimTarget()) || prepareTable() || prepareStatement())
         return true;
     connection.begin(action.lockingMode);
     if (action.lockingMode == JournalWal)

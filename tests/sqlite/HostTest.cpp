@@ -83,13 +83,64 @@ TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
     }
 }
 
+TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
+{
+    // The first run commits its first 1000 rows, then waits for the next ones, which it reads from a file
+    // that the test keeps locked until a second run has replaced the target and ended.
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
+    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 1000) ";
+    const auto committed = [&] {
+        try {
+            return query("SELECT count(*) FROM t").toInt();
+        } catch (const std::runtime_error&) {
+            return -1;
+        }
+    };
+    for (const auto& [modes, rows, left] : {std::tuple(QString(), 3, "3|1|3"),
+                                            {"dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
+                                            {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
+                                            {"dataBaseMode='1' tableMode='5'", 0, "0|NULL|NULL"},
+                                            {"lockingMode='1'", 3, "3|1|3"},
+                                            {"lockingMode='2'", 3, "3|1|3"}}) {
+        SCOPED_TRACE(QString("%1, %2 rows").arg(modes).arg(rows).toStdString());
+        QFile::remove(path("a.db"));
+        writeFile("first.xml",
+                  ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+                   "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
+                   numbers + "SELECT i FROM n' : i &lt; 3 ? '" + numbers +
+                   "SELECT i + 1000 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
+                   writer("id='2' commitInterval='1000' " + modes) +
+                   "</Actions><Wire from='1' to='2'/></Graph>")
+                      .toUtf8());
+        gate.execute("BEGIN EXCLUSIVE");
+        QProcess first;
+        first.start(hostProgram(), {"run", path("first.xml")});
+        ASSERT_TRUE(eventually([&] { return committed() == 1000; }));
+
+        const ProgramResult second = runHost(
+            {"run",
+             copyingGraph(":memory:", numbers + "SELECT i FROM n LIMIT " + QString::number(rows), modes)});
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        gate.execute("COMMIT");
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 1);
+        EXPECT_THAT(QString(first.readAllStandardError()),
+                    Has("Error: another run has emptied sqlite database '" + path("a.db") +
+                        "' or its table 't' while this run was writing it"));
+        EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), left);
+        EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+    }
+}
+
 TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
 {
     // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size. Without
-    // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that.
+    // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that, and the new table goes
+    // with them.
     for (const auto& [interval, rows, error, committed] :
          {std::tuple(100, 1000, QString("cannot commit"), "200"),
-          {100000, 3000, QString("SQLite says: disk I/O error (%1)").arg(std::strerror(EFBIG)), "0"}}) {
+          {100000, 3000, QString("SQLite says: disk I/O error (%1)").arg(std::strerror(EFBIG)), ""}}) {
         SCOPED_TRACE(interval);
         const QString graphFile =
             copyingGraph(":memory:",
@@ -103,7 +154,10 @@ TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
         // Read-only, as a connection that may write would first undo what a failed one left.
         SqliteFile reader(path("a.db"), SQLITE_OPEN_READONLY);
         EXPECT_EQ(reader.query("PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(reader.query("SELECT count(*) FROM t"), committed);
+        EXPECT_EQ(reader.query("SELECT name FROM sqlite_master"), *committed ? "t" : "");
+        if (*committed) {
+            EXPECT_EQ(reader.query("SELECT count(*) FROM t"), committed);
+        }
     }
 }
 

@@ -220,6 +220,29 @@ TEST_F(Write, EveryJournalModeLeavesOnePlainFile)
     }
 }
 
+TEST_F(Write, AnUnknownLockingModeLeavesTheJournalAndTheTransactionsToTheFile)
+{
+    // Each row that leaves the writer counts the rows that a reader of the file sees.
+    execute("PRAGMA journal_mode = WAL");
+    const QString count = "SELECT count(*) AS n FROM t";
+    const Table input{{"id:K", "name"}, {{3, count}, {4, count}, {5, count}}};
+    for (const auto& [mode, counts, journal] :
+         {std::tuple("3", "3; 4; 5", "wal"), {"9", "3; 4; 5", "wal"}, {"0", "2; 2; 2", "delete"}}) {
+        SCOPED_TRACE(mode);
+        execute("DELETE FROM t WHERE id > 2");
+        ActionItem& writing = add(writer(intoOldTable + "lockingMode='" + mode + "'"), {input});
+        const RunResult result =
+            run(addAfter(writing, "<readSQLite fileName='a.db' mode='3' colSQL='name'/>"));
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        QStringList seen;
+        for (const Value& value : result.table.column("n"))
+            seen.append(value.text());
+        EXPECT_EQ(seen.join("; "), counts);
+        EXPECT_EQ(query("SELECT count(*), journal_mode FROM t, pragma_journal_mode"),
+                  QString("5|") + journal);
+    }
+}
+
 TEST_F(Write, AFailedCommitFailsTheRun)
 {
     SqliteFile other = connect();
