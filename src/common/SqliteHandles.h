@@ -23,7 +23,8 @@ using SqliteDatabase = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteCloser>;
 
 // These return SQLite's result code, and leave the handle empty on a failure.
-int openSqlite(SqliteDatabase& database, const QString& path, int flags);
+/// `systemError`, if given, receives the system's error number of a failure.
+int openSqlite(SqliteDatabase& database, const QString& path, int flags, int* systemError = nullptr);
 /// The first statement of the text. A text without any succeeds with an empty handle.
 int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql);
 /// Every statement of the text; their rows are dropped.

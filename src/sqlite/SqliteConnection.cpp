@@ -2,7 +2,34 @@
 
 #include "common/Pause.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+namespace {
+
+/// Errors of the file itself, which the SQL had no part in.
+bool concernsFile(int code)
+{
+    constexpr int codes[] = {SQLITE_PERM, SQLITE_BUSY,     SQLITE_READONLY, SQLITE_IOERR, SQLITE_CORRUPT,
+                             SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PROTOCOL, SQLITE_NOLFS, SQLITE_NOTADB};
+    return std::find(std::begin(codes), std::end(codes), code & 0xff) != std::end(codes);
+}
+
+QString reasonText(const QString& message, int systemError, const QString& file)
+{
+    QString reason = "SQLite says: " + message;
+    // Such as "No space left on device", which SQLite calls a disk I/O error.
+    if (systemError != 0)
+        reason += " (" + QString::fromLocal8Bit(std::strerror(systemError)) + ')';
+    if (!file.isEmpty())
+        reason += ", file '" + file + "'";
+    return reason;
+}
+
+} // namespace
 
 void configureSqliteMemory(int memMax)
 {
@@ -15,8 +42,14 @@ void configureSqliteMemory(int memMax)
 bool SqliteConnection::open(const QString& path, int flags)
 {
     // The host calls an action on one thread at a time, so the connection needs no lock.
-    if (openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
+    int error = 0;
+    if (const int code = openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, &error); code != SQLITE_OK) {
+        const bool isFile = !path.isEmpty() && path != ":memory:";
+        openFailure =
+            reasonText(sqlite3_errstr(code), error, isFile ? QFileInfo(path).absoluteFilePath() : "");
         return true;
+    }
+    openFailure.clear();
     sqlite3_busy_handler(get(), keepsWaiting, this);
     interruptWhenStopped(get(), action.globalParameters);
     return false;
@@ -59,15 +92,38 @@ void SqliteConnection::warn(const QString& message)
 
 void SqliteConnection::logReason(LogLevel level) const
 {
-    const int code = sqlite3_errcode(get());
+    if (!database) {
+        if (!openFailure.isEmpty())
+            MainUI::addLog(level, openFailure);
+        return;
+    }
+    const int code = sqlite3_extended_errcode(get());
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return;
-    QString reason = "SQLite says: " + QString::fromUtf8(sqlite3_errmsg(get()));
-    // Such as "No space left on device", which SQLite calls a disk I/O error.
-    if (const int error = sqlite3_system_errno(get());
-        error != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL))
-        reason += QString(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
-    MainUI::addLog(level, reason);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(get()));
+    const QString file =
+        concernsFile(code) ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
+    MainUI::addLog(level, reasonText(message, systemError(code), file));
+}
+
+/// 0 where the system gave none, or none is known.
+int SqliteConnection::systemError(int code) const
+{
+    if (code == SQLITE_READONLY_DIRECTORY)
+        return EACCES;
+    // SQLite reports a write that the disk refuses or cuts short as full, and keeps no number for it; SQL may
+    // also have capped the file's size.
+    if ((code & 0xff) == SQLITE_FULL)
+        return selectInteger(get(), "PRAGMA page_count") < selectInteger(get(), "PRAGMA max_page_count")
+                   ? ENOSPC
+                   : 0;
+    if ((code & 0xff) != SQLITE_IOERR && (code & 0xff) != SQLITE_CANTOPEN)
+        return 0;
+    if (const int error = sqlite3_system_errno(get()); error != 0)
+        return error;
+    int error = 0;
+    sqlite3_file_control(get(), "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
 }
 
 const char* journalModeStatement(int lockingMode)
@@ -144,7 +200,10 @@ void SqliteConnection::rollBackAndClose()
 /// The closer rolls the journal back as well, but says nothing when it cannot.
 void SqliteConnection::rollBackJournal()
 {
-    if (const int code = rollBackLeftJournal(get()); code != SQLITE_ROW && code != SQLITE_BUSY) {
+    // Without a journal there is nothing to undo: the file may be no database, for one.
+    const QString journal = QString::fromUtf8(sqlite3_db_filename(get(), "main")) + "-journal";
+    if (const int code = rollBackLeftJournal(get());
+        code != SQLITE_ROW && code != SQLITE_BUSY && QFileInfo::exists(journal)) {
         action.fail("Error: sqlite database '" + QString::fromUtf8(sqlite3_db_filename(get(), "main")) +
                     "' keeps an unfinished transaction, which the next connection that may write it will "
                     "undo.");

@@ -23,7 +23,7 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    /// Returns true on a failure, which the caller reports.
+    /// Returns true on a failure, which the caller reports with `fail` or `warn`.
     bool open(const QString& path, int flags);
     /// Null while it is closed.
     sqlite3* get() const { return database.get(); }
@@ -31,7 +31,8 @@ public:
     int execute(const QString& sql) { return execSqlite(get(), sql); }
 
     /// Fails the run with this message, followed by SQLite's own account of the last error, which names
-    /// the table or the word at fault. An error that a stop has caused is not reported. Returns true.
+    /// the table or the word at fault, or of a failed `open`; with the system's reason and the whole file
+    /// name for an error of the file. An error that a stop has caused is not reported. Returns true.
     bool fail(const QString& message);
     /// The same as a warning.
     void warn(const QString& message);
@@ -61,6 +62,7 @@ private:
     void rollBackJournal();
     void close();
     void logReason(LogLevel level) const;
+    int systemError(int code) const;
 
     ConnectorAction& action;
     int timeOut;
@@ -68,4 +70,5 @@ private:
     QDeadlineTimer endOfWait;
     std::optional<JournalMode> journalMode;
     SqliteDatabase database;
+    QString openFailure;
 };

@@ -185,9 +185,9 @@ bool SqliteReader::openMainFile()
     if (!connection.open(path, flags[action.openMode]))
         return false;
     if (action.allowError)
-        action.warn("WARNING: cannot open '" + path + "' database.");
+        connection.warn("WARNING: cannot open '" + path + "' database.");
     else
-        action.fail("Error: cannot open '" + path + "' database.");
+        connection.fail("Error: cannot open '" + path + "' database.");
     return true;
 }
 

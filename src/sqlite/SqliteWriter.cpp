@@ -77,7 +77,8 @@ bool SqliteWriter::claimTarget()
     if (connection.setJournalMode(action.lockingMode)) {
         SqliteStatement begin;
         prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE");
-        if (step(begin.get()))
+        const std::optional<int> code = stepWhileBusy(begin.get());
+        if (!code || (*code != SQLITE_DONE && connection.fail(emptyingFailure())))
             return true;
     }
     // Another run may have emptied the file as well since this one did, and begun to fill it.
@@ -94,10 +95,18 @@ bool SqliteWriter::claimTarget()
         prepareSqlite(claimCheck, connection.get(),
                       "UPDATE " + claims + " SET run = run WHERE name = " + name +
                           " AND run = " + QString::number(run)) != SQLITE_OK)
-        return connection.fail("Error: cannot note in sqlite database '" + action.outputDatabasePath() +
-                               "' which run is replacing its table '" + table + "'.");
+        return connection.fail(emptyingFailure());
     claim = run;
     return false;
+}
+
+QString SqliteWriter::emptyingFailure() const
+{
+    if (action.dataBaseMode == Action::DeleteFile)
+        return "Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.";
+    if (action.tableMode == Action::CreateOrEmpty)
+        return "Error: cannot delete content from table '" + table + "'.";
+    return "Error: cannot drop old table '" + table + "'.";
 }
 
 /// Writing the note of the run takes the file's write lock, under which no other run can empty it.
@@ -211,17 +220,24 @@ bool SqliteWriter::createsTable() const
 
 bool SqliteWriter::removeOldFile() const
 {
-    const QString path = action.outputDatabasePath();
-    return QFile::exists(path) && !QFile::remove(path) &&
-           action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+    return QFile::exists(action.outputDatabasePath()) && failsToRemove();
 }
 
 /// Removing a link leaves its target, and whoever writes it, alone: the new file takes the link's place.
 bool SqliteWriter::removeOldLink() const
 {
-    const QString path = action.outputDatabasePath();
-    return QFileInfo(path).isSymLink() && !QFile::remove(path) &&
-           action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+    return QFileInfo(action.outputDatabasePath()).isSymLink() && failsToRemove();
+}
+
+bool SqliteWriter::failsToRemove() const
+{
+    QFile file(action.outputDatabasePath());
+    if (file.remove())
+        return false;
+    action.fail("Error: cannot delete old sqlite database '" + file.fileName() + "'.");
+    MainUI::addLog(LogError, "The system says: " + file.errorString() + ", file '" +
+                                 QFileInfo(file).absoluteFilePath() + "'");
+    return true;
 }
 
 /// Empties the open file once no other connection is writing it, waiting as `timeOut` says. Removing a file
@@ -245,8 +261,10 @@ bool SqliteWriter::open()
     if (action.createDir)
         QDir().mkpath(QFileInfo(path).path());
     // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
-    if (path.isEmpty() || connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        return action.fail("Error: cannot open sqlite database '" + path + "'.");
+    if (path.isEmpty())
+        return action.fail("Error: cannot open sqlite database ''.");
+    if (connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        return connection.fail("Error: cannot open sqlite database '" + path + "'.");
     return false;
 }
 

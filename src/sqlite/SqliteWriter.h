@@ -26,6 +26,7 @@ private:
     bool createsTable() const;
     bool removeOldFile() const;
     bool removeOldLink() const;
+    bool failsToRemove() const;
     bool emptyOldFile();
     bool open();
     bool prepareTable();
@@ -37,6 +38,8 @@ private:
     bool checkClaim();
     void releaseClaim();
     bool lostTarget();
+    /// The failure of the step that empties the target.
+    QString emptyingFailure() const;
     /// Steps through busy results as the rows do; nothing once it has failed the run.
     std::optional<int> stepWhileBusy(sqlite3_stmt* statement);
     bool step(sqlite3_stmt* statement);

@@ -3,10 +3,14 @@
 #include "support/Answers.h"
 #include "support/Programs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,9 +80,11 @@ TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
         EXPECT_EQ(writing.exitCode(), 0) << writing.readAllStandardError().toStdString();
         EXPECT_EQ(replacing.exitCode, exitCode) << replacing.err;
         EXPECT_EQ(replacing.err.section('\n', 0, 1),
-                  exitCode == 0 ? ""
-                                : "writeSQLite #2: Error: cannot delete old sqlite database '" +
-                                      path("a.db") + "'.\nwriteSQLite #2: SQLite says: database is locked");
+                  exitCode == 0
+                      ? ""
+                      : "writeSQLite #2: Error: cannot delete old sqlite database '" + path("a.db") +
+                            "'.\nwriteSQLite #2: SQLite says: database is locked, file '" + path("a.db") +
+                            "'");
         EXPECT_EQ(query("SELECT count(*) FROM t"), count);
     }
 }
@@ -131,6 +137,68 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
         EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), left);
         EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
     }
+}
+
+/// Without the power to ignore access rights, which a test that runs as root has.
+ProgramResult runHostAsUser(const QStringList& arguments)
+{
+    if (geteuid() != 0)
+        return runHost(arguments);
+    return runProgram("setpriv", QStringList{"--bounding-set=-dac_override,-dac_read_search", hostProgram()} +
+                                     arguments);
+}
+
+TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
+{
+    QDir().mkpath(path("locked"));
+    writeFile("locked/a.db", "no database");
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    const QString text = path("locked/a.db");
+    const QString missing = path("no/a.db");
+    const auto says = [](const QString& message, int error, const QString& file) {
+        return "SQLite says: " + message + (error ? QString(" (%1)").arg(std::strerror(error)) : "") +
+               ", file '" + file + "'";
+    };
+    const QString rows = "<readSQLite id='1' fileName=':memory:'><sql>SELECT 1 AS x</sql></readSQLite>";
+    const auto writing = [&](const QString& file, const QString& attributes) {
+        return rows + "<writeSQLite id='2' table='t' fileName='" + file + "' " + attributes +
+               "/></Actions><Wire from='1' to='2'/>";
+    };
+    const auto reading = [](const QString& file) {
+        return "<readSQLite id='1' fileName='" + file + "'><sql>SELECT * FROM t</sql></readSQLite></Actions>";
+    };
+    const struct {
+        QString actions;
+        QStringList lines;
+    } cases[] = {
+        {writing(text, ""),
+         {"writeSQLite #2: Error: cannot delete old sqlite database '" + text + "'.",
+          "writeSQLite #2: " + says("attempt to write a readonly database", EACCES, text)}},
+        {writing(text, "dataBaseMode='1'"),
+         {"writeSQLite #2: Error: cannot drop old table 't'.",
+          "writeSQLite #2: " + says("file is not a database", 0, text)}},
+        {writing(missing, ""),
+         {"writeSQLite #2: Error: cannot open sqlite database '" + missing + "'.",
+          "writeSQLite #2: " + says("unable to open database file", ENOENT, missing)}},
+        // No journal, which would go beside it.
+        {writing("/dev/full", "dataBaseMode='1' tableMode='2' lockingMode='2'"),
+         {"writeSQLite #2: Error: cannot create table 't': Insertion failed because database is full",
+          "writeSQLite #2: " + says("database or disk is full", ENOSPC, "/dev/full")}},
+        {reading(missing),
+         {"readSQLite #1: Error: cannot open '" + missing + "' database.",
+          "readSQLite #1: " + says("unable to open database file", ENOENT, missing)}},
+        {reading(text),
+         {"readSQLite #1: Error: error in database operation:File opened that is not a database file",
+          "readSQLite #1: " + says("file is not a database", 0, text)}},
+    };
+    for (const auto& [actions, lines] : cases) {
+        writeFile("graph.xml", ("<Graph><Actions>" + actions + "</Graph>").toUtf8());
+        const ProgramResult result = runHostAsUser({"run", path("graph.xml")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, lines.join('\n') + "\nquorvela-host: the run failed\n");
+    }
+    EXPECT_EQ(readFile("locked/a.db"), "no database");
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
