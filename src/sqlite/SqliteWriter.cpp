@@ -34,12 +34,9 @@ bool SqliteWriter::write(const OneRow& row)
         return true;
     }
     sqlite3_reset(statement.get());
-    if (checkClaim() || layout.bind(statement.get(), row) || step(statement.get()))
+    if (checkClaim() || layout.bind(statement.get(), row) || stepRow())
         return true;
     connection.waitNoMoreUntilCommit();
-    // Without transactions, each row is one.
-    if (!connection.inTransaction())
-        claimChecked = false;
     if (++rowCount % action.commitInterval != 0)
         return false;
     claimChecked = false;
@@ -66,8 +63,37 @@ std::optional<int> SqliteWriter::stepWhileBusy(sqlite3_stmt* statement)
 bool SqliteWriter::step(sqlite3_stmt* statement)
 {
     const std::optional<int> code = stepWhileBusy(statement);
-    return !code || (*code != SQLITE_DONE &&
-                     connection.fail("Error: error in database operation:" + sqliteErrorText(*code)));
+    return !code || (*code != SQLITE_DONE && failedStep(*code));
+}
+
+bool SqliteWriter::failedStep(int code)
+{
+    return connection.fail("Error: error in database operation:" + sqliteErrorText(code));
+}
+
+/// A row that the note guards, in a run without transactions, is written only while the note names the run.
+bool SqliteWriter::stepRow()
+{
+    if (!guardsEachRow())
+        return step(statement.get());
+    const std::optional<int> code = stepWhileBusy(statement.get());
+    if (!code)
+        return true;
+    // Without the note, the statement no longer compiles: the file has been emptied.
+    const bool lost = *code == SQLITE_DONE ? sqlite3_changes(connection.get()) == 0
+                                           : *code == SQLITE_ERROR && !hasClaimTable();
+    return lost ? lostTarget() : *code != SQLITE_DONE && failedStep(*code);
+}
+
+bool SqliteWriter::guardsEachRow() const
+{
+    return claim != 0 && !journalModeStatement(action.lockingMode);
+}
+
+bool SqliteWriter::hasClaimTable() const
+{
+    return selectInteger(connection.get(),
+                         "SELECT count(*) FROM sqlite_master WHERE name = " + sqlLiteral(claimTable)) > 0;
 }
 
 /// In the transaction that empties the target, before anything is written. Two runs that replace the same
@@ -81,22 +107,30 @@ bool SqliteWriter::claimTarget()
         if (!code || (*code != SQLITE_DONE && connection.fail(emptyingFailure())))
             return true;
     }
-    // Another run may have emptied the file as well since this one did, and begun to fill it.
-    if (action.dataBaseMode == Action::DeleteFile &&
-        selectInteger(connection.get(), "SELECT count(*) FROM sqlite_master") != 0)
-        return lostTarget();
     const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
     const QString name = sqlLiteral(table);
     const QString claims = sqlIdentifier(claimTable);
+    // Another run may have emptied the file as well since this one did, and begun to fill it.
+    const QString note =
+        action.dataBaseMode == Action::DeleteFile
+            ? "INSERT INTO " + claims + " SELECT " + name + ", " + QString::number(run) +
+                  " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " +
+                  sqlLiteral(claimTable) + ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
+            : "REPLACE INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
     if (execute("CREATE TABLE IF NOT EXISTS " + claims +
-                "(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL);\n"
-                "REPLACE INTO " +
-                claims + " VALUES (" + name + ", " + QString::number(run) + ");") != SQLITE_OK ||
-        prepareSqlite(claimCheck, connection.get(),
+                "(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL)") != SQLITE_OK ||
+        execute(note) != SQLITE_OK)
+        return connection.fail(emptyingFailure());
+    if (sqlite3_changes(connection.get()) != 1)
+        return lostTarget();
+    claim = run;
+    // Without transactions, each row looks at the note itself.
+    if (guardsEachRow())
+        return false;
+    if (prepareSqlite(claimCheck, connection.get(),
                       "UPDATE " + claims + " SET run = run WHERE name = " + name +
                           " AND run = " + QString::number(run)) != SQLITE_OK)
         return connection.fail(emptyingFailure());
-    claim = run;
     return false;
 }
 
@@ -312,7 +346,11 @@ bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
 
 bool SqliteWriter::prepareStatement()
 {
-    const QString sql = layout.writeStatement(table);
+    const QString sql =
+        layout.writeStatement(table, guardsEachRow() ? "EXISTS (SELECT 1 FROM " + sqlIdentifier(claimTable) +
+                                                           " WHERE name = " + sqlLiteral(table) +
+                                                           " AND run = " + QString::number(claim) + ")"
+                                                     : QString());
     logStatement(sql);
     // SQLite reads an unknown "key" in a WHERE clause as a text, and would silently match no row.
     int code =

@@ -43,6 +43,10 @@ private:
     /// Steps through busy results as the rows do; nothing once it has failed the run.
     std::optional<int> stepWhileBusy(sqlite3_stmt* statement);
     bool step(sqlite3_stmt* statement);
+    bool failedStep(int code);
+    bool stepRow();
+    bool guardsEachRow() const;
+    bool hasClaimTable() const;
 
     ActionWriteSQLite& action;
     const QString table;

@@ -91,11 +91,11 @@ TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
 
 TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
 {
-    // The first run commits its first 1000 rows, then waits for the next ones, which it reads from a file
+    // The first run commits its first 50 rows, then waits for the next ones, which it reads from a file
     // that the test keeps locked until a second run has replaced the target and ended.
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
-    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 1000) ";
+    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
     const auto committed = [&] {
         try {
             return query("SELECT count(*) FROM t").toInt();
@@ -108,21 +108,23 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
                                             {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
                                             {"dataBaseMode='1' tableMode='5'", 0, "0|NULL|NULL"},
                                             {"lockingMode='1'", 3, "3|1|3"},
-                                            {"lockingMode='2'", 3, "3|1|3"}}) {
+                                            {"lockingMode='2'", 3, "3|1|3"},
+                                            {"lockingMode='3'", 3, "3|1|3"},
+                                            {"dataBaseMode='1' tableMode='5' lockingMode='3'", 3, "3|1|3"}}) {
         SCOPED_TRACE(QString("%1, %2 rows").arg(modes).arg(rows).toStdString());
         QFile::remove(path("a.db"));
         writeFile("first.xml",
                   ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
                    "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
                    numbers + "SELECT i FROM n' : i &lt; 3 ? '" + numbers +
-                   "SELECT i + 1000 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
-                   writer("id='2' commitInterval='1000' " + modes) +
+                   "SELECT i + 50 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
+                   writer("id='2' commitInterval='50' " + modes) +
                    "</Actions><Wire from='1' to='2'/></Graph>")
                       .toUtf8());
         gate.execute("BEGIN EXCLUSIVE");
         QProcess first;
         first.start(hostProgram(), {"run", path("first.xml")});
-        ASSERT_TRUE(eventually([&] { return committed() == 1000; }));
+        ASSERT_TRUE(eventually([&] { return committed() == 50; }));
 
         const ProgramResult second = runHost(
             {"run",
