@@ -10,6 +10,9 @@
 
 namespace {
 
+/// The index of the first attached database: 0 is the main one, 1 the temporary one.
+constexpr int firstAttached = 2;
+
 /// Errors of the file itself, which the SQL had no part in.
 bool concernsFile(int code)
 {
@@ -73,24 +76,24 @@ bool SqliteConnection::wasStopped() const
            action.globalParameters->runningState == RunningState::Stopped;
 }
 
-bool SqliteConnection::fail(const QString& message)
+bool SqliteConnection::fail(const QString& message, bool ofMainFile)
 {
     if (!wasStopped()) {
         action.fail(message);
-        logReason(LogError);
+        logReason(LogError, ofMainFile);
     }
     return true;
 }
 
-void SqliteConnection::warn(const QString& message)
+void SqliteConnection::warn(const QString& message, bool ofMainFile)
 {
     if (!wasStopped()) {
         action.warn(message);
-        logReason(LogWarning);
+        logReason(LogWarning, ofMainFile);
     }
 }
 
-void SqliteConnection::logReason(LogLevel level) const
+void SqliteConnection::logReason(LogLevel level, bool ofMainFile) const
 {
     if (!database) {
         if (!openFailure.isEmpty())
@@ -101,8 +104,9 @@ void SqliteConnection::logReason(LogLevel level) const
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return;
     const QString message = QString::fromUtf8(sqlite3_errmsg(get()));
-    const QString file =
-        concernsFile(code) ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
+    // With files attached, the error may be of any of them.
+    const bool namesFile = ofMainFile && concernsFile(code) && !sqlite3_db_name(get(), firstAttached);
+    const QString file = namesFile ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
     MainUI::addLog(level, reasonText(message, systemError(code), file));
 }
 

@@ -33,9 +33,10 @@ public:
     /// Fails the run with this message, followed by SQLite's own account of the last error, which names
     /// the table or the word at fault, or of a failed `open`; with the system's reason and the whole file
     /// name for an error of the file. An error that a stop has caused is not reported. Returns true.
-    bool fail(const QString& message);
+    /// Without `ofMainFile`, as for a file that was to be attached, the file is not named.
+    bool fail(const QString& message, bool ofMainFile = true);
     /// The same as a warning.
-    void warn(const QString& message);
+    void warn(const QString& message, bool ofMainFile = true);
 
     /// Sets the journal mode of `lockingMode`, if the file allows that now. Returns whether the rows go in
     /// transactions: any other value leaves both the journal and the transactions to the file and to SQLite.
@@ -61,7 +62,7 @@ private:
     bool commit();
     void rollBackJournal();
     void close();
-    void logReason(LogLevel level) const;
+    void logReason(LogLevel level, bool ofMainFile = true) const;
     int systemError(int code) const;
 
     ConnectorAction& action;

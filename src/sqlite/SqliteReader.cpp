@@ -217,9 +217,9 @@ bool SqliteReader::attachDatabases()
     if (connection.execute(script) == SQLITE_OK)
         return false;
     if (action.allowError)
-        connection.warn("WARNING: cannot attach database.");
+        connection.warn("WARNING: cannot attach database.", false);
     else
-        connection.fail("Error: cannot attach databases.");
+        connection.fail("Error: cannot attach databases.", false);
     return true;
 }
 

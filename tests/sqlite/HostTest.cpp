@@ -154,6 +154,7 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
 {
     QDir().mkpath(path("locked"));
     writeFile("locked/a.db", "no database");
+    execute("CREATE TABLE t(x)");
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
     const QString text = path("locked/a.db");
     const QString missing = path("no/a.db");
@@ -166,8 +167,10 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
         return rows + "<writeSQLite id='2' table='t' fileName='" + file + "' " + attributes +
                "/></Actions><Wire from='1' to='2'/>";
     };
-    const auto reading = [](const QString& file) {
-        return "<readSQLite id='1' fileName='" + file + "'><sql>SELECT * FROM t</sql></readSQLite></Actions>";
+    const auto reading = [](const QString& file, const QString& attached = {}) {
+        return "<readSQLite id='1' fileName='" + file + "'><sql>SELECT * FROM t</sql>" +
+               (attached.isEmpty() ? "" : "<attach><db f='" + attached + "' a='b'/></attach>") +
+               "</readSQLite></Actions>";
     };
     const struct {
         QString actions;
@@ -192,6 +195,10 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
         {reading(text),
          {"readSQLite #1: Error: error in database operation:File opened that is not a database file",
           "readSQLite #1: " + says("file is not a database", 0, text)}},
+        // Not the main file, which is whole.
+        {reading(path("a.db"), text),
+         {"readSQLite #1: Error: cannot attach databases.",
+          "readSQLite #1: SQLite says: file is not a database"}},
     };
     for (const auto& [actions, lines] : cases) {
         writeFile("graph.xml", ("<Graph><Actions>" + actions + "</Graph>").toUtf8());
