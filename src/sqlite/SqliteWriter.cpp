@@ -30,6 +30,8 @@ bool SqliteWriter::write(const OneRow& row)
 {
     if (!statement && prepareWriter(row)) {
         statement.reset();
+        // Without a journal to roll back, or a transaction, the note stays unless it goes itself.
+        releaseClaim();
         connection.rollBackAndClose();
         return true;
     }
@@ -155,9 +157,7 @@ bool SqliteWriter::checkClaim()
     if (*code == SQLITE_DONE && sqlite3_changes(connection.get()) == 1)
         return false;
     // An error here is a note, or a table of notes, that another run has removed.
-    if (*code == SQLITE_DONE || *code == SQLITE_ERROR)
-        return lostTarget();
-    return connection.fail("Error: error in database operation:" + sqliteErrorText(*code));
+    return *code == SQLITE_DONE || *code == SQLITE_ERROR ? lostTarget() : failedStep(*code);
 }
 
 bool SqliteWriter::lostTarget()

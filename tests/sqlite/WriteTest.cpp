@@ -243,6 +243,20 @@ TEST_F(Write, AnUnknownLockingModeLeavesTheJournalAndTheTransactionsToTheFile)
     }
 }
 
+TEST_F(Write, ARunThatReplacesATableLeavesNoNoteOfItself)
+{
+    // Without a transaction to roll back, as with a journal that cannot roll back, the note goes itself.
+    const QString notes = "SELECT count(*) FROM sqlite_master WHERE name = 'quorvela_writers'";
+    for (const QString journal : {"0", "2", "3"}) {
+        const QString modes = "dataBaseMode='1' tableMode='5' lockingMode='" + journal + "'";
+        EXPECT_THAT(run(writer(modes), {Table{{"extra"}, {{"x"}}}}).errors(), Has("no column named extra"));
+        EXPECT_EQ(query(notes), "0") << journal.toStdString();
+        EXPECT_TRUE(run(writer(modes), {newRows}).succeeded());
+        EXPECT_EQ(query(notes), "0") << journal.toStdString();
+    }
+    EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+}
+
 TEST_F(Write, AFailedCommitFailsTheRun)
 {
     SqliteFile other = connect();
