@@ -92,7 +92,8 @@ TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
 TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
 {
     // The first run commits its first 50 rows, then waits for the next ones, which it reads from a file
-    // that the test keeps locked until a second run has replaced the target and ended.
+    // that the test keeps locked until a second run has replaced the target and ended. The query of the first
+    // rows reads no table of that file, and so does not wait for it.
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
     const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
