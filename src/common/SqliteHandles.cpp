@@ -117,12 +117,15 @@ void SqliteCloser::operator()(sqlite3* database) const
     sqlite3_close_v2(database);
 }
 
-int openSqlite(SqliteDatabase& database, const QString& path, int flags, SqliteSchema schema)
+int openSqlite(SqliteDatabase& database, const QString& path, int flags, SqliteSchema schema,
+               int* systemError)
 {
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
     database.reset(handle);
     if (code != SQLITE_OK) {
+        if (systemError)
+            *systemError = handle ? sqlite3_system_errno(handle) : 0;
         database.reset();
         return code;
     }

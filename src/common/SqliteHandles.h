@@ -29,9 +29,10 @@ enum class SqliteSchema { Untrusted, Trusted };
 // These return SQLite's result code, and leave the handle empty on a failure.
 
 /// A connection made safe for SQL from rows: it loads no extension, registers no tokenizer by its address,
-/// and keeps ordinary SQL from corrupting the file (defensive mode).
+/// and keeps ordinary SQL from corrupting the file (defensive mode). `systemError`, if given, receives the
+/// system's error number of a failure.
 int openSqlite(SqliteDatabase& database, const QString& path, int flags,
-               SqliteSchema schema = SqliteSchema::Untrusted);
+               SqliteSchema schema = SqliteSchema::Untrusted, int* systemError = nullptr);
 /// The first statement of the text. A text without any succeeds with an empty handle.
 int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql);
 /// Every statement of the text; their rows are dropped.

@@ -2,7 +2,37 @@
 
 #include "common/Pause.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+namespace {
+
+/// The index of the first attached database: 0 is the main one, 1 the temporary one.
+constexpr int firstAttached = 2;
+
+/// Errors of the file itself, which the SQL had no part in.
+bool concernsFile(int code)
+{
+    constexpr int codes[] = {SQLITE_PERM, SQLITE_BUSY,     SQLITE_READONLY, SQLITE_IOERR, SQLITE_CORRUPT,
+                             SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PROTOCOL, SQLITE_NOLFS, SQLITE_NOTADB};
+    return std::find(std::begin(codes), std::end(codes), code & 0xff) != std::end(codes);
+}
+
+QString reasonText(const QString& message, int systemError, const QString& file)
+{
+    QString reason = "SQLite says: " + message;
+    // Such as "No space left on device", which SQLite calls a disk I/O error.
+    if (systemError != 0)
+        reason += " (" + QString::fromLocal8Bit(std::strerror(systemError)) + ')';
+    if (!file.isEmpty())
+        reason += ", file '" + file + "'";
+    return reason;
+}
+
+} // namespace
 
 void configureSqliteMemory(int memMax)
 {
@@ -15,8 +45,15 @@ void configureSqliteMemory(int memMax)
 bool SqliteConnection::open(const QString& path, int flags, SqliteSchema schema)
 {
     // The host calls an action on one thread at a time, so the connection needs no lock.
-    if (openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, schema) != SQLITE_OK)
+    int error = 0;
+    if (const int code = openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, schema, &error);
+        code != SQLITE_OK) {
+        const bool isFile = !path.isEmpty() && path != ":memory:";
+        openFailure =
+            reasonText(sqlite3_errstr(code), error, isFile ? QFileInfo(path).absoluteFilePath() : "");
         return true;
+    }
+    openFailure.clear();
     sqlite3_busy_handler(get(), keepsWaiting, this);
     interruptWhenStopped(get(), action.globalParameters);
     return false;
@@ -40,30 +77,58 @@ bool SqliteConnection::wasStopped() const
            action.globalParameters->runningState == RunningState::Stopped;
 }
 
-bool SqliteConnection::fail(const QString& message)
+bool SqliteConnection::fail(const QString& message, bool ofMainFile)
 {
     if (!wasStopped()) {
         action.fail(message);
-        logReason(LogError);
+        logReason(LogError, ofMainFile);
     }
     return true;
 }
 
-void SqliteConnection::warn(const QString& message)
+void SqliteConnection::warn(const QString& message, bool ofMainFile)
 {
     if (!wasStopped()) {
         action.warn(message);
-        logReason(LogWarning);
+        logReason(LogWarning, ofMainFile);
     }
 }
 
-void SqliteConnection::logReason(LogLevel level) const
+void SqliteConnection::logReason(LogLevel level, bool ofMainFile) const
 {
-    const int code = sqlite3_errcode(get());
+    if (!database) {
+        if (!openFailure.isEmpty())
+            MainUI::addLog(level, openFailure);
+        return;
+    }
+    const int code = sqlite3_extended_errcode(get());
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
         return;
-    const QString reason = "SQLite says: " + sqliteFailure(get());
-    MainUI::addLog(level, reason);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(get()));
+    // With files attached, the error may be of any of them.
+    const bool namesFile = ofMainFile && concernsFile(code) && !sqlite3_db_name(get(), firstAttached);
+    const QString file = namesFile ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
+    MainUI::addLog(level, reasonText(message, systemError(code), file));
+}
+
+/// 0 where the system gave none, or none is known.
+int SqliteConnection::systemError(int code) const
+{
+    if (code == SQLITE_READONLY_DIRECTORY)
+        return EACCES;
+    // SQLite reports a write that the disk refuses or cuts short as full, and keeps no number for it; SQL may
+    // also have capped the file's size.
+    if ((code & 0xff) == SQLITE_FULL)
+        return selectInteger(get(), "PRAGMA page_count") < selectInteger(get(), "PRAGMA max_page_count")
+                   ? ENOSPC
+                   : 0;
+    if ((code & 0xff) != SQLITE_IOERR && (code & 0xff) != SQLITE_CANTOPEN)
+        return 0;
+    if (const int error = sqlite3_system_errno(get()); error != 0)
+        return error;
+    int error = 0;
+    sqlite3_file_control(get(), "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
 }
 
 const char* journalModeStatement(int lockingMode)
@@ -73,23 +138,27 @@ const char* journalModeStatement(int lockingMode)
     return lockingMode >= JournalDelete && lockingMode <= JournalOff ? pragmas[lockingMode] : nullptr;
 }
 
-void SqliteConnection::begin(int lockingMode)
+bool SqliteConnection::setJournalMode(int lockingMode)
 {
-    if (inTransaction())
-        return;
-    // The rows still go in transactions, which are what makes writing fast.
-    if (const char* pragma = journalModeStatement(lockingMode)) {
-        journalMode = JournalMode(lockingMode);
-        // Defensive mode ignores a journal mode of OFF, with which a crash can corrupt the file: the user
-        // chose that.
-        if (journalMode == JournalOff)
-            sqlite3_db_config(get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
-        execute(pragma);
-    }
+    const char* pragma = journalModeStatement(lockingMode);
+    if (!pragma)
+        return false;
+    journalMode = JournalMode(lockingMode);
+    // Defensive mode ignores a journal mode of OFF, with which a crash can corrupt the file: the user chose
+    // that.
+    if (journalMode == JournalOff)
+        sqlite3_db_config(get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    execute(pragma);
     // An interrupted statement is rolled back, which takes a journal.
     if (journalMode == JournalOff)
         interruptWhenStopped(get(), nullptr);
-    execute("BEGIN TRANSACTION");
+    return true;
+}
+
+void SqliteConnection::begin(int lockingMode)
+{
+    if (!inTransaction() && setJournalMode(lockingMode))
+        execute("BEGIN TRANSACTION");
 }
 
 bool SqliteConnection::commit()
@@ -111,9 +180,11 @@ bool SqliteConnection::commit()
 
 bool SqliteConnection::commitAndGoOn()
 {
+    const bool inOne = inTransaction();
     if (commit())
         return true;
-    execute("BEGIN TRANSACTION");
+    if (inOne)
+        execute("BEGIN TRANSACTION");
     sqlite3_db_cacheflush(get());
     return false;
 }
@@ -138,7 +209,10 @@ void SqliteConnection::rollBackAndClose()
 /// The closer rolls the journal back as well, but says nothing when it cannot.
 void SqliteConnection::rollBackJournal()
 {
-    if (const int code = rollBackLeftJournal(get()); code != SQLITE_ROW && code != SQLITE_BUSY) {
+    // Without a journal there is nothing to undo: the file may be no database, for one.
+    const QString journal = QString::fromUtf8(sqlite3_db_filename(get(), "main")) + "-journal";
+    if (const int code = rollBackLeftJournal(get());
+        code != SQLITE_ROW && code != SQLITE_BUSY && QFileInfo::exists(journal)) {
         action.fail("Error: sqlite database '" + QString::fromUtf8(sqlite3_db_filename(get(), "main")) +
                     "' keeps an unfinished transaction, which the next connection that may write it will "
                     "undo.");

@@ -23,8 +23,8 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    /// Returns true on a failure, which the caller reports. A writer writes into the user's file as it is,
-    /// with triggers that may call any of SpatiaLite's functions.
+    /// Returns true on a failure, which the caller reports with `fail` or `warn`. A writer writes into the
+    /// user's file as it is, with triggers that may call any of SpatiaLite's functions.
     bool open(const QString& path, int flags, SqliteSchema schema = SqliteSchema::Trusted);
     /// Null while it is closed.
     sqlite3* get() const { return database.get(); }
@@ -32,18 +32,22 @@ public:
     int execute(const QString& sql) { return execSqlite(get(), sql); }
 
     /// Fails the run with this message, followed by SQLite's own account of the last error, which names
-    /// the table or the word at fault. An error that a stop has caused is not reported. Returns true.
-    bool fail(const QString& message);
+    /// the table or the word at fault, or of a failed `open`; with the system's reason and the whole file
+    /// name for an error of the file. An error that a stop has caused is not reported. Returns true.
+    /// Without `ofMainFile`, as for a file that was to be attached, the file is not named.
+    bool fail(const QString& message, bool ofMainFile = true);
     /// The same as a warning.
-    void warn(const QString& message);
+    void warn(const QString& message, bool ofMainFile = true);
 
-    /// Sets the journal mode of `lockingMode`, if the file allows that now, and opens a transaction unless
-    /// one is open.
+    /// Sets the journal mode of `lockingMode`, if the file allows that now. Returns whether the rows go in
+    /// transactions: any other value leaves both the journal and the transactions to the file and to SQLite.
+    bool setJournalMode(int lockingMode);
+    /// Sets the journal mode and opens a transaction, unless one is open or `lockingMode` wants none.
     void begin(int lockingMode);
     /// For a transaction that has its write lock. While others read the file, SQLite would otherwise wait
     /// out the time-out at every page that overflows its cache, only to keep that page in memory.
     void waitNoMoreUntilCommit() { mayWait = false; }
-    /// Commits and opens the next transaction. Returns true when it has failed the run.
+    /// Commits and opens the next transaction, if one was open. Returns true when it has failed the run.
     bool commitAndGoOn();
 
     // Both restore the journal mode, and do nothing on a closed connection. Finalize the statements first.
@@ -59,7 +63,8 @@ private:
     bool commit();
     void rollBackJournal();
     void close();
-    void logReason(LogLevel level) const;
+    void logReason(LogLevel level, bool ofMainFile = true) const;
+    int systemError(int code) const;
 
     ConnectorAction& action;
     int timeOut;
@@ -67,4 +72,5 @@ private:
     QDeadlineTimer endOfWait;
     std::optional<JournalMode> journalMode;
     SqliteDatabase database;
+    QString openFailure;
 };

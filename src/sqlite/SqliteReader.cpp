@@ -211,9 +211,9 @@ bool SqliteReader::openMainFile()
         action.openMode == Action::ReadOnly || action.openMode == Action::ReadWrite ? whyUnreadable(path)
                                                                                     : whyUnwritable(path));
     if (action.allowError)
-        action.warn("WARNING: cannot open '" + path + "' database." + reason);
+        connection.warn("WARNING: cannot open '" + path + "' database." + reason);
     else
-        action.fail("Error: cannot open '" + path + "' database." + reason);
+        connection.fail("Error: cannot open '" + path + "' database." + reason);
     return true;
 }
 
@@ -243,9 +243,9 @@ bool SqliteReader::attachDatabases()
     if (connection.execute(script) == SQLITE_OK)
         return false;
     if (action.allowError)
-        connection.warn("WARNING: cannot attach database.");
+        connection.warn("WARNING: cannot attach database.", false);
     else
-        connection.fail("Error: cannot attach databases.");
+        connection.fail("Error: cannot attach databases.", false);
     return true;
 }
 

@@ -6,10 +6,14 @@
 #include "common/SqlText.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 
 namespace {
 
 using Action = ActionWriteSQLite;
+
+/// Names, for each table that a run is emptying or replacing, the run. It goes with the last commit.
+const QString claimTable = "quorvela_writers";
 
 void logStatement(const QString& sql)
 {
@@ -28,31 +32,157 @@ bool SqliteWriter::write(const OneRow& row)
 {
     if (!statement && prepareWriter(row)) {
         statement.reset();
+        // Without a journal to roll back, or a transaction, the note stays unless it goes itself.
+        releaseClaim();
         connection.rollBackAndClose();
         return true;
     }
     sqlite3_reset(statement.get());
-    if (layout.bind(statement.get(), row, rowCount) || step())
+    if (checkClaim() || layout.bind(statement.get(), row, rowCount) || stepRow())
         return true;
     connection.waitNoMoreUntilCommit();
-    return ++rowCount % action.commitInterval == 0 && connection.commitAndGoOn();
+    if (++rowCount % action.commitInterval != 0)
+        return false;
+    claimChecked = false;
+    return connection.commitAndGoOn();
 }
 
-bool SqliteWriter::step()
+std::optional<int> SqliteWriter::stepWhileBusy(sqlite3_stmt* statement)
 {
     constexpr int maxAttempts = 100;
     for (int attempt = 1;; ++attempt) {
-        const int code = sqlite3_step(statement.get());
-        if (code == SQLITE_DONE)
-            return false;
+        const int code = sqlite3_step(statement);
         if (code != SQLITE_BUSY || !action.isRunning())
-            return connection.fail("Error: error in database operation:" + sqliteErrorText(code));
-        if (attempt == maxAttempts)
-            return action.fail("Error: database is busy for too long.");
+            return code;
+        if (attempt == maxAttempts) {
+            action.fail("Error: database is busy for too long.");
+            return std::nullopt;
+        }
         action.warn("Warning: database is busy. Waiting 1sec. before retry");
         if (pauseUnlessStopped(*action.globalParameters, std::chrono::seconds(1)))
+            return std::nullopt;
+    }
+}
+
+bool SqliteWriter::step(sqlite3_stmt* statement)
+{
+    const std::optional<int> code = stepWhileBusy(statement);
+    return !code || (*code != SQLITE_DONE && failedStep(*code));
+}
+
+bool SqliteWriter::failedStep(int code)
+{
+    return connection.fail("Error: error in database operation:" + sqliteErrorText(code));
+}
+
+/// A row that the note guards, in a run without transactions, is written only while the note names the run.
+bool SqliteWriter::stepRow()
+{
+    if (!guardsEachRow())
+        return step(statement.get());
+    const std::optional<int> code = stepWhileBusy(statement.get());
+    if (!code)
+        return true;
+    // Without the note, the statement no longer compiles: the file has been emptied.
+    const bool lost = *code == SQLITE_DONE ? sqlite3_changes(connection.get()) == 0
+                                           : *code == SQLITE_ERROR && !hasClaimTable();
+    return lost ? lostTarget() : *code != SQLITE_DONE && failedStep(*code);
+}
+
+bool SqliteWriter::guardsEachRow() const
+{
+    return claim != 0 && !journalModeStatement(action.lockingMode);
+}
+
+bool SqliteWriter::hasClaimTable() const
+{
+    return selectInteger(connection.get(),
+                         "SELECT count(*) FROM sqlite_master WHERE name = " + sqlLiteral(claimTable)) > 0;
+}
+
+/// In the transaction that empties the target, before anything is written. Two runs that replace the same
+/// file or table in turns, between each other's commits, would otherwise mix their rows.
+bool SqliteWriter::claimTarget()
+{
+    if (connection.setJournalMode(action.lockingMode)) {
+        SqliteStatement begin;
+        prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE");
+        const std::optional<int> code = stepWhileBusy(begin.get());
+        if (!code || (*code != SQLITE_DONE && connection.fail(emptyingFailure())))
             return true;
     }
+    const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
+    const QString name = sqlLiteral(table);
+    const QString claims = sqlIdentifier(claimTable);
+    // Another run may have emptied the file as well since this one did, and begun to fill it.
+    const QString note =
+        action.dataBaseMode == Action::DeleteFile
+            ? "INSERT INTO " + claims + " SELECT " + name + ", " + QString::number(run) +
+                  " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " +
+                  sqlLiteral(claimTable) + ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
+            : "REPLACE INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
+    if (execute("CREATE TABLE IF NOT EXISTS " + claims +
+                "(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL)") != SQLITE_OK ||
+        execute(note) != SQLITE_OK)
+        return connection.fail(emptyingFailure());
+    if (sqlite3_changes(connection.get()) != 1)
+        return lostTarget();
+    claim = run;
+    // Without transactions, each row looks at the note itself.
+    if (guardsEachRow())
+        return false;
+    if (prepareSqlite(claimCheck, connection.get(),
+                      "UPDATE " + claims + " SET run = run WHERE name = " + name +
+                          " AND run = " + QString::number(run)) != SQLITE_OK)
+        return connection.fail(emptyingFailure());
+    return false;
+}
+
+QString SqliteWriter::emptyingFailure() const
+{
+    if (action.dataBaseMode == Action::DeleteFile)
+        return "Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.";
+    if (action.tableMode == Action::CreateOrEmpty)
+        return "Error: cannot delete content from table '" + table + "'.";
+    return "Error: cannot drop old table '" + table + "'.";
+}
+
+/// Writing the note of the run takes the file's write lock, under which no other run can empty it.
+bool SqliteWriter::checkClaim()
+{
+    if (!claimCheck || std::exchange(claimChecked, true))
+        return false;
+    sqlite3_reset(claimCheck.get());
+    const std::optional<int> code = stepWhileBusy(claimCheck.get());
+    if (!code)
+        return true;
+    if (*code == SQLITE_DONE && sqlite3_changes(connection.get()) == 1)
+        return false;
+    // An error here is a note, or a table of notes, that another run has removed.
+    return *code == SQLITE_DONE || *code == SQLITE_ERROR ? lostTarget() : failedStep(*code);
+}
+
+bool SqliteWriter::lostTarget()
+{
+    claimCheck.reset();
+    claim = 0;
+    return action.fail("Error: another run has emptied sqlite database '" + action.outputDatabasePath() +
+                       "' or its table '" + table +
+                       "' while this run was writing it: this run stops, and leaves the file to that run.");
+}
+
+/// The notes of other runs stay; the table of notes goes with the last.
+void SqliteWriter::releaseClaim()
+{
+    claimCheck.reset();
+    const qint64 run = std::exchange(claim, 0);
+    if (run == 0 || !connection.get())
+        return;
+    const QString claims = sqlIdentifier(claimTable);
+    connection.execute("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
+                       " AND run = " + QString::number(run));
+    if (selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
+        connection.execute("DROP TABLE " + claims);
 }
 
 bool SqliteWriter::writeEmptyResult()
@@ -64,13 +194,14 @@ bool SqliteWriter::writeEmptyResult()
                                    (open() || emptyOldFile() || commitAndClose() || removeOldFile()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
-    const bool failed = replacesTable() && dropOrEmptyTable(tableExists());
+    const bool failed = replacesTable() && (claimTarget() || dropOrEmptyTable(tableExists()));
     return commitAndClose() || failed;
 }
 
 bool SqliteWriter::commitAndClose()
 {
     statement.reset();
+    releaseClaim();
     return connection.commitAndClose();
 }
 
@@ -80,8 +211,8 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
         return true;
     const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
     if ((replacesFile && removeOldLink()) || open() ||
-        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || prepareTable() ||
-        prepareStatement())
+        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) ||
+        ((replacesFile || replacesTable()) && claimTarget()) || prepareTable() || prepareStatement())
         return true;
     connection.begin(action.lockingMode);
     if (action.lockingMode == JournalWal)
@@ -125,17 +256,24 @@ bool SqliteWriter::createsTable() const
 
 bool SqliteWriter::removeOldFile() const
 {
-    const QString path = action.outputDatabasePath();
-    return QFile::exists(path) && !QFile::remove(path) &&
-           action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+    return QFile::exists(action.outputDatabasePath()) && failsToRemove();
 }
 
 /// Removing a link leaves its target, and whoever writes it, alone: the new file takes the link's place.
 bool SqliteWriter::removeOldLink() const
 {
-    const QString path = action.outputDatabasePath();
-    return QFileInfo(path).isSymLink() && !QFile::remove(path) &&
-           action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+    return QFileInfo(action.outputDatabasePath()).isSymLink() && failsToRemove();
+}
+
+bool SqliteWriter::failsToRemove() const
+{
+    QFile file(action.outputDatabasePath());
+    if (file.remove())
+        return false;
+    action.fail("Error: cannot delete old sqlite database '" + file.fileName() + "'.");
+    MainUI::addLog(LogError, "The system says: " + file.errorString() + ", file '" +
+                                 QFileInfo(file).absoluteFilePath() + "'");
+    return true;
 }
 
 /// Empties the open file once no other connection is writing it, waiting as `timeOut` says. Removing a file
@@ -159,9 +297,11 @@ bool SqliteWriter::open()
     if (action.createDir)
         QDir().mkpath(QFileInfo(path).path());
     // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
-    if (path.isEmpty() || connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-        return action.fail("Error: cannot open sqlite database '" + path + "'." +
-                           reasonOf(whyUnwritable(path)));
+    if (path.isEmpty())
+        return action.fail("Error: cannot open sqlite database ''.");
+    if (connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        return connection.fail("Error: cannot open sqlite database '" + path + "'." +
+                               reasonOf(whyUnwritable(path)));
     return false;
 }
 
@@ -209,7 +349,11 @@ bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
 
 bool SqliteWriter::prepareStatement()
 {
-    const QString sql = layout.writeStatement(table);
+    const QString sql =
+        layout.writeStatement(table, guardsEachRow() ? "EXISTS (SELECT 1 FROM " + sqlIdentifier(claimTable) +
+                                                           " WHERE name = " + sqlLiteral(table) +
+                                                           " AND run = " + QString::number(claim) + ")"
+                                                     : QString());
     logStatement(sql);
     // SQLite reads an unknown "key" in a WHERE clause as a text, and would silently match no row.
     int code =

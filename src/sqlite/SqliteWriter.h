@@ -26,6 +26,7 @@ private:
     bool createsTable() const;
     bool removeOldFile() const;
     bool removeOldLink() const;
+    bool failsToRemove() const;
     bool emptyOldFile();
     bool open();
     bool prepareTable();
@@ -33,7 +34,19 @@ private:
     bool dropOrEmptyTable(std::optional<bool> exists);
     bool prepareStatement();
     int execute(const QString& sql);
-    bool step();
+    bool claimTarget();
+    bool checkClaim();
+    void releaseClaim();
+    bool lostTarget();
+    /// The failure of the step that empties the target.
+    QString emptyingFailure() const;
+    /// Steps through busy results as the rows do; nothing once it has failed the run.
+    std::optional<int> stepWhileBusy(sqlite3_stmt* statement);
+    bool step(sqlite3_stmt* statement);
+    bool failedStep(int code);
+    bool stepRow();
+    bool guardsEachRow() const;
+    bool hasClaimTable() const;
 
     ActionWriteSQLite& action;
     const QString table;
@@ -41,4 +54,9 @@ private:
     SqliteConnection connection;
     SqliteStatement statement;
     quint64 rowCount = 0;
+    /// While a run that empties its target writes it, the file names the run that did so last, and the run
+    /// makes sure that it is still that one before the first row of each transaction.
+    qint64 claim = 0;
+    SqliteStatement claimCheck;
+    bool claimChecked = true;
 };

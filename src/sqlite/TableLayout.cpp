@@ -129,7 +129,7 @@ QString TableLayout::createStatement(const QString& table) const
         .arg(sqlIdentifier(table), parts.join(','));
 }
 
-QString TableLayout::writeStatement(const QString& table) const
+QString TableLayout::writeStatement(const QString& table, const QString& condition) const
 {
     const QString name = sqlIdentifier(table);
     const int end = fields.size();
@@ -138,8 +138,11 @@ QString TableLayout::writeStatement(const QString& table) const
         return "UPDATE " + name + " SET " + spell("%1=%3", keyCount, end).join(',') + where;
     if (action.operation == Action::Delete)
         return "DELETE FROM " + name + where;
+    const QString values = spell("%3", 0, end).join(',');
     return (action.operation == Action::Insert ? "INSERT INTO " : "REPLACE INTO ") + name + " (" +
-           spell("%1", 0, end).join(',') + ") VALUES (" + spell("%3", 0, end).join(',') + ");\n";
+           spell("%1", 0, end).join(',') + ')' +
+           (condition.isEmpty() ? " VALUES (" + values + ')' : " SELECT " + values + " WHERE " + condition) +
+           ";\n";
 }
 
 QString TableLayout::keyQuery(const QString& table) const

@@ -106,12 +106,16 @@ TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
 {
     qputenv("HOST_RUN_SECRET", "hunter2");
     const QString missing = reader(1, "select 1", "${HOST_RUN_SECRET}/${db}.db");
-    EXPECT_EQ(runHost({"run", graph(missing)}).err,
-              "readSQLite #1: ${db} has no value (no --set, Variable or environment)\n"
-              "readSQLite #1: Error: cannot open '" +
-                  bench.path("********/${db}.db") +
-                  "' database. No such file or directory.\n"
-                  "quorvela-host: the run failed\n");
+    EXPECT_EQ(
+        runHost({"run", graph(missing)}).err,
+        "readSQLite #1: ${db} has no value (no --set, Variable or environment)\n"
+        "readSQLite #1: Error: cannot open '" +
+            bench.path("********/${db}.db") +
+            "' database. No such file or directory.\n"
+            "readSQLite #1: SQLite says: unable to open database file (No such file or directory), file '" +
+            bench.path("********/${db}.db") +
+            "'\n"
+            "quorvela-host: the run failed\n");
 
     // The SQL log names its action itself, once.
     const QString odbc =

@@ -3,10 +3,14 @@
 #include "support/Answers.h"
 #include "support/Programs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,20 +80,146 @@ TEST_F(Host, ARunThatReplacesAFileWaitsForTheRunThatIsWritingIt)
         EXPECT_EQ(writing.exitCode(), 0) << writing.readAllStandardError().toStdString();
         EXPECT_EQ(replacing.exitCode, exitCode) << replacing.err;
         EXPECT_EQ(replacing.err.section('\n', 0, 1),
-                  exitCode == 0 ? ""
-                                : "writeSQLite #2: Error: cannot delete old sqlite database '" +
-                                      path("a.db") + "'.\nwriteSQLite #2: SQLite says: database is locked");
+                  exitCode == 0
+                      ? ""
+                      : "writeSQLite #2: Error: cannot delete old sqlite database '" + path("a.db") +
+                            "'.\nwriteSQLite #2: SQLite says: database is locked, file '" + path("a.db") +
+                            "'");
         EXPECT_EQ(query("SELECT count(*) FROM t"), count);
     }
+}
+
+TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
+{
+    // The first run commits its first 50 rows, then waits for the next ones, which it reads from a file
+    // that the test keeps locked until a second run has replaced the target and ended. The query of the first
+    // rows reads no table of that file, and so does not wait for it.
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
+    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
+    const auto committed = [&] {
+        try {
+            return query("SELECT count(*) FROM t").toInt();
+        } catch (const std::runtime_error&) {
+            return -1;
+        }
+    };
+    for (const auto& [modes, rows, left] : {std::tuple(QString(), 3, "3|1|3"),
+                                            {"dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
+                                            {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
+                                            {"dataBaseMode='1' tableMode='5'", 0, "0|NULL|NULL"},
+                                            {"lockingMode='1'", 3, "3|1|3"},
+                                            {"lockingMode='2'", 3, "3|1|3"},
+                                            {"lockingMode='3'", 3, "3|1|3"},
+                                            {"dataBaseMode='1' tableMode='5' lockingMode='3'", 3, "3|1|3"}}) {
+        SCOPED_TRACE(QString("%1, %2 rows").arg(modes).arg(rows).toStdString());
+        QFile::remove(path("a.db"));
+        writeFile("first.xml",
+                  ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+                   "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
+                   numbers + "SELECT i FROM n' : i &lt; 3 ? '" + numbers +
+                   "SELECT i + 50 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
+                   writer("id='2' commitInterval='50' " + modes) +
+                   "</Actions><Wire from='1' to='2'/></Graph>")
+                      .toUtf8());
+        gate.execute("BEGIN EXCLUSIVE");
+        QProcess first;
+        first.start(hostProgram(), {"run", path("first.xml")});
+        ASSERT_TRUE(eventually([&] { return committed() == 50; }));
+
+        const ProgramResult second = runHost(
+            {"run",
+             copyingGraph(":memory:", numbers + "SELECT i FROM n LIMIT " + QString::number(rows), modes)});
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        gate.execute("COMMIT");
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 1);
+        EXPECT_THAT(QString(first.readAllStandardError()),
+                    Has("Error: another run has emptied sqlite database '" + path("a.db") +
+                        "' or its table 't' while this run was writing it"));
+        EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), left);
+        EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+    }
+}
+
+/// Without the power to ignore access rights, which a test that runs as root has.
+ProgramResult runHostAsUser(const QStringList& arguments)
+{
+    if (geteuid() != 0)
+        return runHost(arguments);
+    return runProgram("setpriv", QStringList{"--bounding-set=-dac_override,-dac_read_search", hostProgram()} +
+                                     arguments);
+}
+
+TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
+{
+    QDir().mkpath(path("locked"));
+    writeFile("locked/a.db", "no database");
+    execute("CREATE TABLE t(x)");
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    const QString text = path("locked/a.db");
+    const QString missing = path("no/a.db");
+    const auto says = [](const QString& message, int error, const QString& file) {
+        return "SQLite says: " + message + (error ? QString(" (%1)").arg(std::strerror(error)) : "") +
+               ", file '" + file + "'";
+    };
+    const QString rows = "<readSQLite id='1' fileName=':memory:'><sql>SELECT 1 AS x</sql></readSQLite>";
+    const auto writing = [&](const QString& file, const QString& attributes) {
+        return rows + "<writeSQLite id='2' table='t' fileName='" + file + "' " + attributes +
+               "/></Actions><Wire from='1' to='2'/>";
+    };
+    const auto reading = [](const QString& file, const QString& attached = {}) {
+        return "<readSQLite id='1' fileName='" + file + "'><sql>SELECT * FROM t</sql>" +
+               (attached.isEmpty() ? "" : "<attach><db f='" + attached + "' a='b'/></attach>") +
+               "</readSQLite></Actions>";
+    };
+    const struct {
+        QString actions;
+        QStringList lines;
+    } cases[] = {
+        {writing(text, ""),
+         {"writeSQLite #2: Error: cannot delete old sqlite database '" + text + "'.",
+          "writeSQLite #2: " + says("attempt to write a readonly database", EACCES, text)}},
+        {writing(text, "dataBaseMode='1'"),
+         {"writeSQLite #2: Error: cannot drop old table 't'.",
+          "writeSQLite #2: " + says("file is not a database", 0, text)}},
+        {writing(missing, ""),
+         {"writeSQLite #2: Error: cannot open sqlite database '" + missing + "'. There is no folder '" +
+              path("no") + "'.",
+          "writeSQLite #2: " + says("unable to open database file", ENOENT, missing)}},
+        // No journal, which would go beside it.
+        {writing("/dev/full", "dataBaseMode='1' tableMode='2' lockingMode='2'"),
+         {"writeSQLite #2: Error: cannot create table 't': Insertion failed because database is full",
+          "writeSQLite #2: " + says("database or disk is full", ENOSPC, "/dev/full")}},
+        {reading(missing),
+         {"readSQLite #1: Error: cannot open '" + missing + "' database. No such file or directory.",
+          "readSQLite #1: " + says("unable to open database file", ENOENT, missing)}},
+        {reading(text),
+         {"readSQLite #1: Error: error in database operation:File opened that is not a database file",
+          "readSQLite #1: " + says("file is not a database", 0, text)}},
+        // Not the main file, which is whole.
+        {reading(path("a.db"), text),
+         {"readSQLite #1: Error: cannot attach databases.",
+          "readSQLite #1: SQLite says: file is not a database"}},
+    };
+    for (const auto& [actions, lines] : cases) {
+        writeFile("graph.xml", ("<Graph><Actions>" + actions + "</Graph>").toUtf8());
+        const ProgramResult result = runHostAsUser({"run", path("graph.xml")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, lines.join('\n') + "\nquorvela-host: the run failed\n");
+    }
+    EXPECT_EQ(readFile("locked/a.db"), "no database");
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
 {
     // 100 rows are a little more than 100 KiB: the third commit passes the limit on the file's size. Without
-    // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that.
+    // commits, 3000 rows overflow SQLite's cache of 2 MiB into the file before that, and the new table goes
+    // with them.
     for (const auto& [interval, rows, error, committed] :
          {std::tuple(100, 1000, QString("cannot commit"), "200"),
-          {100000, 3000, QString("SQLite says: disk I/O error (%1)").arg(std::strerror(EFBIG)), "0"}}) {
+          {100000, 3000, QString("SQLite says: disk I/O error (%1)").arg(std::strerror(EFBIG)), ""}}) {
         SCOPED_TRACE(interval);
         const QString graphFile =
             copyingGraph(":memory:",
@@ -103,7 +233,10 @@ TEST_F(Host, AFullDiskExitsWith1AndLeavesWhatWasCommitted)
         // Read-only, as a connection that may write would first undo what a failed one left.
         SqliteFile reader(path("a.db"), SQLITE_OPEN_READONLY);
         EXPECT_EQ(reader.query("PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(reader.query("SELECT count(*) FROM t"), committed);
+        EXPECT_EQ(reader.query("SELECT name FROM sqlite_master"), *committed ? "t" : "");
+        if (*committed) {
+            EXPECT_EQ(reader.query("SELECT count(*) FROM t"), committed);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 using testing::AllOf;
@@ -264,9 +266,12 @@ TEST_F(ReadQueries, OnlySomeOpenModesCreateAMissingFile)
         QFile::remove(path("a.db"));
         const RunResult result = read("SELECT 1", QString("openMode='%1'").arg(mode));
         EXPECT_EQ(QFile::exists(path("a.db")), mode >= 2);
-        EXPECT_EQ(result.errors(), mode >= 2 ? ""
-                                             : "Error: cannot open '" + path("a.db") +
-                                                   "' database. No such file or directory.");
+        EXPECT_EQ(result.errors(), mode >= 2
+                                       ? ""
+                                       : "Error: cannot open '" + path("a.db") +
+                                             "' database. No such file or directory.\nSQLite says: unable to "
+                                             "open database file (" +
+                                             std::strerror(ENOENT) + "), file '" + path("a.db") + "'");
     }
 }
 

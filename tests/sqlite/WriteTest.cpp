@@ -220,6 +220,43 @@ TEST_F(Write, EveryJournalModeLeavesOnePlainFile)
     }
 }
 
+TEST_F(Write, AnUnknownLockingModeLeavesTheJournalAndTheTransactionsToTheFile)
+{
+    // Each row that leaves the writer counts the rows that a reader of the file sees.
+    execute("PRAGMA journal_mode = WAL");
+    const QString count = "SELECT count(*) AS n FROM t";
+    const Table input{{"id:K", "name"}, {{3, count}, {4, count}, {5, count}}};
+    for (const auto& [mode, counts, journal] :
+         {std::tuple("3", "3; 4; 5", "wal"), {"9", "3; 4; 5", "wal"}, {"0", "2; 2; 2", "delete"}}) {
+        SCOPED_TRACE(mode);
+        execute("DELETE FROM t WHERE id > 2");
+        ActionItem& writing = add(writer(intoOldTable + "lockingMode='" + mode + "'"), {input});
+        const RunResult result =
+            run(addAfter(writing, "<readSQLite fileName='a.db' mode='3' colSQL='name'/>"));
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        QStringList seen;
+        for (const Value& value : result.table.column("n"))
+            seen.append(value.text());
+        EXPECT_EQ(seen.join("; "), counts);
+        EXPECT_EQ(query("SELECT count(*), journal_mode FROM t, pragma_journal_mode"),
+                  QString("5|") + journal);
+    }
+}
+
+TEST_F(Write, ARunThatReplacesATableLeavesNoNoteOfItself)
+{
+    // Without a transaction to roll back, as with a journal that cannot roll back, the note goes itself.
+    const QString notes = "SELECT count(*) FROM sqlite_master WHERE name = 'quorvela_writers'";
+    for (const QString journal : {"0", "2", "3"}) {
+        const QString modes = "dataBaseMode='1' tableMode='5' lockingMode='" + journal + "'";
+        EXPECT_THAT(run(writer(modes), {Table{{"extra"}, {{"x"}}}}).errors(), Has("no column named extra"));
+        EXPECT_EQ(query(notes), "0") << journal.toStdString();
+        EXPECT_TRUE(run(writer(modes), {newRows}).succeeded());
+        EXPECT_EQ(query(notes), "0") << journal.toStdString();
+    }
+    EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+}
+
 TEST_F(Write, AFailedCommitFailsTheRun)
 {
     SqliteFile other = connect();
