@@ -102,6 +102,21 @@ TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironme
     EXPECT_TRUE(QFile::exists(expected));
 }
 
+TEST_F(HostCommands, NoWritesKeepsTheDatabaseWritersFromTheirFilesButNotSaveShapeGIS)
+{
+    const QString points = reader(1, "select 'POINT(1 2)' as geometry");
+    const std::tuple<QString, const char*, bool> cases[] = {
+        {writer(2), "out.db", false},
+        {"<saveShapeGIS id='2' geometryFormat='2' fileName='out.shp'/>", "out.shp", true},
+    };
+    for (const auto& [written, file, isWritten] : cases) {
+        const ProgramResult result =
+            runHost({"run", graph(points + written, "<Wire from='1' to='2'/>"), "--no-writes"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(QFile::exists(bench.path(file)), isWritten) << file;
+    }
+}
+
 TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
 {
     qputenv("HOST_RUN_SECRET", "hunter2");
@@ -255,6 +270,21 @@ TEST_F(HostCommands, ASignalOrAFullOutputEndsAnEndlessRunWithOne)
         EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(host.exitCode(), 1);
         EXPECT_THAT(host.readAllStandardError(), Has(signal ? "stopped" : "cannot write to standard output"));
+    }
+}
+
+TEST_F(HostCommands, EveryCommandSaysWhenItCannotWriteItsOutput)
+{
+    const QString path = graph(reader(1, "select 1 as a"));
+    for (const QStringList& arguments :
+         {QStringList{"help"}, {"list"}, {"save", path}, {"run", path, "--print", "1"}}) {
+        QProcess host;
+        host.setStandardOutputFile("/dev/full");
+        host.start(hostProgram(), arguments);
+        ASSERT_TRUE(host.waitForFinished());
+        EXPECT_EQ(host.exitCode(), 1) << arguments[0];
+        EXPECT_EQ(host.readAllStandardError(), "quorvela-host: cannot write to standard output\n")
+            << arguments[0];
     }
 }
 
