@@ -100,8 +100,10 @@ QString ActionItem::expandDataFile(const QString& fileName) const
 
 OneRow* ActionItem::getNextRowFromInPin(int pin)
 {
-    if (ActionItem* source = getActionItemOnInPin(pin))
+    if (ActionItem* source = getActionItemOnInPin(pin)) {
+        flow.hasPulled = true;
         return source->produceRow();
+    }
     if (isRunning())
         failRun(QString("nothing is wired to its input pin %1").arg(pin));
     return nullptr;
@@ -111,6 +113,7 @@ OneRow* ActionItem::produceRow()
 {
     while (!flow.ended && isRunning()) {
         rowReady = false;
+        flow.hasStepped = true;
         {
             const SpeakingAction speaking(this);
             flow.ended = runFunction(this) != 0;

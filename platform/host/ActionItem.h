@@ -103,9 +103,12 @@ private:
     struct Flow {
         bool ended = false;
         bool isConsumed = false;
+        bool hasStepped = false;
+        bool hasPulled = false;
         quint64 rowCount = 0;
         PinOutMetaData columns;
         std::function<void(const OneRow&)> tap;
+        std::function<void(const OneRow&)> atEnd;
         std::function<void()> heartbeat;
     };
 

@@ -1,5 +1,7 @@
 #include "host/GraphRun.h"
 
+#include "host/MainUI.h"
+
 namespace {
 
 /// "0:07", "12:34", "1:02:03".
@@ -49,13 +51,17 @@ GraphRun::~GraphRun()
     graph.parameters.runningState = RunningState::Idle;
 }
 
-void GraphRun::watch(ActionItem& action, std::function<void(const OneRow&)> tap)
+void GraphRun::watch(ActionItem& action, std::function<void(const OneRow&)> tap,
+                     std::function<void(const OneRow&)> atEnd)
 {
     action.flow.tap = std::move(tap);
+    action.flow.atEnd = std::move(atEnd);
 }
 
 GraphRun::Outcome GraphRun::execute()
 {
+    if (graph.actions.empty())
+        MainUI::addLog(LogWarning, "Warning: the graph has no actions, so nothing ran.");
     for (const auto& action : graph.actions)
         if (!graph.consumerOf(*action) && execute(*action) != Outcome::Done)
             break;
@@ -69,6 +75,12 @@ GraphRun::Outcome GraphRun::execute(ActionItem& last)
     completion = {};
     const int started = start(chain);
     while (last.produceRow()) {
+    }
+    if (graph.parameters.isRunning()) {
+        warnOfUnreadInputs(chain);
+        for (ActionItem* action : chain)
+            if (action->flow.atEnd)
+                action->flow.atEnd(action->outputRow);
     }
     // Sources first: a reader gives up its locks before a writer of the same file commits.
     for (ActionItem* action : chain.mid(0, started)) {
@@ -98,6 +110,26 @@ int GraphRun::start(const QVector<ActionItem*>& chain)
             graph.parameters.runningState = RunningState::Failed;
     }
     return started;
+}
+
+/// An action that ran and read none of its input, as loadShape does that reads the files that it names,
+/// leaves what feeds it unrun: its wire is of no use, which the user would not see otherwise.
+void GraphRun::warnOfUnreadInputs(const QVector<ActionItem*>& chain)
+{
+    const SpeakingAction host(nullptr);
+    for (ActionItem* action : chain) {
+        if (!action->flow.hasStepped || action->flow.hasPulled)
+            continue;
+        for (auto wire = action->inputs.cbegin(); wire != action->inputs.cend(); ++wire) {
+            MainUI::addLog(LogWarning,
+                           QString("Warning: %1 read nothing from its input pin %2, so %3 did not run: "
+                                   "the action does not read that pin as it is set.")
+                               .arg(action->label())
+                               .arg(wire.key())
+                               .arg(wire.value()->label()));
+            action->hasWarning = true;
+        }
+    }
 }
 
 void GraphRun::beat(const QVector<ActionItem*>& chain)

@@ -37,8 +37,10 @@ public:
     explicit GraphRun(Graph& graph);
     ~GraphRun();
 
-    /// `tap` sees every row that leaves the action.
-    void watch(ActionItem& action, std::function<void(const OneRow&)> tap);
+    /// `tap` sees every row that leaves the action. `atEnd` sees its output row, with its columns, once its
+    /// chain has ended well, before the action is closed: also when no row has left it.
+    void watch(ActionItem& action, std::function<void(const OneRow&)> tap,
+               std::function<void(const OneRow&)> atEnd = {});
     /// `report` is called on the run's thread, a few times a second.
     void onProgress(std::function<void(const Progress&)> report) { reportProgress = std::move(report); }
 
@@ -50,6 +52,7 @@ public:
 private:
     int start(const QVector<ActionItem*>& chain);
     void beat(const QVector<ActionItem*>& chain);
+    void warnOfUnreadInputs(const QVector<ActionItem*>& chain);
     Outcome outcome() const;
 
     Graph& graph;

@@ -87,11 +87,14 @@ GraphRun::Outcome run(Graph& graph, ActionItem* printed, bool verbose)
     if (Terminal::isInteractive())
         run.onProgress([&](const Progress& progress) { terminal.showProgress(progress); });
     if (printed) {
-        run.watch(*printed, [&](const OneRow& row) {
-            terminal.eraseProgress();
-            if (!printer.print(row))
-                graph.parameters.stop();
-        });
+        run.watch(
+            *printed,
+            [&](const OneRow& row) {
+                terminal.eraseProgress();
+                if (!printer.print(row))
+                    graph.parameters.stop();
+            },
+            [&](const OneRow& row) { printer.printHeader(row); });
     }
     return run.execute();
 }

@@ -2,6 +2,8 @@
 #include "common/ConnectorAction.h"
 #include "support/Workbench.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const CatalogueEntry probeEntry{"Probe", nullptr, "", "", ""};
@@ -22,6 +24,7 @@ public:
     void setRunFunction() override { setStep<&Probe::step>(); }
 
     bool refuses = false;
+    bool readsInput = true;
     /// Gets the output row, already marked ready, and returns the step's result.
     std::function<int(OneRow&)> onRow = [](OneRow&) { return 0; };
 
@@ -34,6 +37,9 @@ private:
     }
     int step()
     {
+        calls << "step " + name;
+        if (!readsInput)
+            return 1;
         const OneRow* row = getNextRowFromInPin(0);
         if (!row)
             return 1;
@@ -76,7 +82,8 @@ TEST_F(GraphRunTest, ChainsRunOneAfterAnotherUpToTheFirstFailure)
     probe(&source(), "e");
 
     EXPECT_EQ(GraphRun(bench.graph).execute(), GraphRun::Outcome::Failed);
-    EXPECT_EQ(calls.join(", "), "init a, init b, close a, close b, init c, close c");
+    EXPECT_EQ(calls.filter(QRegularExpression("^(init|close)")).join(", "),
+              "init a, init b, close a, close b, init c, close c");
 }
 
 TEST_F(GraphRunTest, TheLastStepMayHandOnARow)
@@ -96,6 +103,26 @@ TEST_F(GraphRunTest, AFailureOrAStopUpstreamIsNoEndOfInput)
     const RunResult unwired = bench.run(probe(nullptr));
     EXPECT_TRUE(unwired.failed());
     EXPECT_THAT(unwired.errors(), Has("nothing is wired to its input pin 0"));
+}
+
+TEST_F(GraphRunTest, WarnsOfAnActionThatRanAndReadNoneOfItsInputs)
+{
+    Probe& deaf = probe(&probe(&source(), "a"), "b");
+    deaf.readsInput = false;
+    const RunResult result = bench.run(deaf);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_TRUE(result.hasWarning);
+    EXPECT_EQ(result.warnings(),
+              "Warning: Probe #0 read nothing from its input pin 0, so Probe #0 did not run: the "
+              "action does not read that pin as it is set.");
+    EXPECT_EQ(calls.join(", "), "init a, init b, step b, close a, close b");
+
+    // An action that reads one input may leave another unread for what it found in the first.
+    Workbench join;
+    const RunResult withoutA = join.run("<joinGIS joinColA='at' joinColB='area'/>",
+                                        {Table{{"at"}, {}}, Table{{"area"}, {{"POINT(1 1)"}}}});
+    EXPECT_TRUE(withoutA.succeeded()) << withoutA.all();
+    EXPECT_EQ(withoutA.warnings(), "");
 }
 
 TEST_F(GraphRunTest, AStepThatThrowsFailsTheRunAndItsRowStays)

@@ -87,6 +87,38 @@ TEST_F(HostCommands, PrintsRowsAsExactCsv)
         "\"a\"\"\",\"x\"\n\"é \"\"😀\"\",\n\",0.30000000000000004\n\"\",1000000\n,\n\"1\",-1e+300\n\"\"\"a\"\" b\"\"\"\"\",2\n");
 }
 
+TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
+{
+    // A result without rows is still a CSV with a header.
+    const ProgramResult empty =
+        runHost({"run", graph(reader(1, "select 1 as a, 'x' as [b\"] where 0")), "--print", "1"});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "\"a\",\"b\"\"\"\n");
+    EXPECT_EQ(empty.err, "");
+
+    const ProgramResult nothing = runHost({"run", graph("")});
+    EXPECT_EQ(nothing.exitCode, 0);
+    EXPECT_EQ(nothing.err, "Warning: the graph has no actions, so nothing ran.\n");
+
+    // loadShape reads the file that it names, not its input, unless it is set to.
+    const QString points = reader(1, "select 'POINT(1 2)' as geometry, 'p.shp' as filePath");
+    ASSERT_EQ(runHost({"run", graph(points + "<saveShapeGIS id='2' geometryFormat='2' fileName='p.shp'/>",
+                                    "<Wire from='1' to='2'/>")})
+                  .exitCode,
+              0);
+    for (const char* mode : {"0", "1"}) {
+        const QString loader = QString("<loadShape id='2' mode='%1' fileName='p.shp'/>").arg(mode);
+        const ProgramResult loaded =
+            runHost({"run", graph(points + loader, "<Wire from='1' to='2'/>"), "--print", "2"});
+        EXPECT_EQ(loaded.exitCode, 0) << mode;
+        EXPECT_THAT(loaded.out, Has("1,\"p.shp\",")) << mode;
+        EXPECT_EQ(loaded.err,
+                  *mode == '1' ? ""
+                               : "Warning: loadShape #2 read nothing from its input pin 0, so readSQLite #1 "
+                                 "did not run: the action does not read that pin as it is set.\n");
+    }
+}
+
 TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironment)
 {
     for (const char* name : {"A", "B", "C"})
