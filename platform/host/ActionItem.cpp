@@ -1,6 +1,8 @@
 #include "host/ActionItem.h"
 
 #include "host/MainUI.h"
+#include "host/RunActivity.h"
+#include "host/Secrets.h"
 
 #include <QDateTime>
 #include <QPixmap>
@@ -24,6 +26,21 @@ SpeakingAction::~SpeakingAction()
 const ActionItem* SpeakingAction::current()
 {
     return speakingAction;
+}
+
+ActionItem::Call::Call(ActionItem& action) : action(action), speaking(&action)
+{
+    if (action.flow.activity)
+        previous = action.flow.activity->enter(&action);
+}
+
+ActionItem::Call::~Call()
+{
+    if (RunActivity* activity = action.flow.activity) {
+        activity->leave(previous);
+        if (std::exchange(action.flow.namedPhase, false))
+            activity->forget(&action);
+    }
 }
 
 ActionItem::ActionItem(XMLNode node, GlobalParameters* parameters)
@@ -115,21 +132,31 @@ OneRow* ActionItem::produceRow()
         rowReady = false;
         flow.hasStepped = true;
         {
-            const SpeakingAction speaking(this);
+            const Call call(*this);
             flow.ended = runFunction(this) != 0;
         }
         if (flow.ended && hasError)
             globalParameters->runningState = RunningState::Failed;
-        if (flow.heartbeat)
-            flow.heartbeat();
+        if (flow.activity)
+            flow.activity->sampleCompletion();
         if (rowReady && isRunning() && keepsItsColumns()) {
             ++flow.rowCount;
+            if (flow.activity)
+                flow.activity->handedOn(flow.rowCount);
             if (flow.tap)
                 flow.tap(outputRow);
             return &outputRow;
         }
     }
     return nullptr;
+}
+
+void ActionItem::namePhase(const QString& phase)
+{
+    if (!flow.activity)
+        return;
+    flow.activity->name(this, withKeptSecretsMasked(phase));
+    flow.namedPhase = true;
 }
 
 bool ActionItem::keepsItsColumns()

@@ -11,6 +11,23 @@ class QPixmap;
 class QTextStream;
 class UpdateClassWidget;
 class QWidget;
+class ActionItem;
+class RunActivity;
+
+/// While it lives, what this thread logs comes from that action, or from the host for null, so that the
+/// terminal can say who wrote a line.
+class SpeakingAction {
+public:
+    explicit SpeakingAction(const ActionItem* action);
+    ~SpeakingAction();
+    SpeakingAction(const SpeakingAction&) = delete;
+    SpeakingAction& operator=(const SpeakingAction&) = delete;
+
+    static const ActionItem* current();
+
+private:
+    const ActionItem* previous;
+};
 
 /// The base of every action: what the host asks of it, and how it gets and hands on rows.
 class ActionItem {
@@ -78,6 +95,9 @@ public:
     /// The row leaves when the step returns, so its cells may still be filled.
     void setRowReadyForOutput(int) { rowReady = true; }
     bool isRunning() const { return globalParameters->isRunning(); }
+    /// Tells the progress line what the action does while no row moves, as "writing 't.gpkg'", until the
+    /// host's call that it is in returns: a step, `init` or `closeRun`.
+    void namePhase(const QString& phase);
 
     GlobalParameters* const globalParameters;
     Kind kind = Kind::Operator;
@@ -109,7 +129,22 @@ private:
         PinOutMetaData columns;
         std::function<void(const OneRow&)> tap;
         std::function<void(const OneRow&)> atEnd;
-        std::function<void()> heartbeat;
+        RunActivity* activity = nullptr;
+        bool namedPhase = false;
+    };
+
+    /// While it lives, the action's code runs: what it logs is its own, and the progress line knows it.
+    class Call {
+    public:
+        explicit Call(ActionItem& action);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        ActionItem& action;
+        const SpeakingAction speaking;
+        const ActionItem* previous = nullptr;
     };
 
     OneRow* produceRow();
@@ -121,19 +156,4 @@ private:
     OneRow outputRow;
     bool rowReady = false;
     Flow flow;
-};
-
-/// While it lives, what this thread logs comes from that action, or from the host for null, so that the
-/// terminal can say who wrote a line.
-class SpeakingAction {
-public:
-    explicit SpeakingAction(const ActionItem* action);
-    ~SpeakingAction();
-    SpeakingAction(const SpeakingAction&) = delete;
-    SpeakingAction& operator=(const SpeakingAction&) = delete;
-
-    static const ActionItem* current();
-
-private:
-    const ActionItem* previous;
 };

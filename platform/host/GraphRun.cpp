@@ -2,6 +2,10 @@
 
 #include "host/MainUI.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 /// "0:07", "12:34", "1:02:03".
@@ -15,13 +19,50 @@ QString durationText(qint64 milliseconds)
     return QString("%1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(5, '0'));
 }
 
+/// Calls `tick` at every interval on a thread of its own, while it lives.
+class Ticker {
+public:
+    Ticker(std::chrono::milliseconds interval, std::function<void()> tick)
+        : thread([this, interval, tick = std::move(tick)] {
+              std::unique_lock lock(mutex);
+              while (!wake.wait_for(lock, interval, [this] { return stopping; })) {
+                  lock.unlock();
+                  tick();
+                  lock.lock();
+              }
+          })
+    {
+    }
+    ~Ticker()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread; ///< last, so that it starts after the others are made
+};
+
 } // namespace
 
 QString Progress::text() const
 {
     QString line = QString("%1: %2 rows, %3").arg(action).arg(rowCount).arg(durationText(milliseconds));
-    if (milliseconds > 0)
+    if (rowsMove && milliseconds > 0)
         line += QString(", %1 rows/s").arg(qRound64(1000.0 * double(rowCount) / double(milliseconds)));
+    if (!rowsMove && !running.isEmpty())
+        line += ", in " + running + (phase.isEmpty() ? QString() : ": " + phase);
+    else if (!rowsMove && !phase.isEmpty())
+        line += ", " + phase;
     return completion < 0 ? line : line + QString(" (%1%)").arg(qRound(100 * completion));
 }
 
@@ -39,7 +80,6 @@ GraphRun::GraphRun(Graph& graph) : graph(graph)
         action->hasError = action->hasWarning = false;
     graph.parameters.runningState = RunningState::Running;
     graph.parameters.forgetUnknownNames();
-    sinceReport.start();
 }
 
 GraphRun::~GraphRun()
@@ -70,9 +110,18 @@ GraphRun::Outcome GraphRun::execute()
 
 GraphRun::Outcome GraphRun::execute(ActionItem& last)
 {
+    constexpr std::chrono::milliseconds reportInterval(200);
     const QVector<ActionItem*> chain = Graph::chainOf(last);
+    activity.begin(&last);
     sinceChainBegan.start();
     completion = {};
+    rowsSeen = 0;
+    rowsMovedAt = 0;
+    // The clock goes on also while an action works a long time without handing on a row.
+    std::optional<Ticker> ticker;
+    if (reportProgress)
+        ticker.emplace(reportInterval, [this, &last] { report(last); });
+
     const int started = start(chain);
     while (last.produceRow()) {
     }
@@ -84,7 +133,7 @@ GraphRun::Outcome GraphRun::execute(ActionItem& last)
     }
     // Sources first: a reader gives up its locks before a writer of the same file commits.
     for (ActionItem* action : chain.mid(0, started)) {
-        const SpeakingAction speaking(action);
+        const ActionItem::Call call(*action);
         action->closeRun();
         if (action->hasError)
             graph.parameters.runningState = RunningState::Failed;
@@ -101,9 +150,8 @@ int GraphRun::start(const QVector<ActionItem*>& chain)
             break;
         ++started;
         action->flow.isConsumed = action != chain.last();
-        if (reportProgress)
-            action->flow.heartbeat = [this, chain] { beat(chain); };
-        const SpeakingAction speaking(action);
+        action->flow.activity = &activity;
+        const ActionItem::Call call(*action);
         if (action->init() == 0)
             action->setRunFunction();
         else
@@ -132,18 +180,18 @@ void GraphRun::warnOfUnreadInputs(const QVector<ActionItem*>& chain)
     }
 }
 
-void GraphRun::beat(const QVector<ActionItem*>& chain)
+void GraphRun::report(const ActionItem& last)
 {
-    constexpr int intervalInMilliseconds = 200;
-    if (!sinceReport.hasExpired(intervalInMilliseconds))
-        return;
-    sinceReport.restart();
-    quint64 rowCount = 0;
-    for (const ActionItem* action : chain)
-        rowCount = std::max(rowCount, action->flow.rowCount);
+    constexpr qint64 stillAfterMilliseconds = 1000;
     const qint64 milliseconds = sinceChainBegan.elapsed();
-    reportProgress({chain.last()->label(), rowCount, milliseconds,
-                    completion.shown(chain.last()->completion(), milliseconds)});
+    const quint64 rowCount = activity.rowCount();
+    if (rowCount != std::exchange(rowsSeen, rowCount))
+        rowsMovedAt = milliseconds;
+    const bool rowsMove = rowCount > 0 && milliseconds - rowsMovedAt < stillAfterMilliseconds;
+    const auto [running, phase] = activity.now();
+    reportProgress({last.label(), rowCount, milliseconds,
+                    completion.shown(activity.completion(), milliseconds), rowsMove,
+                    running && running != &last ? running->label() : QString(), phase});
 }
 
 GraphRun::Outcome GraphRun::outcome() const

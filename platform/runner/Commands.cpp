@@ -90,11 +90,10 @@ GraphRun::Outcome run(Graph& graph, ActionItem* printed, bool verbose)
         run.watch(
             *printed,
             [&](const OneRow& row) {
-                terminal.eraseProgress();
-                if (!printer.print(row))
+                if (!terminal.besideProgress([&] { return printer.print(row); }))
                     graph.parameters.stop();
             },
-            [&](const OneRow& row) { printer.printHeader(row); });
+            [&](const OneRow& row) { terminal.besideProgress([&] { return printer.printHeader(row); }); });
     }
     return run.execute();
 }

@@ -3,6 +3,9 @@
 #include "support/Workbench.h"
 
 #include <QRegularExpression>
+#include <QThread>
+
+#include <mutex>
 
 namespace {
 
@@ -150,12 +153,62 @@ TEST_F(GraphRunTest, ChangingColumnsFailsOnlyWhenTheyAreConsumed)
     EXPECT_EQ(result.table.rows, (Rows{{1}}));
 }
 
+TEST_F(GraphRunTest, TheProgressGoesOnWhileNoRowMovesAndSaysWhatRuns)
+{
+    // A step that works for a while before its row, as a sort does or a writer that makes its file at the
+    // end.
+    Probe& slow = probe(&source(), "slow");
+    const Probe& last = probe(&slow, "last");
+    slow.onRow = [&slow](OneRow& row) {
+        if (row.col(0) == "2") {
+            slow.namePhase("sorting '" + slow.expandString("${HOST_PHASE_SECRET}") + "'");
+            QThread::msleep(1600);
+        }
+        return 0;
+    };
+    qputenv("HOST_PHASE_SECRET", "hidden");
+
+    std::mutex mutex;
+    std::vector<Progress> reports;
+    GraphRun run(bench.graph);
+    run.onProgress([&](const Progress& progress) {
+        const std::lock_guard lock(mutex);
+        reports.push_back(progress);
+    });
+    EXPECT_EQ(run.execute(const_cast<Probe&>(last)), GraphRun::Outcome::Done);
+
+    // Reports a few times a second while the step works, and once no row has moved for a second, what runs.
+    const std::lock_guard lock(mutex);
+    std::vector<qint64> whileStill;
+    for (const Progress& progress : reports) {
+        EXPECT_EQ(progress.action, last.label());
+        EXPECT_EQ(progress.rowCount, 2u);
+        if (!progress.rowsMove) {
+            EXPECT_EQ(progress.running, slow.label());
+            EXPECT_EQ(progress.phase, "sorting '********'");
+            whileStill.push_back(progress.milliseconds);
+        }
+    }
+    ASSERT_GE(reports.size(), 5u);
+    ASSERT_GE(whileStill.size(), 2u);
+    EXPECT_GE(whileStill.front(), 1000);
+    EXPECT_GT(whileStill.back(), whileStill.front());
+}
+
 TEST(Progress, ShowsRowsTimeAndRateAndAFractionOnlyWhileItMoves)
 {
     EXPECT_EQ((Progress{"readSQLite #1", 120000, 12000, 0.4}.text()),
               "readSQLite #1: 120000 rows, 0:12, 10000 rows/s (40%)");
     EXPECT_EQ((Progress{"a #2", 7, 3723500, -1}.text()), "a #2: 7 rows, 1:02:03, 0 rows/s");
     EXPECT_EQ((Progress{"a #2", 0, 0, -1}.text()), "a #2: 0 rows, 0:00");
+
+    // While no row moves, what runs in the place of a rate that would only fall.
+    EXPECT_EQ((Progress{"b #2", 918456, 14400, -1, false}.text()), "b #2: 918456 rows, 0:14");
+    EXPECT_EQ((Progress{"b #2", 918456, 14400, 0.5, false, "", "writing 't.gpkg'"}.text()),
+              "b #2: 918456 rows, 0:14, writing 't.gpkg' (50%)");
+    EXPECT_EQ((Progress{"b #2", 0, 5000, -1, false, "a #1"}.text()), "b #2: 0 rows, 0:05, in a #1");
+    EXPECT_EQ((Progress{"b #2", 0, 5000, -1, false, "a #1", "reading 'x.shp'"}.text()),
+              "b #2: 0 rows, 0:05, in a #1: reading 'x.shp'");
 
     // An estimate made once, then one that moves and stops again.
     MovingCompletion completion;

@@ -320,6 +320,21 @@ TEST_F(HostCommands, EveryCommandSaysWhenItCannotWriteItsOutput)
     }
 }
 
+TEST_F(HostCommands, OnATerminalTheClockGoesOnWhileNoRowMoves)
+{
+    // The script works for a while before it gives the SQL of the first row.
+    const QString script = "function getSQL(i) { var t = Date.now(); while (2600 > Date.now() - t) {} "
+                           "return i == 0 ? 'select 1 as a' : ''; }";
+    const QString path = graph("<readSQLite id='1' mode='1' fileName=':memory:'><javascript>" + script +
+                               "</javascript></readSQLite>");
+    const ProgramResult result = runHostOnTerminal({"run", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    // A line of the log first erases the progress line.
+    for (const char* line : {"\rreadSQLite #1: 0 rows, 0:01\033[K", "\rreadSQLite #1: 0 rows, 0:02\033[K",
+                             "\033[K\r\033[KreadSQLite #1: ReadSQLite: About to execute"})
+        EXPECT_THAT(result.err, Has(line));
+}
+
 TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASecondSignal)
 {
     // No stop reaches into the geometry library, which never returns from this.

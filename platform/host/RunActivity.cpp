@@ -1,0 +1,45 @@
+#include "host/RunActivity.h"
+
+#include "host/ActionItem.h"
+
+void RunActivity::begin(ActionItem* lastOfChain)
+{
+    last = lastOfChain;
+    running = nullptr;
+    mostRows = 0;
+    completionWanted = false;
+    lastCompletion = -1;
+    const std::lock_guard lock(mutex);
+    phases.clear();
+}
+
+void RunActivity::name(const ActionItem* action, const QString& phase)
+{
+    const std::lock_guard lock(mutex);
+    phases.insert(action, phase);
+}
+
+void RunActivity::forget(const ActionItem* action)
+{
+    const std::lock_guard lock(mutex);
+    phases.remove(action);
+}
+
+void RunActivity::sampleCompletion()
+{
+    if (completionWanted.load(std::memory_order_relaxed) && completionWanted.exchange(false) && last)
+        lastCompletion = last->completion();
+}
+
+std::pair<const ActionItem*, QString> RunActivity::now() const
+{
+    const ActionItem* action = running.load(std::memory_order_relaxed);
+    const std::lock_guard lock(mutex);
+    return {action, phases.value(action)};
+}
+
+double RunActivity::completion()
+{
+    completionWanted = true;
+    return lastCompletion;
+}
