@@ -189,8 +189,10 @@ void GraphRun::report(const ActionItem& last)
         rowsMovedAt = milliseconds;
     const bool rowsMove = rowCount > 0 && milliseconds - rowsMovedAt < stillAfterMilliseconds;
     const auto [running, phase] = activity.now();
+    // Until the run's thread has taken the first estimate, there is none to compare the next with.
+    const std::optional<double> estimate = activity.completion();
     reportProgress({last.label(), rowCount, milliseconds,
-                    completion.shown(activity.completion(), milliseconds), rowsMove,
+                    estimate ? completion.shown(*estimate, milliseconds) : -1, rowsMove,
                     running && running != &last ? running->label() : QString(), phase});
 }
 

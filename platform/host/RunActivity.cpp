@@ -2,13 +2,15 @@
 
 #include "host/ActionItem.h"
 
+#include <cmath>
+
 void RunActivity::begin(ActionItem* lastOfChain)
 {
     last = lastOfChain;
     running = nullptr;
     mostRows = 0;
     completionWanted = false;
-    lastCompletion = -1;
+    lastCompletion = noEstimate;
     const std::lock_guard lock(mutex);
     phases.clear();
 }
@@ -38,8 +40,9 @@ std::pair<const ActionItem*, QString> RunActivity::now() const
     return {action, phases.value(action)};
 }
 
-double RunActivity::completion()
+std::optional<double> RunActivity::completion()
 {
     completionWanted = true;
-    return lastCompletion;
+    const double estimate = lastCompletion;
+    return std::isnan(estimate) ? std::nullopt : std::optional(estimate);
 }

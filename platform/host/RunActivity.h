@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 class ActionItem;
 
@@ -41,14 +43,16 @@ public:
     quint64 rowCount() const { return mostRows.load(std::memory_order_relaxed); }
     /// The action whose code runs now, or null, and what it said that it does.
     std::pair<const ActionItem*, QString> now() const;
-    /// The last estimate that was taken, and a request for the next.
-    double completion();
+    /// The last estimate that was taken, none before the first, and a request for the next.
+    std::optional<double> completion();
 
 private:
+    static constexpr double noEstimate = std::numeric_limits<double>::quiet_NaN();
+
     std::atomic<const ActionItem*> running = nullptr;
     std::atomic<quint64> mostRows = 0;
     std::atomic<bool> completionWanted = false;
-    std::atomic<double> lastCompletion = -1;
+    std::atomic<double> lastCompletion = noEstimate;
     ActionItem* last = nullptr;
 
     mutable std::mutex mutex;

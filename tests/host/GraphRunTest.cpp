@@ -25,9 +25,14 @@ public:
         return 0;
     }
     void setRunFunction() override { setStep<&Probe::step>(); }
+    double computeCompletion() override
+    {
+        return estimate ? *estimate : ConnectorAction::computeCompletion();
+    }
 
     bool refuses = false;
     bool readsInput = true;
+    std::optional<double> estimate;
     /// Gets the output row, already marked ready, and returns the step's result.
     std::function<int(OneRow&)> onRow = [](OneRow&) { return 0; };
 
@@ -193,6 +198,28 @@ TEST_F(GraphRunTest, TheProgressGoesOnWhileNoRowMovesAndSaysWhatRuns)
     ASSERT_GE(whileStill.size(), 2u);
     EXPECT_GE(whileStill.front(), 1000);
     EXPECT_GT(whileStill.back(), whileStill.front());
+}
+
+TEST_F(GraphRunTest, AnEstimateThatNeverMovesIsNeverShown)
+{
+    const Input input(Table{{"n:K"}, Rows(300, Row{1})});
+    Probe& guessing = probe(&bench.graph.add(std::make_unique<TableSource>(input, &bench.parameters)));
+    guessing.estimate = 0.5;
+    guessing.onRow = [](OneRow&) {
+        QThread::msleep(3);
+        return 0;
+    };
+    std::mutex mutex;
+    std::vector<double> shown;
+    GraphRun run(bench.graph);
+    run.onProgress([&](const Progress& progress) {
+        const std::lock_guard lock(mutex);
+        shown.push_back(progress.completion);
+    });
+    EXPECT_EQ(run.execute(guessing), GraphRun::Outcome::Done);
+    const std::lock_guard lock(mutex);
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_THAT(shown, testing::Each(-1));
 }
 
 TEST(Progress, ShowsRowsTimeAndRateAndAFractionOnlyWhileItMoves)
