@@ -1,7 +1,6 @@
 #include "host/ActionItem.h"
 
 #include "host/MainUI.h"
-#include "host/RunActivity.h"
 #include "host/Secrets.h"
 
 #include <QDateTime>
@@ -28,19 +27,10 @@ const ActionItem* SpeakingAction::current()
     return speakingAction;
 }
 
-ActionItem::Call::Call(ActionItem& action) : action(action), speaking(&action)
+void ActionItem::Call::forgetPhase()
 {
-    if (action.flow.activity)
-        previous = action.flow.activity->enter(&action);
-}
-
-ActionItem::Call::~Call()
-{
-    if (RunActivity* activity = action.flow.activity) {
-        activity->leave(previous);
-        if (std::exchange(action.flow.namedPhase, false))
-            activity->forget(&action);
-    }
+    action.flow.namedPhase = false;
+    action.flow.activity->forget(&action);
 }
 
 ActionItem::ActionItem(XMLNode node, GlobalParameters* parameters)

@@ -2,6 +2,7 @@
 
 #include "host/GlobalParameters.h"
 #include "host/OneRow.h"
+#include "host/RunActivity.h"
 #include "host/XMLNode.h"
 
 #include <functional>
@@ -12,7 +13,6 @@ class QTextStream;
 class UpdateClassWidget;
 class QWidget;
 class ActionItem;
-class RunActivity;
 
 /// While it lives, what this thread logs comes from that action, or from the host for null, so that the
 /// terminal can say who wrote a line.
@@ -136,12 +136,26 @@ private:
     /// While it lives, the action's code runs: what it logs is its own, and the progress line knows it.
     class Call {
     public:
-        explicit Call(ActionItem& action);
-        ~Call();
+        // In the header, so that a step pays no call for them.
+        explicit Call(ActionItem& action) : action(action), speaking(&action)
+        {
+            if (action.flow.activity)
+                previous = action.flow.activity->enter(&action);
+        }
+        ~Call()
+        {
+            if (RunActivity* activity = action.flow.activity) {
+                activity->leave(previous);
+                if (action.flow.namedPhase)
+                    forgetPhase();
+            }
+        }
         Call(const Call&) = delete;
         Call& operator=(const Call&) = delete;
 
     private:
+        void forgetPhase();
+
         ActionItem& action;
         const SpeakingAction speaking;
         const ActionItem* previous = nullptr;

@@ -27,9 +27,9 @@ void RunActivity::forget(const ActionItem* action)
     phases.remove(action);
 }
 
-void RunActivity::sampleCompletion()
+void RunActivity::takeCompletion()
 {
-    if (completionWanted.load(std::memory_order_relaxed) && completionWanted.exchange(false) && last)
+    if (completionWanted.exchange(false) && last)
         lastCompletion = last->completion();
 }
 

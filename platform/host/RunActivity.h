@@ -36,7 +36,11 @@ public:
             mostRows.store(count, std::memory_order_relaxed);
     }
     /// Takes the estimate of completion when the drawing thread has asked for it.
-    void sampleCompletion();
+    void sampleCompletion()
+    {
+        if (completionWanted.load(std::memory_order_relaxed))
+            takeCompletion();
+    }
 
     // The drawing thread.
     /// The most rows that an action of the chain has handed on.
@@ -47,6 +51,8 @@ public:
     std::optional<double> completion();
 
 private:
+    void takeCompletion();
+
     static constexpr double noEstimate = std::numeric_limits<double>::quiet_NaN();
 
     std::atomic<const ActionItem*> running = nullptr;
