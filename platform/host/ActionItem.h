@@ -96,7 +96,8 @@ public:
     void setRowReadyForOutput(int) { rowReady = true; }
     bool isRunning() const { return globalParameters->isRunning(); }
     /// Tells the progress line what the action does while no row moves, as "writing 't.gpkg'", until the
-    /// host's call that it is in returns: a step, `init` or `closeRun`.
+    /// host's call that it is in returns: a step, `init` or `closeRun`. On the run's thread, as the action's
+    /// code runs.
     void namePhase(const QString& phase);
 
     GlobalParameters* const globalParameters;
