@@ -1,6 +1,7 @@
 #include "host/ActionItem.h"
 
 #include "host/MainUI.h"
+#include "host/Secrets.h"
 
 #include <QDateTime>
 #include <QPixmap>
@@ -24,6 +25,12 @@ SpeakingAction::~SpeakingAction()
 const ActionItem* SpeakingAction::current()
 {
     return speakingAction;
+}
+
+void ActionItem::Call::forgetPhase()
+{
+    action.flow.namedPhase = false;
+    action.flow.activity->forget(&action);
 }
 
 ActionItem::ActionItem(XMLNode node, GlobalParameters* parameters)
@@ -100,8 +107,10 @@ QString ActionItem::expandDataFile(const QString& fileName) const
 
 OneRow* ActionItem::getNextRowFromInPin(int pin)
 {
-    if (ActionItem* source = getActionItemOnInPin(pin))
+    if (ActionItem* source = getActionItemOnInPin(pin)) {
+        flow.hasPulled = true;
         return source->produceRow();
+    }
     if (isRunning())
         failRun(QString("nothing is wired to its input pin %1").arg(pin));
     return nullptr;
@@ -111,22 +120,33 @@ OneRow* ActionItem::produceRow()
 {
     while (!flow.ended && isRunning()) {
         rowReady = false;
+        flow.hasStepped = true;
         {
-            const SpeakingAction speaking(this);
+            const Call call(*this);
             flow.ended = runFunction(this) != 0;
         }
         if (flow.ended && hasError)
             globalParameters->runningState = RunningState::Failed;
-        if (flow.heartbeat)
-            flow.heartbeat();
+        if (flow.activity)
+            flow.activity->sampleCompletion();
         if (rowReady && isRunning() && keepsItsColumns()) {
             ++flow.rowCount;
+            if (flow.activity)
+                flow.activity->handedOn(flow.rowCount);
             if (flow.tap)
                 flow.tap(outputRow);
             return &outputRow;
         }
     }
     return nullptr;
+}
+
+void ActionItem::namePhase(const QString& phase)
+{
+    if (!flow.activity)
+        return;
+    flow.activity->name(this, withKeptSecretsMasked(phase));
+    flow.namedPhase = true;
 }
 
 bool ActionItem::keepsItsColumns()

@@ -2,6 +2,7 @@
 
 #include "host/GlobalParameters.h"
 #include "host/OneRow.h"
+#include "host/RunActivity.h"
 #include "host/XMLNode.h"
 
 #include <functional>
@@ -11,6 +12,22 @@ class QPixmap;
 class QTextStream;
 class UpdateClassWidget;
 class QWidget;
+class ActionItem;
+
+/// While it lives, what this thread logs comes from that action, or from the host for null, so that the
+/// terminal can say who wrote a line.
+class SpeakingAction {
+public:
+    explicit SpeakingAction(const ActionItem* action);
+    ~SpeakingAction();
+    SpeakingAction(const SpeakingAction&) = delete;
+    SpeakingAction& operator=(const SpeakingAction&) = delete;
+
+    static const ActionItem* current();
+
+private:
+    const ActionItem* previous;
+};
 
 /// The base of every action: what the host asks of it, and how it gets and hands on rows.
 class ActionItem {
@@ -78,6 +95,10 @@ public:
     /// The row leaves when the step returns, so its cells may still be filled.
     void setRowReadyForOutput(int) { rowReady = true; }
     bool isRunning() const { return globalParameters->isRunning(); }
+    /// Tells the progress line what the action does while no row moves, as "writing 't.gpkg'", until the
+    /// host's call that it is in returns: a step, `init` or `closeRun`. On the run's thread, as the action's
+    /// code runs.
+    void namePhase(const QString& phase);
 
     GlobalParameters* const globalParameters;
     Kind kind = Kind::Operator;
@@ -103,10 +124,42 @@ private:
     struct Flow {
         bool ended = false;
         bool isConsumed = false;
+        bool hasStepped = false;
+        bool hasPulled = false;
         quint64 rowCount = 0;
         PinOutMetaData columns;
         std::function<void(const OneRow&)> tap;
-        std::function<void()> heartbeat;
+        std::function<void(const OneRow&)> atEnd;
+        RunActivity* activity = nullptr;
+        bool namedPhase = false;
+    };
+
+    /// While it lives, the action's code runs: what it logs is its own, and the progress line knows it.
+    class Call {
+    public:
+        // In the header, so that a step pays no call for them.
+        explicit Call(ActionItem& action) : action(action), speaking(&action)
+        {
+            if (action.flow.activity)
+                previous = action.flow.activity->enter(&action);
+        }
+        ~Call()
+        {
+            if (RunActivity* activity = action.flow.activity) {
+                activity->leave(previous);
+                if (action.flow.namedPhase)
+                    forgetPhase();
+            }
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        void forgetPhase();
+
+        ActionItem& action;
+        const SpeakingAction speaking;
+        const ActionItem* previous = nullptr;
     };
 
     OneRow* produceRow();
@@ -118,19 +171,4 @@ private:
     OneRow outputRow;
     bool rowReady = false;
     Flow flow;
-};
-
-/// While it lives, what this thread logs comes from that action, or from the host for null, so that the
-/// terminal can say who wrote a line.
-class SpeakingAction {
-public:
-    explicit SpeakingAction(const ActionItem* action);
-    ~SpeakingAction();
-    SpeakingAction(const SpeakingAction&) = delete;
-    SpeakingAction& operator=(const SpeakingAction&) = delete;
-
-    static const ActionItem* current();
-
-private:
-    const ActionItem* previous;
 };

@@ -39,16 +39,19 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() || c == '_';
 }
 
+bool beginsAlone(const QString& text, int start, const QString& secret)
+{
+    return start == 0 || !isWordCharacter(secret.front()) || !isWordCharacter(text[start - 1]);
+}
+
 /// Whether the secret at `start` is a word of its own, or borders on no word where it begins or ends
 /// with a word character.
 bool standsAlone(const QString& text, int start, const QString& secret)
 {
     const int end = start + secret.size();
-    const bool freeBefore =
-        start == 0 || !isWordCharacter(secret.front()) || !isWordCharacter(text[start - 1]);
     const bool freeAfter =
         end == text.size() || !isWordCharacter(secret.back()) || !isWordCharacter(text[end]);
-    return freeBefore && freeAfter;
+    return beginsAlone(text, start, secret) && freeAfter;
 }
 
 QString withSecretMasked(const QString& text, const QString& secret)
@@ -70,6 +73,53 @@ bool isLonger(const QString& a, const QString& b)
     return a.size() > b.size();
 }
 
+/// Whether a message may have cut a quoted text off before `at`: at the end of the text or of a line, before
+/// "..." or before a quote, as a server does that quotes only the first characters of a statement.
+bool isCut(const QString& text, int at)
+{
+    if (at == text.size())
+        return true;
+    const QChar next = text[at];
+    return next == '\n' || next == '\r' || next == '\'' || next == '"' || next == QChar(0x2026) ||
+           text.midRef(at, 3) == QLatin1String("...");
+}
+
+/// The length of the longest beginning of a secret, shorter than the secret, that ends at `end` and stands
+/// alone where it begins (what follows a cut borders on no word); 0 when there is none. A beginning of fewer
+/// characters tells too little to hide.
+int cutSecretBefore(const QString& text, int end, const QStringList& secrets)
+{
+    constexpr int shortestBeginning = 4;
+    int longest = 0;
+    for (const QString& secret : secrets) {
+        for (int length = std::min<int>(secret.size() - 1, end); length > longest; --length) {
+            const int start = end - length;
+            if (length >= shortestBeginning && text.midRef(start, length) == secret.leftRef(length) &&
+                beginsAlone(text, start, secret))
+                longest = length;
+        }
+    }
+    return longest;
+}
+
+/// Each beginning of a secret that a message has cut off, masked.
+QString withCutSecretsMasked(const QString& text, const QStringList& secrets)
+{
+    QString result;
+    int copied = 0;
+    for (int end = 1; end <= text.size(); ++end) {
+        if (!isCut(text, end))
+            continue;
+        const int length = cutSecretBefore(text, end, secrets);
+        if (length == 0 || end - length < copied)
+            continue;
+        result += text.midRef(copied, end - length - copied);
+        result += passwordMask;
+        copied = end;
+    }
+    return copied == 0 ? text : result + text.midRef(copied);
+}
+
 /// The longest first, so that a secret inside another does not leave the rest of that one shown.
 QString withLongestFirstMasked(const QString& text, const QStringList& secrets)
 {
@@ -77,7 +127,7 @@ QString withLongestFirstMasked(const QString& text, const QStringList& secrets)
     for (const QString& secret : secrets)
         if (!secret.isEmpty() && secret != passwordMask)
             result = withSecretMasked(result, secret);
-    return result;
+    return secrets.isEmpty() ? result : withCutSecretsMasked(result, secrets);
 }
 
 /// Each password of a connection string, or of a message that quotes one, replaced by `change(keyword,

@@ -17,10 +17,11 @@ const char* const Arguments::help =
     "\n"
     "  --set NAME=VALUE        gives ${NAME} a value, which is never saved\n"
     "  --print ID              writes the rows that leave that action to standard output, as CSV\n"
-    "  --no-writes             asks the database writers to write nothing\n"
+    "  --no-writes             asks the database writers to write nothing, writeSQLite's file included\n"
     "  --verbose               also logs information and details, beside errors and warnings\n"
     "  --action ID             starts with the panel of that action, not of the first\n"
-    "  --screenshot FILE.png   saves a picture of the window and exits; needs no display\n"
+    "  --screenshot FILE.png   saves a picture of the window and exits; needs no display. The name's ending\n"
+    "                          gives the kind of picture: .png, .jpg, .bmp, ...\n"
     "\n"
     "Exit status: 0 done, perhaps with warnings; 1 the run failed or was stopped, an output could not be\n"
     "written, or there is no display; 2 bad arguments or a bad graph file.\n";

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageWriter>
 
 #include <csignal>
 #include <cstdio>
@@ -63,6 +64,14 @@ private:
     static inline std::atomic<bool> stopping = false;
 };
 
+QStringList picturesWritten()
+{
+    QStringList suffixes;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        suffixes.append(QString::fromLatin1(format));
+    return suffixes;
+}
+
 ExitStatus flushOutput()
 {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
@@ -79,11 +88,13 @@ GraphRun::Outcome run(Graph& graph, ActionItem* printed, bool verbose)
     if (Terminal::isInteractive())
         run.onProgress([&](const Progress& progress) { terminal.showProgress(progress); });
     if (printed) {
-        run.watch(*printed, [&](const OneRow& row) {
-            terminal.eraseProgress();
-            if (!printer.print(row))
-                graph.parameters.stop();
-        });
+        run.watch(
+            *printed,
+            [&](const OneRow& row) {
+                if (!terminal.besideProgress([&] { return printer.print(row); }))
+                    graph.parameters.stop();
+            },
+            [&](const OneRow& row) { terminal.besideProgress([&] { return printer.printHeader(row); }); });
     }
     return run.execute();
 }
@@ -94,6 +105,13 @@ ExitStatus leave(ExitStatus status, const QString& message)
 {
     std::fprintf(stderr, "quorvela-host: %s\n", qUtf8Printable(message.trimmed()));
     return status;
+}
+
+ExitStatus helpCommand()
+{
+    std::fputs(Arguments::usage, stdout);
+    std::fputs(Arguments::help, stdout);
+    return flushOutput();
 }
 
 ExitStatus listCommand(const Palette& palette)
@@ -129,12 +147,19 @@ ExitStatus editCommand(Graph& graph, const Arguments& arguments, const QDir& sta
     if (arguments.actionId && !chosen)
         return leave(ExitBadInput, QString("--action: no action has the id %1").arg(*arguments.actionId));
 
+    const bool isPicture = !arguments.screenshotPath.isEmpty();
+    const QByteArray format = QFileInfo(arguments.screenshotPath).suffix().toLower().toLatin1();
+    if (isPicture && !QImageWriter::supportedImageFormats().contains(format))
+        return leave(ExitBadInput,
+                     QString("--screenshot: cannot write a picture named '%1'; its name must end in "
+                             "one of: .%2")
+                         .arg(arguments.screenshotPath, picturesWritten().join(", .")));
+
     EditWindow window(graph, startDir.absoluteFilePath(arguments.graphPath));
     for (const QString& warning : graph.warnings)
         MainUI::addLog(LogWarning, warning);
     if (!graph.actions.empty())
         window.select(chosen ? *chosen : *graph.actions.front());
-    const bool isPicture = !arguments.screenshotPath.isEmpty();
     window.setAttribute(Qt::WA_DontShowOnScreen, isPicture);
     window.show();
     if (!isPicture)
@@ -142,7 +167,7 @@ ExitStatus editCommand(Graph& graph, const Arguments& arguments, const QDir& sta
 
     QApplication::processEvents();
     window.showPendingLog();
-    if (window.grab().save(startDir.absoluteFilePath(arguments.screenshotPath), "PNG"))
+    if (window.grab().save(startDir.absoluteFilePath(arguments.screenshotPath), format.constData()))
         return ExitDone;
     return leave(ExitFailed, QString("cannot write '%1'").arg(arguments.screenshotPath));
 }

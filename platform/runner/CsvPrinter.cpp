@@ -6,13 +6,8 @@ bool CsvPrinter::print(const OneRow& row)
 {
     const int count = row.numberOfColumns();
     line.clear();
-    if (!columns || !columns->hasColumnsOf(row.metaData())) {
-        columns = row.metaData();
-        for (int i = 0; i < count; ++i) {
-            appendText(row.colName(i));
-            line += i + 1 < count ? ',' : '\n';
-        }
-    }
+    if (!columns || !columns->hasColumnsOf(row.metaData()))
+        appendHeader(row);
     for (int i = 0; i < count; ++i) {
         if (!row.isMissing(i)) {
             if (row.getMetaType(i).isText())
@@ -22,6 +17,29 @@ bool CsvPrinter::print(const OneRow& row)
         }
         line += i + 1 < count ? ',' : '\n';
     }
+    return write();
+}
+
+bool CsvPrinter::printHeader(const OneRow& row)
+{
+    line.clear();
+    if (!columns && row.numberOfColumns() > 0)
+        appendHeader(row);
+    return write();
+}
+
+void CsvPrinter::appendHeader(const OneRow& row)
+{
+    columns = row.metaData();
+    const int count = row.numberOfColumns();
+    for (int i = 0; i < count; ++i) {
+        appendText(row.colName(i));
+        line += i + 1 < count ? ',' : '\n';
+    }
+}
+
+bool CsvPrinter::write()
+{
     return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
 }
 

@@ -10,8 +10,13 @@ class CsvPrinter {
 public:
     /// False when standard output takes no more.
     bool print(const OneRow& row);
+    /// Writes the header of the row's columns unless a row has been printed; nothing for a row without
+    /// columns.
+    bool printHeader(const OneRow& row);
 
 private:
+    void appendHeader(const OneRow& row);
+    bool write();
     void appendText(const QString& text);
     void appendTextCell(Cell cell);
 

@@ -15,7 +15,8 @@ void Terminal::logFrom(const ActionItem* speaker, int level, const QString& text
 {
     if (level > LogWarning && !verbose)
         return;
-    eraseProgress();
+    const std::lock_guard lock(mutex);
+    eraseProgressLine();
     // A message that names its action already, as a refusal of its settings does, is not named twice.
     const QString label = speaker ? speaker->label() + ": " : QString();
     const QString prefix = text.contains(label) ? QString() : label;
@@ -25,11 +26,19 @@ void Terminal::logFrom(const ActionItem* speaker, int level, const QString& text
 
 void Terminal::showProgress(const Progress& progress)
 {
-    std::fprintf(stderr, "\r%s\033[K", qUtf8Printable(progress.text()));
+    const QByteArray line = progress.text().toUtf8();
+    const std::lock_guard lock(mutex);
+    std::fprintf(stderr, "\r%s\033[K", line.constData());
     showsProgress = true;
 }
 
 void Terminal::eraseProgress()
+{
+    const std::lock_guard lock(mutex);
+    eraseProgressLine();
+}
+
+void Terminal::eraseProgressLine()
 {
     if (std::exchange(showsProgress, false))
         std::fputs("\r\033[K", stderr);

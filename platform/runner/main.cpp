@@ -77,11 +77,8 @@ int main(int argc, char** argv)
     Arguments arguments;
     if (const QString problem = arguments.parse(words); !problem.isEmpty())
         return leave(ExitBadInput, problem + '\n' + Arguments::usage);
-    if (arguments.command == "help") {
-        std::fputs(Arguments::usage, stdout);
-        std::fputs(Arguments::help, stdout);
-        return ExitDone;
-    }
+    if (arguments.command == "help")
+        return helpCommand();
 
     const std::unique_ptr<QCoreApplication> application = makeApplication(arguments, argc, argv);
     if (!application)

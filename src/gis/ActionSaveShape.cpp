@@ -236,6 +236,7 @@ bool ActionSaveShape::exportTable()
         return fail("Error SQLite: " + sqliteErrorText(code));
 
     const QString path = expandFile(fileName);
+    namePhase("writing '" + QFileInfo(path).fileName() + "'");
     if (createDir)
         QDir().mkpath(QFileInfo(path).path());
     // The user's statement knows the table by the user's name.

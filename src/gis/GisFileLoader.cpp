@@ -143,6 +143,7 @@ bool GisFileLoader::openFreshDatabase()
 QString GisFileLoader::loadFile(const QString& path, const OneRow* input)
 {
     sqlite3* database = run->database.get();
+    namePhase("reading '" + QFileInfo(path).fileName() + "'");
     Layer layer;
     layer.fileName = path;
     if (const QString problem = importFile(layer, database, input); !problem.isEmpty())

@@ -1,6 +1,6 @@
 #include "host/Secrets.h"
 #include "host/GraphRun.h"
-#include "support/Workbench.h"
+#include "support/Databases.h"
 
 using testing::ElementsAre;
 using testing::Not;
@@ -50,6 +50,25 @@ TEST(Passwords, AreMaskedWhereTheyStandAndNotInsideOtherWords)
         EXPECT_EQ(withSecretsMasked(c.text, c.secrets), c.masked) << c.text;
 }
 
+TEST(Passwords, TheBeginningOfOneIsMaskedWhereAMessageCutsItOff)
+{
+    const QStringList secrets{"topsecret123"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"near 'aaaa topsec...' at line 1", "near 'aaaa ********...' at line 1"},
+        {"near 'aaaa topsec…' at line 1", "near 'aaaa ********…' at line 1"},
+        {"value 'topsecret1' refused", "value '********' refused"},
+        {"cannot read (tops", "cannot read (********"},
+        {"line topse\nnext \"topsecr\"", "line ********\nnext \"********\""},
+        // Too short to tell anything, inside a longer word, or not cut off.
+        {"top... xtopsec... topsecrets tops ok", "top... xtopsec... topsecrets tops ok"},
+        {"'topsecret123' topsecret123...", "'********' ********..."},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(withSecretsMasked(text, secrets), masked) << text;
+    EXPECT_EQ(withSecretsMasked("abc ab... '/hom' /home", {"abc", "/home/me"}),
+              "******** ab... '********' ********");
+}
+
 TEST(Variables, TextFromRowsIsNotExpandedFromTheEnvironment)
 {
     Workbench bench;
@@ -97,3 +116,22 @@ TEST(Variables, AValueFromTheEnvironmentOrAPasswordNeverReachesTheLog)
     EXPECT_THAT(bench.logged.at(LogInfo),
                 ElementsAre("readSQLite #3: 1 Columns:\nselect * from t where pw = '********'"));
 }
+
+namespace {
+
+using CutMessages = DatabaseTest;
+
+} // namespace
+
+TEST_P(CutMessages, ShowNoBeginningOfAValueFromTheEnvironment)
+{
+    // The server quotes only the first 80 characters of the statement near the error.
+    qputenv("HOST_CUT_SECRET", "topsecret123");
+    const RunResult result = bench.run("<readODBC id='1' odbcname='db'><sql>select 1 frm '" +
+                                       QString(69, 'a') + " ${HOST_CUT_SECRET} end'</sql></readODBC>");
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.all(), Has(QString(69, 'a') + " ********...'"));
+    EXPECT_THAT(result.all(), Not(Has("tops")));
+}
+
+ON_ENGINES(CutMessages, Engine::MariaDB);

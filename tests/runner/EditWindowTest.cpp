@@ -198,6 +198,20 @@ TEST(EditCommand, TakesAScreenshotWithoutADisplay)
     const ProgramResult result = edit({"--action", "7", "--set", "a=b", "--screenshot", "shot.png"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_GT(QImage(bench.path("shot.png")).width(), 500);
+    EXPECT_TRUE(bench.readFile("shot.png").startsWith("\x89PNG"));
+
+    // The picture is of the kind that its name says.
+    EXPECT_EQ(edit({"--screenshot", "shot.JPG"}).exitCode, 0);
+    EXPECT_TRUE(bench.readFile("shot.JPG").startsWith("\xff\xd8\xff"));
+    for (const char* name : {"shot.txt", "shot"}) {
+        const ProgramResult refused = edit({"--screenshot", name});
+        EXPECT_EQ(refused.exitCode, 2) << name;
+        EXPECT_THAT(
+            refused.err,
+            Has(QString("cannot write a picture named '%1'; its name must end in one of: ").arg(name)))
+            << name;
+        EXPECT_FALSE(QFile::exists(bench.path(name)));
+    }
 
     EXPECT_EQ(edit({"--action", "8", "--screenshot", "shot.png"}).exitCode, 2);
     EXPECT_EQ(edit({"--screenshot", "missing/shot.png"}).exitCode, 1);

@@ -87,6 +87,38 @@ TEST_F(HostCommands, PrintsRowsAsExactCsv)
         "\"a\"\"\",\"x\"\n\"é \"\"😀\"\",\n\",0.30000000000000004\n\"\",1000000\n,\n\"1\",-1e+300\n\"\"\"a\"\" b\"\"\"\"\",2\n");
 }
 
+TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
+{
+    // A result without rows is still a CSV with a header.
+    const ProgramResult empty =
+        runHost({"run", graph(reader(1, "select 1 as a, 'x' as [b\"] where 0")), "--print", "1"});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "\"a\",\"b\"\"\"\n");
+    EXPECT_EQ(empty.err, "");
+
+    const ProgramResult nothing = runHost({"run", graph("")});
+    EXPECT_EQ(nothing.exitCode, 0);
+    EXPECT_EQ(nothing.err, "Warning: the graph has no actions, so nothing ran.\n");
+
+    // loadShape reads the file that it names, not its input, unless it is set to.
+    const QString points = reader(1, "select 'POINT(1 2)' as geometry, 'p.shp' as filePath");
+    ASSERT_EQ(runHost({"run", graph(points + "<saveShapeGIS id='2' geometryFormat='2' fileName='p.shp'/>",
+                                    "<Wire from='1' to='2'/>")})
+                  .exitCode,
+              0);
+    for (const char* mode : {"0", "1"}) {
+        const QString loader = QString("<loadShape id='2' mode='%1' fileName='p.shp'/>").arg(mode);
+        const ProgramResult loaded =
+            runHost({"run", graph(points + loader, "<Wire from='1' to='2'/>"), "--print", "2"});
+        EXPECT_EQ(loaded.exitCode, 0) << mode;
+        EXPECT_THAT(loaded.out, Has("1,\"p.shp\",")) << mode;
+        EXPECT_EQ(loaded.err,
+                  *mode == '1' ? ""
+                               : "Warning: loadShape #2 read nothing from its input pin 0, so readSQLite #1 "
+                                 "did not run: the action does not read that pin as it is set.\n");
+    }
+}
+
 TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironment)
 {
     for (const char* name : {"A", "B", "C"})
@@ -100,6 +132,21 @@ TEST_F(HostCommands, VariablesComeFromTheCommandLineThenTheGraphThenTheEnvironme
     EXPECT_FALSE(QFile::exists(expected));
     EXPECT_THAT(runHost({"run", path, "--set", "A=x=y", "--verbose"}).err, Has("CREATE TABLE"));
     EXPECT_TRUE(QFile::exists(expected));
+}
+
+TEST_F(HostCommands, NoWritesKeepsTheDatabaseWritersFromTheirFilesButNotSaveShapeGIS)
+{
+    const QString points = reader(1, "select 'POINT(1 2)' as geometry");
+    const std::tuple<QString, const char*, bool> cases[] = {
+        {writer(2), "out.db", false},
+        {"<saveShapeGIS id='2' geometryFormat='2' fileName='out.shp'/>", "out.shp", true},
+    };
+    for (const auto& [written, file, isWritten] : cases) {
+        const ProgramResult result =
+            runHost({"run", graph(points + written, "<Wire from='1' to='2'/>"), "--no-writes"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(QFile::exists(bench.path(file)), isWritten) << file;
+    }
 }
 
 TEST_F(HostCommands, EachLineNamesItsActionAndNoValueFromTheEnvironmentShows)
@@ -260,6 +307,36 @@ TEST_F(HostCommands, ASignalOrAFullOutputEndsAnEndlessRunWithOne)
         EXPECT_EQ(host.exitCode(), 1);
         EXPECT_THAT(host.readAllStandardError(), Has(signal ? "stopped" : "cannot write to standard output"));
     }
+}
+
+TEST_F(HostCommands, EveryCommandSaysWhenItCannotWriteItsOutput)
+{
+    const QString path = graph(reader(1, "select 1 as a"));
+    for (const QStringList& arguments :
+         {QStringList{"help"}, {"list"}, {"save", path}, {"run", path, "--print", "1"}}) {
+        QProcess host;
+        host.setStandardOutputFile("/dev/full");
+        host.start(hostProgram(), arguments);
+        ASSERT_TRUE(host.waitForFinished());
+        EXPECT_EQ(host.exitCode(), 1) << arguments[0];
+        EXPECT_EQ(host.readAllStandardError(), "quorvela-host: cannot write to standard output\n")
+            << arguments[0];
+    }
+}
+
+TEST_F(HostCommands, OnATerminalTheClockGoesOnWhileNoRowMoves)
+{
+    // The script works for a while before it gives the SQL of the first row.
+    const QString script = "function getSQL(i) { var t = Date.now(); while (2600 > Date.now() - t) {} "
+                           "return i == 0 ? 'select 1 as a' : ''; }";
+    const QString path = graph("<readSQLite id='1' mode='1' fileName=':memory:'><javascript>" + script +
+                               "</javascript></readSQLite>");
+    const ProgramResult result = runHostOnTerminal({"run", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    // A line of the log first erases the progress line.
+    for (const char* line : {"\rreadSQLite #1: 0 rows, 0:01\033[K", "\rreadSQLite #1: 0 rows, 0:02\033[K",
+                             "\033[K\r\033[KreadSQLite #1: ReadSQLite: About to execute"})
+        EXPECT_THAT(result.err, Has(line));
 }
 
 TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASecondSignal)

@@ -4,7 +4,14 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -38,6 +45,39 @@ QString hostProgram()
 ProgramResult runHost(const QStringList& arguments)
 {
     return runProgram(hostProgram(), arguments);
+}
+
+ProgramResult runHostOnTerminal(const QStringList& arguments)
+{
+    std::vector<QByteArray> words{hostProgram().toLocal8Bit()};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return {-1, {}, QString("forkpty: ") + std::strerror(errno)};
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    QByteArray text;
+    char buffer[4096];
+    // The end of the output is an error, EIO, once the host has closed the terminal.
+    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) != 0;) {
+        if (count > 0)
+            text.append(buffer, int(count));
+        else if (errno != EINTR)
+            break;
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, QString::fromUtf8(text)};
 }
 
 ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes)

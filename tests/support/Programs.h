@@ -17,6 +17,10 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments);
 QString hostProgram();
 ProgramResult runHost(const QStringList& arguments);
 
+/// Runs the host on a terminal of its own; `err` holds all that it wrote there, in the terminal's line
+/// endings.
+ProgramResult runHostOnTerminal(const QStringList& arguments);
+
 /// Runs the host as on a disk that is full once a file holds `kibibytes`: a write beyond that fails.
 ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes);
 /// Runs the graph, printing the rows that leave the action `printed`, and sends the signal once `rows` of
