@@ -4,6 +4,9 @@
 
 #include "host/GraphRun.h"
 
+#include <csignal>
+#include <thread>
+
 namespace {
 
 QString upsert(const QString& attributes, const QString& content = {})
@@ -182,18 +185,45 @@ TEST_P(UpsertOleDBServer, RowsLeaveInTheOrderTheOutputDeclares)
     }
 }
 
+/// Kills each server process that serves a session other than the caller's, as a crash would, and returns
+/// when they are gone. The server then ends its other sessions too, and starts afresh.
+void killSessionsWithoutAWord(TestDatabase& db)
+{
+    const Rows sessions = db.query("select pid from pg_stat_activity where datname=current_database() and "
+                                   "backend_type='client backend' and pid<>pg_backend_pid()")
+                              .rows;
+    for (const Row& session : sessions) {
+        const pid_t pid = session[0].text().toInt();
+        ::kill(pid, SIGKILL);
+        for (int wait = 0; wait < 500 && ::kill(pid, 0) == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
 {
-    PrivateServer server(GetParam());
-    TestDatabase mortal(server);
-    mortal.execute("CREATE TABLE t(id INTEGER, v VARCHAR(5))");
-    mortal.addLink(bench);
-    ActionItem& action =
-        bench.add(upsert("rowSetBufferSize='2' commitInterval='100' errorMode='2'"), {numbered(6)});
-    GraphRun run(bench.graph);
-    run.watch(action, [&](const OneRow&) { server.kill(); });
-    EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-    EXPECT_THAT(bench.logged.warnings(), Has("OleDBError"));
+    // A session whose process dies without a word is the hard case: its driver then forgets the transaction,
+    // and would answer the commit with success. MariaDB's server always dies so here.
+    for (const bool silently : {false, true}) {
+        if (silently && GetParam() != Engine::PostgreSQL)
+            continue;
+        SCOPED_TRACE(silently ? "the session's process is killed" : "the server is killed");
+        PrivateServer server(GetParam());
+        TestDatabase mortal(server);
+        mortal.execute("CREATE TABLE t(id INTEGER, v VARCHAR(5))");
+        mortal.addLink(bench);
+        ActionItem& action =
+            bench.add(upsert("rowSetBufferSize='2' commitInterval='100' errorMode='2'"), {numbered(6)});
+        GraphRun run(bench.graph);
+        // The first block is written, not committed, when its first row leaves.
+        run.watch(action, [&, done = false](const OneRow&) mutable {
+            if (!std::exchange(done, true))
+                silently ? killSessionsWithoutAWord(mortal) : server.kill();
+        });
+        bench.logged = {};
+        EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed) << bench.logged.all().toStdString();
+        EXPECT_THAT(bench.logged.warnings(), Has("rolled back all rows since the last commit"));
+    }
 }
 ON_ENGINES(UpsertOleDBServer, Engine::PostgreSQL, Engine::MariaDB);
 
