@@ -4,9 +4,6 @@
 
 #include "host/GraphRun.h"
 
-#include <csignal>
-#include <thread>
-
 namespace {
 
 QString upsert(const QString& attributes, const QString& content = {})
@@ -185,21 +182,6 @@ TEST_P(UpsertOleDBServer, RowsLeaveInTheOrderTheOutputDeclares)
     }
 }
 
-/// Kills each server process that serves a session other than the caller's, as a crash would, and returns
-/// when they are gone. The server then ends its other sessions too, and starts afresh.
-void killSessionsWithoutAWord(TestDatabase& db)
-{
-    const Rows sessions = db.query("select pid from pg_stat_activity where datname=current_database() and "
-                                   "backend_type='client backend' and pid<>pg_backend_pid()")
-                              .rows;
-    for (const Row& session : sessions) {
-        const pid_t pid = session[0].text().toInt();
-        ::kill(pid, SIGKILL);
-        for (int wait = 0; wait < 500 && ::kill(pid, 0) == 0; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
 {
     // A session whose process dies without a word is the hard case: its driver then forgets the transaction,
@@ -218,7 +200,7 @@ TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
         // The first block is written, not committed, when its first row leaves.
         run.watch(action, [&, done = false](const OneRow&) mutable {
             if (!std::exchange(done, true))
-                silently ? killSessionsWithoutAWord(mortal) : server.kill();
+                silently ? PrivateServer::killSessionsWithoutAWord(mortal) : server.kill();
         });
         bench.logged = {};
         EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed) << bench.logged.all().toStdString();
