@@ -31,31 +31,58 @@ QString sqlStateOf(IErrorRecords& records, unsigned i)
     return fromOleText(state.get());
 }
 
-void logRecords(IErrorRecords& records, const char* label, int step)
+/// Logs the records when there is a label. Gives the SQL state of each record that has one.
+QStringList readRecords(IErrorRecords& records, const char* label, int step)
 {
+    QStringList states;
     unsigned count = 0;
     if (FAILED(records.GetRecordCount(&count)))
-        return;
+        return states;
     for (unsigned i = 0; i < count; ++i) {
         ComPtr<IErrorInfo> error;
         ERRORINFO basics;
-        if (!FAILED(records.GetErrorInfo(i, GetUserDefaultLCID(), error.put())) && error &&
-            !FAILED(records.GetBasicErrorInfo(i, &basics)))
-            logError(*error.get(), basics.hrError, sqlStateOf(records, i), label, step);
+        if (FAILED(records.GetErrorInfo(i, GetUserDefaultLCID(), error.put())) || !error ||
+            FAILED(records.GetBasicErrorInfo(i, &basics)))
+            continue;
+        const QString state = sqlStateOf(records, i);
+        if (label)
+            logError(*error.get(), basics.hrError, state, label, step);
+        if (!state.isEmpty())
+            states.append(state);
     }
+    return states;
 }
 
-} // namespace
-
-void displayOleDBError(HRESULT result, const char* label, int step)
+QStringList takeError(HRESULT result, const char* label, int step)
 {
     ComPtr<IErrorInfo> error;
     ComPtr<IErrorRecords> records;
     GetErrorInfo(0, error.put());
-    if (!error)
-        MainUI::addLog(LogWarning, heading(result, label) + QString("  - Line: %1\n").arg(step));
-    else if (FAILED(error.query(records)))
+    if (!error) {
+        if (label)
+            MainUI::addLog(LogWarning, heading(result, label) + QString("  - Line: %1\n").arg(step));
+        return {};
+    }
+    if (!FAILED(error.query(records)))
+        return readRecords(*records.get(), label, step);
+    if (label)
         logError(*error.get(), result, {}, label, step);
-    else
-        logRecords(*records.get(), label, step);
+    return {};
+}
+
+} // namespace
+
+QStringList displayOleDBError(HRESULT result, const char* label, int step)
+{
+    return takeError(result, label, step);
+}
+
+QStringList takeOleDBErrorStates()
+{
+    return takeError(S_OK, nullptr, 0);
+}
+
+bool isConnectionLostState(const QString& sqlState)
+{
+    return sqlState.startsWith("08");
 }

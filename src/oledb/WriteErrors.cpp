@@ -2,6 +2,8 @@
 
 #include "connections/OleDBErrors.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int reportsOfOneKind = 50;
@@ -25,9 +27,19 @@ bool WriteErrors::endsRun(HRESULT result, int step)
     if (isStopped()) // the stop has interrupted the call
         return true;
     const bool isData = isDataError(result);
+    bool isReported = false;
+    QStringList states;
+    reportCapped(isData ? dataErrors : criticalErrors, [&] {
+        isReported = true;
+        states = displayOleDBError(result, upsertLabel, step);
+    });
+    if (!isReported)
+        states = takeOleDBErrorStates();
+    // No later row could be written, and a run that went on would end as if it had done its work.
+    if (std::ranges::any_of(states, isConnectionLostState))
+        return action.fail("ERROR upsertOleDB: the connection to the database is lost.\n");
     const bool goesOn = isData ? action.errorMode != ActionUpsertOleDB::AbortAlways
                                : action.errorMode == ActionUpsertOleDB::AbortNever;
-    reportCapped(isData ? dataErrors : criticalErrors, [&] { displayOleDBError(result, upsertLabel, step); });
     action.hasWarning |= isData || goesOn;
     return !goesOn && action.fail();
 }

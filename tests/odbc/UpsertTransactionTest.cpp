@@ -116,25 +116,32 @@ ON_ENGINES(UpsertTransactionOnPostgreSQL, Engine::PostgreSQL);
 
 using UpsertOnDyingServer = testing::TestWithParam<Engine>;
 
-// Rows that are sent alone are the hard case: a failed row does not end the run by itself.
+// Rows that are sent alone are the hard case: a failed row does not end the run by itself. So is a session
+// whose server process dies without a word: PostgreSQL's driver then forgets its transaction, and would
+// answer the commit with success.
 TEST_P(UpsertOnDyingServer, FailsWithTheReason)
 {
-    PrivateServer server(GetParam());
-    TestDatabase db(server);
-    db.execute("create table t (id integer primary key, v text)");
-    Workbench bench;
-    db.addLink(bench);
-    ActionItem& action = bench.add(upsert(""), {numbered(100)});
-    GraphRun run(bench.graph);
-    int rows = 0;
-    run.watch(action, [&](const OneRow&) {
-        if (++rows == 3)
-            server.kill();
-    });
-    EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-    EXPECT_EQ(rows, 3);
-    EXPECT_THAT(bench.logged.warnings(), Has("'Execute':State:"));
-    EXPECT_THAT(bench.logged.errors(), Has("the connection to the database is lost"));
+    for (const bool silently : {false, true}) {
+        if (silently && GetParam() != Engine::PostgreSQL)
+            continue;
+        SCOPED_TRACE(silently ? "the session's process is killed" : "the server is killed");
+        PrivateServer server(GetParam());
+        TestDatabase db(server);
+        db.execute("create table t (id integer primary key, v text)");
+        Workbench bench;
+        db.addLink(bench);
+        ActionItem& action = bench.add(upsert(silently ? "commitInterval='100'" : ""), {numbered(100)});
+        GraphRun run(bench.graph);
+        int rows = 0;
+        run.watch(action, [&](const OneRow&) {
+            if (++rows == 3)
+                silently ? PrivateServer::killSessionsWithoutAWord(db) : server.kill();
+        });
+        EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
+        EXPECT_EQ(rows, 3);
+        EXPECT_THAT(bench.logged.warnings(), Has("'Execute':State:"));
+        EXPECT_THAT(bench.logged.errors(), Has("the connection to the database is lost"));
+    }
 }
 
 TEST_P(UpsertOnDyingServer, ALostSessionLeavesNoUncommittedRows)

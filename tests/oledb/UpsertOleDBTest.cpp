@@ -184,16 +184,35 @@ TEST_P(UpsertOleDBServer, RowsLeaveInTheOrderTheOutputDeclares)
 
 TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
 {
-    PrivateServer server(GetParam());
-    TestDatabase mortal(server);
-    mortal.execute("CREATE TABLE t(id INTEGER, v VARCHAR(5))");
-    mortal.addLink(bench);
-    ActionItem& action =
-        bench.add(upsert("rowSetBufferSize='2' commitInterval='100' errorMode='2'"), {numbered(6)});
-    GraphRun run(bench.graph);
-    run.watch(action, [&](const OneRow&) { server.kill(); });
-    EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-    EXPECT_THAT(bench.logged.warnings(), Has("OleDBError"));
+    // A session whose process dies without a word is the hard case: its driver then forgets the transaction,
+    // and would answer the commit with success. MariaDB's server always dies so here.
+    for (const bool silently : {false, true}) {
+        for (const bool inTransaction : {true, false}) {
+            if (silently && GetParam() != Engine::PostgreSQL)
+                continue;
+            SCOPED_TRACE(QString(silently ? "the session's process is killed" : "the server is killed") +
+                         (inTransaction ? " in a transaction" : ""));
+            PrivateServer server(GetParam());
+            TestDatabase mortal(server);
+            mortal.execute("CREATE TABLE t(id INTEGER, v VARCHAR(5))");
+            mortal.addLink(bench);
+            ActionItem& action = bench.add(upsert(QString("rowSetBufferSize='2' errorMode='2'") +
+                                                  (inTransaction ? " commitInterval='100'" : "")),
+                                           {numbered(6)});
+            GraphRun run(bench.graph);
+            // The first block is written, and not committed in a transaction, when its first row leaves.
+            run.watch(action, [&, done = false](const OneRow&) mutable {
+                if (!std::exchange(done, true))
+                    silently ? PrivateServer::killSessionsWithoutAWord(mortal) : server.kill();
+            });
+            bench.logged = {};
+            EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed) << bench.logged.all().toStdString();
+            EXPECT_THAT(bench.logged.errors(), Has("the connection to the database is lost"));
+            if (inTransaction) {
+                EXPECT_THAT(bench.logged.warnings(), Has("rolled back all rows since the last commit"));
+            }
+        }
+    }
 }
 ON_ENGINES(UpsertOleDBServer, Engine::PostgreSQL, Engine::MariaDB);
 

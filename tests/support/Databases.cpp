@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -118,6 +119,18 @@ void PrivateServer::kill()
     // PostgreSQL serves each client from a process of its own, which SIGKILL would leave running.
     ::kill(pid_t(process.processId()), engine == Engine::PostgreSQL ? SIGQUIT : SIGKILL);
     process.waitForFinished();
+}
+
+void PrivateServer::killSessionsWithoutAWord(TestDatabase& db)
+{
+    const Table sessions = db.query("select pid from pg_stat_activity where datname=current_database() and "
+                                    "backend_type='client backend' and pid<>pg_backend_pid()");
+    for (const Row& session : sessions.rows) {
+        const pid_t pid = session[0].text().toInt();
+        ::kill(pid, SIGKILL);
+        for (QDeadlineTimer deadline(5000); ::kill(pid, 0) == 0 && !deadline.hasExpired();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 TestDatabase::TestDatabase(Engine engine) : TestDatabase(engine, sharedServerDirectory(engine)) {}

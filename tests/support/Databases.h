@@ -10,6 +10,8 @@
 
 enum class Engine { PostgreSQL, MariaDB, SQLite };
 
+class TestDatabase;
+
 void PrintTo(Engine engine, std::ostream* out);
 
 /// A PostgreSQL or MariaDB server of one test's own, for it to kill. Takes a second or two to start.
@@ -21,6 +23,10 @@ public:
 
     /// Ends it as a crash would, and returns when it is gone.
     void kill();
+    /// Kills the PostgreSQL processes that serve the database's sessions other than its own, as a crash
+    /// would, and returns when they are gone: their clients get no last word. The server then ends its
+    /// other sessions too, and starts afresh.
+    static void killSessionsWithoutAWord(TestDatabase& db);
 
     const Engine engine;
     const QTemporaryDir directory{"/tmp/server.XXXXXX"};

@@ -54,3 +54,8 @@ OdbcDiagnostic lostWorkDiagnostic()
 {
     return {"40000", 0, "The database has rolled back all rows since the last commit."};
 }
+
+OdbcDiagnostic lostConnectionDiagnostic()
+{
+    return {"08S01", 0, "The connection to the database is lost."};
+}

@@ -14,3 +14,4 @@ HRESULT raiseOdbcError(const OdbcDiagnostics& diagnostics, HRESULT otherwise = E
 HRESULT raiseProviderError(HRESULT code, const QString& description);
 
 OdbcDiagnostic lostWorkDiagnostic();
+OdbcDiagnostic lostConnectionDiagnostic();

@@ -199,7 +199,14 @@ RowErrors OdbcWriter::errorsOf(OdbcDiagnostics diagnostics)
     OdbcLink& link = *statement.link;
     for (OdbcDiagnostic& record : diagnostics)
         record.state = stateOf(record, link.connection.driver().kind);
-    link.hasLostWork |= link.hasUncommittedWork && isTransactionLost(link.connection, diagnostics);
+    const bool isLost = isConnectionLost(link.connection, diagnostics);
+    // Not every driver says so with a state of its own.
+    if (isLost && std::ranges::none_of(diagnostics, [](const OdbcDiagnostic& record) {
+            return record.state.startsWith("08");
+        }))
+        diagnostics.push_back(lostConnectionDiagnostic());
+    link.hasLostWork |=
+        link.hasUncommittedWork && (isLost || isTransactionLost(link.connection, diagnostics));
     if (link.hasLostWork)
         diagnostics.insert(diagnostics.begin(), lostWorkDiagnostic());
     return errorRecordsOf(diagnostics);
