@@ -213,8 +213,14 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     QDir(bench.path("")).mkpath(".staged-ended");
     bench.writeFile(".staged-ended/owner", "");
     bench.writeFile(".staged-ended/old-0", "gone");
+    // A run that ended while it made its folder, or while it removed it, left its owner's file.
+    QDir(bench.path("")).mkpath(".staged-making");
+    bench.writeFile(".staged-making/owner.part", "");
+    QDir(bench.path("")).mkpath(".staged-removing");
+    bench.writeFile(".staged-removing/owner", "");
     StagedFiles::recover(bench.path("a.shp"));
-    EXPECT_FALSE(QFileInfo::exists(bench.path(".staged-ended")));
+    for (const char* folder : {".staged-ended", ".staged-making", ".staged-removing"})
+        EXPECT_FALSE(QFileInfo::exists(bench.path(folder))) << folder;
     EXPECT_EQ(bench.readFile(".staged-other/old-0"), "kept");
     QDir(bench.path(".staged-other")).removeRecursively();
     EXPECT_EQ(half.set(), "old");

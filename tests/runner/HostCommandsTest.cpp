@@ -107,7 +107,8 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
                   .exitCode,
               0);
     for (const char* mode : {"0", "1"}) {
-        const QString loader = QString("<loadShape id='2' mode='%1' fileName='p.shp'/>").arg(mode);
+        const QString loader =
+            QString("<loadShape id='2' mode='%1' fileName='p.shp' charset='UTF-8'/>").arg(mode);
         const ProgramResult loaded =
             runHost({"run", graph(points + loader, "<Wire from='1' to='2'/>"), "--print", "2"});
         EXPECT_EQ(loaded.exitCode, 0) << mode;

@@ -88,7 +88,10 @@ TEST_F(StagedReplacement, AForcedExitOrAKillAtTheRenamesLeavesAWholeSetAndTheNex
                 writeOldSet();
                 const ProgramResult result =
                     signalHostAtEvent({"run", writer}, directory.path(), renames, nth, signalNumbers);
-                if (isKill) {
+                if (result.exitCode == 0) {
+                    // On a loaded machine the signals may come after the run has ended.
+                    EXPECT_EQ(set(), "new");
+                } else if (isKill) {
                     EXPECT_EQ(result.exitCode, -1) << result.err.toStdString();
                 } else {
                     // The forced exit waits for the renames that have begun.

@@ -127,6 +127,21 @@ struct Replacement {
     bool complete() const { return isPlaced() ? finish() : undo(); }
 };
 
+/// Removes a folder of ours, its owner file last: a process that ends in the middle leaves a folder that the
+/// next run still knows for one of ours, and removes.
+void removeFolder(const QString& folder)
+{
+    QDir directory(folder);
+    for (const QFileInfo& entry :
+         directory.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!entry.fileName().startsWith(QLatin1String(ownerName + 1)))
+            entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                : QFile::remove(entry.filePath());
+    QFile::remove(folder + ownerName + QString(".part"));
+    QFile::remove(folder + ownerName);
+    directory.rmdir(folder);
+}
+
 QString systemReason()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -156,7 +171,7 @@ StagedFiles::~StagedFiles()
 {
     // Old files that could not come back wait there for a later run to bring them back.
     if (!folder.isEmpty() && !keep)
-        QDir(folder).removeRecursively();
+        removeFolder(folder);
     if (lock >= 0)
         close(lock);
 }
@@ -213,14 +228,19 @@ void StagedFiles::recover(const QString& target)
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
-        // A folder without an owner is none of ours; one whose owner holds its lock belongs to a live run.
-        const int owner = open(QFile::encodeName(folder + ownerName).constData(), O_RDWR | O_CLOEXEC);
+        // A folder without an owner is none of ours; one whose owner holds its lock belongs to a live run. A
+        // run that ended while it made its folder left the owner under its first name, and nothing else.
+        int owner = open(QFile::encodeName(folder + ownerName).constData(), O_RDWR | O_CLOEXEC);
+        const bool isMade = owner >= 0;
+        if (!isMade)
+            owner = open(QFile::encodeName(folder + ownerName + QString(".part")).constData(),
+                         O_RDWR | O_CLOEXEC);
         if (owner < 0)
             continue;
         if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
             Replacement replacement{folder, {}};
-            if (!replacement.read() || replacement.complete())
-                QDir(folder).removeRecursively();
+            if (!isMade || !replacement.read() || replacement.complete())
+                removeFolder(folder);
         }
         close(owner);
     }
