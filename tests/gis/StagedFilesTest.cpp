@@ -220,4 +220,36 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     EXPECT_EQ(half.set(), "old");
 }
 
+TEST(StagedFiles, AnEndedFolderMovesNoFileButThoseBesideIt)
+{
+    // Anyone who may write in the folder of the target may leave such a folder there: its journal must not
+    // have a later run move, replace or remove files elsewhere.
+    const struct {
+        const char *target, *old, *fresh;
+    } cases[] = {
+        {"elsewhere/a.shp", "old-1", ""},          // removed with the folder
+        {"elsewhere/a.dbf", "old-0", "new/a.dbf"}, // overwritten by the undo
+        {"files/a.shp", "../../elsewhere/a.dbf", "new/a.dbf"},
+    };
+    for (const auto& [target, old, fresh] : cases) {
+        SCOPED_TRACE(std::string(target) + " " + old + " " + fresh);
+        Workbench bench;
+        QDir(bench.path("")).mkpath("files/.staged-abcdef/new");
+        QDir(bench.path("")).mkpath("elsewhere");
+        for (const char* name : {"elsewhere/a.shp", "elsewhere/a.dbf", "files/a.shp"})
+            bench.writeFile(name, "theirs");
+        bench.writeFile("files/.staged-abcdef/owner", "");
+        bench.writeFile("files/.staged-abcdef/old-0", "planted");
+        bench.writeFile("files/.staged-abcdef/new/a.dbf", "planted");
+        const QJsonObject move{{"target", bench.path(target)}, {"old", old}, {"new", fresh}};
+        bench.writeFile("files/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
+        StagedFiles::recover(bench.path("files/a.shp"));
+        EXPECT_EQ(QDir(bench.path("elsewhere")).entryList(QDir::Files), (QStringList{"a.dbf", "a.shp"}));
+        for (const char* name : {"elsewhere/a.shp", "elsewhere/a.dbf", "files/a.shp"}) {
+            QFile file(bench.path(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == "theirs") << name;
+        }
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,6 +84,23 @@ struct Replacement {
             moves.push_back({move["target"].toString(), move["old"].toString(), move["new"].toString()});
         }
         return true;
+    }
+
+    /// Whether each of its targets lies beside the folder, and each of its files in the folder. Another user
+    /// who may write there may have left it, to have a later run move the files that it names.
+    bool staysBeside() const
+    {
+        const auto canonicalFolder = [](const QString& path) {
+            return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+        };
+        const auto isInFolder = [](const QString& name) {
+            return name.isEmpty() || (QDir::isRelativePath(name) && !name.split('/').contains(".."));
+        };
+        const QString beside = canonicalFolder(folder);
+        return std::ranges::all_of(moves, [&](const Move& m) {
+            return QDir::isAbsolutePath(m.target) && !QFileInfo(m.target).fileName().isEmpty() &&
+                   canonicalFolder(m.target) == beside && isInFolder(m.old) && isInFolder(m.fresh);
+        });
     }
 
     /// Every new file has taken its place; and so, since the old ones are moved first, every old one has
@@ -213,13 +231,17 @@ void StagedFiles::recover(const QString& target)
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
-        // A folder without an owner is none of ours; one whose owner holds its lock belongs to a live run.
+        // A folder of another user, or without an owner, is none of ours; one whose owner holds its lock
+        // belongs to a live run.
+        struct stat made = {};
+        if (lstat(QFile::encodeName(folder).constData(), &made) != 0 || made.st_uid != geteuid())
+            continue;
         const int owner = open(QFile::encodeName(folder + ownerName).constData(), O_RDWR | O_CLOEXEC);
         if (owner < 0)
             continue;
         if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
             Replacement replacement{folder, {}};
-            if (!replacement.read() || replacement.complete())
+            if (!replacement.read() || (replacement.staysBeside() && replacement.complete()))
                 QDir(folder).removeRecursively();
         }
         close(owner);
