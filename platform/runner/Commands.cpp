@@ -5,6 +5,7 @@
 #include "host/ForcedExit.h"
 #include "host/GraphFile.h"
 #include "host/Palette.h"
+#include "host/StandardErrorToLog.h"
 #include "window/EditWindow.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ GraphRun::Outcome run(Graph& graph, ActionItem* printed, bool verbose)
 
 ExitStatus leave(ExitStatus status, const QString& message)
 {
-    std::fprintf(stderr, "quorvela-host: %s\n", qUtf8Printable(message.trimmed()));
+    writeStandardError("quorvela-host: " + message.trimmed().toUtf8() + '\n');
     return status;
 }
 

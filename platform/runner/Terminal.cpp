@@ -1,8 +1,8 @@
 #include "Terminal.h"
 
 #include "host/ActionItem.h"
+#include "host/StandardErrorToLog.h"
 
-#include <cstdio>
 #include <unistd.h>
 #include <utility>
 
@@ -20,17 +20,17 @@ void Terminal::logFrom(const ActionItem* speaker, int level, const QString& text
     const QString label = speaker ? speaker->label() + ": " : QString();
     const QString prefix = text.contains(label) ? QString() : label;
     const QByteArray line = (prefix + text.trimmed()).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, line.size(), stderr);
+    writeStandardError(line);
 }
 
 void Terminal::showProgress(const Progress& progress)
 {
-    std::fprintf(stderr, "\r%s\033[K", qUtf8Printable(progress.text()));
+    writeStandardError('\r' + progress.text().toUtf8() + "\033[K");
     showsProgress = true;
 }
 
 void Terminal::eraseProgress()
 {
     if (std::exchange(showsProgress, false))
-        std::fputs("\r\033[K", stderr);
+        writeStandardError("\r\033[K");
 }
