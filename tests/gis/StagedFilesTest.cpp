@@ -36,6 +36,7 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         stage(staged, elsewhere);
         EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld, run), elsewhere);
         EXPECT_FALSE(isOld);
+        EXPECT_EQ(staged.reason(), "No such file or directory");
         EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
     }
     {

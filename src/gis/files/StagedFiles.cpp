@@ -270,14 +270,17 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
     }
     if (replacement.moves.empty())
         return {};
-    if (!replacement.record())
+    if (!replacement.record()) {
+        moveFailure = systemReason();
         return replacement.moves.front().target;
+    }
 
     {
         // The old files are moved into the folder first, so that they can come back if a new one fails to
         // move, and so that the folder tells which set to make whole if the process ends in the middle.
         const UninterruptedReplacement uninterrupted;
         const auto undo = [&](const QString& target, bool old) {
+            moveFailure = systemReason();
             if (replacement.undo())
                 QFile::remove(folder + journalName);
             else
