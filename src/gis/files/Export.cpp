@@ -255,12 +255,12 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     if (!converted || (plainName != table && renameConverted(file.get(), table))) {
         file.close();
         const QString reason = whyFileCannotGrow(name);
-        return cannotWrite(2, reason.isEmpty() ? reason : ' ' + reason + '.');
+        return cannotWrite(2, reason.isEmpty() ? reason : named(reason));
     }
     describeReferenceSystem(action, file.get());
     file.close();
     if (const auto problem = copyIntoOldGeoPackage(name, path, *action.globalParameters))
-        return !problem->isEmpty() && cannotWrite(2, ' ' + *problem + '.');
+        return !problem->isEmpty() && cannotWrite(2, named(*problem));
     bool isOld = false;
     const QString unmoved = staged.replace({path}, isOld, *action.globalParameters);
     return !unmoved.isEmpty() &&
