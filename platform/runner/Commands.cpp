@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <stdio_ext.h>
+
 #include <unistd.h>
 
 namespace {
@@ -40,17 +42,19 @@ public:
     }
     ~StopOnSignal()
     {
-        // Back to the default, a signal that came now would end the process by itself.
-        handle({SIGINT, SIGTERM, SIGALRM}, [](int) {});
+        // Back to the default, a signal that came now would end the process by itself. It still ends a wait
+        // to write the last rows where nobody reads them: the output then fails.
+        handle(
+            {SIGINT, SIGTERM, SIGALRM}, [](int) {}, 0);
         alarm(0);
     }
 
 private:
-    static void handle(std::initializer_list<int> numbers, void (*handler)(int))
+    static void handle(std::initializer_list<int> numbers, void (*handler)(int), int flags = SA_RESTART)
     {
         struct sigaction action = {};
         action.sa_handler = handler;
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = flags;
         for (int number : numbers)
             sigaction(number, &action, nullptr);
     }
@@ -68,6 +72,8 @@ ExitStatus flushOutput()
 {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return ExitDone;
+    // What could not be written would otherwise be tried again, and waited for, at the exit.
+    __fpurge(stdout);
     return leave(ExitFailed, "cannot write to standard output");
 }
 
