@@ -221,6 +221,24 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     EXPECT_EQ(half.set(), "old");
 }
 
+TEST(StagedFiles, ASetIsMadeWholeBesideTheFileThatALinkNames)
+{
+    // A page is written where its link leads, and so is its folder.
+    Workbench bench;
+    QDir(bench.path("")).mkpath("real/.staged-abcdef/new");
+    QDir(bench.path("")).mkpath("links");
+    ASSERT_TRUE(QFile::link(bench.path("real/page.html"), bench.path("links/page.html")));
+    bench.writeFile("real/.staged-abcdef/owner", "");
+    bench.writeFile("real/.staged-abcdef/old-0", "old");
+    bench.writeFile("real/.staged-abcdef/new/page.html", "new");
+    const QJsonObject move{
+        {"target", bench.path("real/page.html")}, {"old", "old-0"}, {"new", "new/page.html"}};
+    bench.writeFile("real/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
+    StagedFiles::recover(bench.path("links/page.html"));
+    EXPECT_EQ(bench.readFile("links/page.html"), "old");
+    EXPECT_FALSE(QFileInfo::exists(bench.path("real/.staged-abcdef")));
+}
+
 TEST(StagedFiles, AnEndedFolderMovesNoFileButThoseBesideIt)
 {
     // Anyone who may write in the folder of the target may leave such a folder there: its journal must not

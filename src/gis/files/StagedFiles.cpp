@@ -28,6 +28,8 @@ constexpr char ownerName[] = "/owner";
 constexpr char journalName[] = "/journal";
 /// Where the new files are written, apart from the folder's own, whatever their names.
 constexpr char newFolder[] = "/new/";
+/// As many as the system follows.
+constexpr int maximumLinks = 40;
 
 QString folderTemplate(const QString& target)
 {
@@ -226,6 +228,17 @@ QString whyWriteFailed(const QFileDevice& file)
 }
 
 void StagedFiles::recover(const QString& target)
+{
+    // A page is written where its link leads, which no longer leads anywhere while its old file is away.
+    QString path = target;
+    for (int links = 0; links < maximumLinks && QFileInfo(path).isSymLink(); ++links)
+        path = QFileInfo(path).symLinkTarget();
+    if (QFileInfo(path).absolutePath() != QFileInfo(target).absolutePath())
+        recoverBeside(path);
+    recoverBeside(target);
+}
+
+void StagedFiles::recoverBeside(const QString& target)
 {
     const QDir beside = QFileInfo(target).absoluteDir();
     for (const QString& name : beside.entryList(

@@ -37,11 +37,13 @@ public:
     /// Why `replace` could not move the file that it named, as the system words it.
     QString reason() const { return moveFailure; }
 
-    /// Makes whole again the file sets beside `target` whose replacement a process left unfinished, and
-    /// removes the folders of the processes that have ended.
+    /// Makes whole again the file sets beside `target`, and beside the file that it links to, whose
+    /// replacement a process left unfinished, and removes the folders of the processes that have ended.
     static void recover(const QString& target);
 
 private:
+    static void recoverBeside(const QString& target);
+
     QString folder;
     int lock = -1;
     QString failure;
