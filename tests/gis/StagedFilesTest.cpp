@@ -102,6 +102,7 @@ TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
 #include <QJsonObject>
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 
 namespace {
 
@@ -237,6 +238,38 @@ TEST(StagedFiles, ASetIsMadeWholeBesideTheFileThatALinkNames)
     StagedFiles::recover(bench.path("links/page.html"));
     EXPECT_EQ(bench.readFile("links/page.html"), "old");
     EXPECT_FALSE(QFileInfo::exists(bench.path("real/.staged-abcdef")));
+}
+
+TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownAsOurs)
+{
+    Workbench bench;
+    for (const char* name : {"a.shp", "a.dbf", "a.shx", "a.prj"})
+        bench.writeFile(name, "old");
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QStringList removed;
+    {
+        const StagedFiles staged(bench.path("a.shp"));
+        const QString folder = QFileInfo(staged.path(bench.path("a.shp"))).absolutePath() + "/..";
+        inotify_add_watch(watch, QFile::encodeName(QDir::cleanPath(folder)).constData(), IN_DELETE);
+        QStringList targets;
+        for (const char* name : {"a.shp", "a.dbf", "a.shx", "a.prj"}) {
+            targets << bench.path(name);
+            QFile file(staged.path(bench.path(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+        }
+        bool isOld = false;
+        ASSERT_EQ(staged.replace(targets, isOld, run), "");
+    }
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size = read(watch, events, sizeof events), at = 0; size > 0 && at < size;
+         at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+        if (const auto* event = reinterpret_cast<inotify_event*>(events + at); event->len > 0)
+            removed << event->name;
+    close(watch);
+    ASSERT_FALSE(removed.isEmpty());
+    EXPECT_EQ(removed.last(), "owner") << removed.join(' ').toStdString();
 }
 
 TEST(StagedFiles, AnEndedFolderMovesNoFileButThoseBesideIt)

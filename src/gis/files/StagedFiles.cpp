@@ -147,6 +147,23 @@ struct Replacement {
     bool complete() const { return isPlaced() ? finish() : undo(); }
 };
 
+/// The owner's file goes last: a process that ends in the middle leaves a folder that is still known as ours.
+void removeFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == ownerName + 1)
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    QFile::remove(folder + ownerName);
+    QDir().rmdir(folder);
+}
+
 QString systemReason()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -176,7 +193,7 @@ StagedFiles::~StagedFiles()
 {
     // Old files that could not come back wait there for a later run to bring them back.
     if (!folder.isEmpty() && !keep)
-        QDir(folder).removeRecursively();
+        removeFolder(folder);
     if (lock >= 0)
         close(lock);
 }
@@ -255,7 +272,7 @@ void StagedFiles::recoverBeside(const QString& target)
         if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
             Replacement replacement{folder, {}};
             if (!replacement.read() || (replacement.staysBeside() && replacement.complete()))
-                QDir(folder).removeRecursively();
+                removeFolder(folder);
         }
         close(owner);
     }
