@@ -6,8 +6,6 @@
 #include "odbcprovider/OdbcRowset.h"
 #include "odbcprovider/OdbcTableRowset.h"
 
-#include "odbcapi/Execution.h"
-
 namespace {
 
 SQLULEN odbcLevelOf(ISOLEVEL isolation)
@@ -84,9 +82,6 @@ HRESULT OdbcSession::StartTransaction(ISOLEVEL isolation, unsigned, IUnknown*, u
 HRESULT OdbcSession::Commit(bool, XACTTC, unsigned)
 {
     OdbcConnection& connection = link->connection;
-    // A driver that has seen its connection die forgets the transaction, and answers a commit with success.
-    if (!link->hasLostWork && isConnectionLost(connection, {}))
-        link->hasLostWork = true;
     if (link->hasLostWork)
         return raiseOdbcError({lostWorkDiagnostic()});
     if (!SQL_SUCCEEDED(connection.commit()) || !SQL_SUCCEEDED(connection.setAutoCommit(true)))

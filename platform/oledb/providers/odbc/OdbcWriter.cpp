@@ -199,8 +199,7 @@ RowErrors OdbcWriter::errorsOf(OdbcDiagnostics diagnostics)
     OdbcLink& link = *statement.link;
     for (OdbcDiagnostic& record : diagnostics)
         record.state = stateOf(record, link.connection.driver().kind);
-    link.hasLostWork |= link.hasUncommittedWork && (isConnectionLost(link.connection, diagnostics) ||
-                                                    isTransactionLost(link.connection, diagnostics));
+    link.hasLostWork |= link.hasUncommittedWork && isTransactionLost(link.connection, diagnostics);
     if (link.hasLostWork)
         diagnostics.insert(diagnostics.begin(), lostWorkDiagnostic());
     return errorRecordsOf(diagnostics);
