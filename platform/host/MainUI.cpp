@@ -2,6 +2,7 @@
 
 #include "host/ActionItem.h"
 #include "host/Secrets.h"
+#include "host/StandardErrorToLog.h"
 
 #include <QFileDialog>
 #include <QFontInfo>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -38,7 +38,7 @@ void deliver(const ActionItem* speaker, int level, const QString& text)
     if (frontend)
         frontend->logFrom(speaker, level, text);
     else if (level <= LogWarning)
-        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        writeStandardError(text.toUtf8() + '\n');
 }
 
 } // namespace

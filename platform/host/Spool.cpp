@@ -1,8 +1,11 @@
 #include "host/Spool.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +22,17 @@ bool CItemHDWriter::openHD(const QString& path, bool unnamed)
     hasFormat = false;
     isUnnamed = unnamed;
     failure.clear();
+    // Without a name from the start, where the file system allows it: a process killed between the creation
+    // and the removal of the name would leave it.
+    if (unnamed) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        if (const int handle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            handle >= 0) {
+            if (file.open(handle, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+                return true;
+            ::close(handle);
+        }
+    }
     if (!file.open((unnamed ? QIODevice::ReadWrite : QIODevice::WriteOnly) | QIODevice::NewOnly)) {
         failure = file.errorString();
         return false;

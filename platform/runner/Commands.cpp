@@ -5,6 +5,7 @@
 #include "host/ForcedExit.h"
 #include "host/GraphFile.h"
 #include "host/Palette.h"
+#include "host/StandardErrorToLog.h"
 #include "window/EditWindow.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <cstdio>
+
+#include <stdio_ext.h>
 
 #include <unistd.h>
 
@@ -40,17 +43,19 @@ public:
     }
     ~StopOnSignal()
     {
-        // Back to the default, a signal that came now would end the process by itself.
-        handle({SIGINT, SIGTERM, SIGALRM}, [](int) {});
+        // Back to the default, a signal that came now would end the process by itself. It still ends a wait
+        // to write the last rows where nobody reads them: the output then fails.
+        handle(
+            {SIGINT, SIGTERM, SIGALRM}, [](int) {}, 0);
         alarm(0);
     }
 
 private:
-    static void handle(std::initializer_list<int> numbers, void (*handler)(int))
+    static void handle(std::initializer_list<int> numbers, void (*handler)(int), int flags = SA_RESTART)
     {
         struct sigaction action = {};
         action.sa_handler = handler;
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = flags;
         for (int number : numbers)
             sigaction(number, &action, nullptr);
     }
@@ -76,6 +81,8 @@ ExitStatus flushOutput()
 {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return ExitDone;
+    // What could not be written would otherwise be tried again, and waited for, at the exit.
+    __fpurge(stdout);
     return leave(ExitFailed, "cannot write to standard output");
 }
 
@@ -103,7 +110,7 @@ GraphRun::Outcome run(Graph& graph, ActionItem* printed, bool verbose)
 
 ExitStatus leave(ExitStatus status, const QString& message)
 {
-    std::fprintf(stderr, "quorvela-host: %s\n", qUtf8Printable(message.trimmed()));
+    writeStandardError("quorvela-host: " + message.trimmed().toUtf8() + '\n');
     return status;
 }
 

@@ -1,8 +1,8 @@
 #include "Terminal.h"
 
 #include "host/ActionItem.h"
+#include "host/StandardErrorToLog.h"
 
-#include <cstdio>
 #include <unistd.h>
 #include <utility>
 
@@ -21,14 +21,14 @@ void Terminal::logFrom(const ActionItem* speaker, int level, const QString& text
     const QString label = speaker ? speaker->label() + ": " : QString();
     const QString prefix = text.contains(label) ? QString() : label;
     const QByteArray line = (prefix + text.trimmed()).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, line.size(), stderr);
+    writeStandardError(line);
 }
 
 void Terminal::showProgress(const Progress& progress)
 {
-    const QByteArray line = progress.text().toUtf8();
+    const QByteArray line = '\r' + progress.text().toUtf8() + "\033[K";
     const std::lock_guard lock(mutex);
-    std::fprintf(stderr, "\r%s\033[K", line.constData());
+    writeStandardError(line);
     showsProgress = true;
 }
 
@@ -41,5 +41,5 @@ void Terminal::eraseProgress()
 void Terminal::eraseProgressLine()
 {
     if (std::exchange(showsProgress, false))
-        std::fputs("\r\033[K", stderr);
+        writeStandardError("\r\033[K");
 }

@@ -3,6 +3,7 @@
 #include "host/Locale.h"
 #include "host/Palette.h"
 #include "host/QuorvelaPluginInterface.h"
+#include "host/StandardErrorToLog.h"
 #include "window/GroupTitleStyle.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ ExitStatus execute(const Arguments& arguments, const Palette& palette)
     if (!graph)
         return leave(ExitBadInput, error);
     for (const QString& warning : graph->warnings)
-        std::fprintf(stderr, "%s\n", qUtf8Printable(warning));
+        writeStandardError(warning.toUtf8() + '\n');
     graph->parameters.overrides = arguments.variables;
     const QDir startDir = QDir::current();
     QDir::setCurrent(graph->parameters.graphDir);

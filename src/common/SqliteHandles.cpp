@@ -60,9 +60,13 @@ bool isTemporary(const char* database)
 int permitsReading(int action, const char* first, const char* database)
 {
     switch (action) {
+    // The files are opened read-only, which refuses a change of their rows. These are let through: SQLite
+    // asks for them as it reads a virtual table, json_each() as well as an R*Tree, whose module prepares the
+    // statements that would write it.
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
+        return SQLITE_OK;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_TRIGGER:

@@ -38,9 +38,10 @@ int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& 
 /// Every statement of the text; their rows are dropped.
 int execSqlite(sqlite3* database, const QString& sql);
 
-/// From now on the connection refuses every statement that would write one of its databases, but for the
-/// temporary one, attach a database or make a file (VACUUM INTO, SpatiaLite's exports). Each refusal sets
-/// `refused`, which must outlive the connection, and the statement fails with SQLite's "not authorized".
+/// From now on a connection that was opened read-only refuses every statement that would write one of its
+/// databases, but for the temporary one, attach a database or make a file (VACUUM INTO, SpatiaLite's
+/// exports). Each refusal sets `refused`, which must outlive the connection, and the statement fails with
+/// SQLite's "not authorized".
 void refuseWrites(sqlite3* database, bool& refused);
 /// What such a refusal means, for its message.
 extern const char* const refusedWriteText;

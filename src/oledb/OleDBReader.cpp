@@ -108,9 +108,9 @@ int OleDBReader::closeRun()
 
 bool OleDBReader::hasSideEffects() const
 {
-    // A provider may put a table's name into a query as it stands.
+    // A provider may put a table's name, which is sent as it stands, into a query.
     return !readsOneResult() ||
-           !isPlainQuery((job == ReadTable ? "select * from " : "") + statementOf(query));
+           !isPlainQuery(job == ReadTable ? "select * from " + query : statementOf(query));
 }
 
 bool OleDBReader::refuseEmpty(const char* parameter)

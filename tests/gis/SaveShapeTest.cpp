@@ -262,7 +262,7 @@ TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
              {"", "a.shp", 100,
               "Could not save shp file (cannot write to '" + path("a.dbf") + "': " + tooLarge + ")"},
              {"outputMode='2'", "a.gpkg", 16,
-              "Error(2): cannot write to file 'a.gpkg'. " + tooLarge + "."}}) {
+              "Error(2): cannot write to file 'a.gpkg'. '" + path("a.gpkg") + "': " + tooLarge}}) {
         const QString xml = "<saveShapeGIS geometryFormat='0' fileName='" + file + "' " + attributes + "/>";
         ASSERT_TRUE(run(xml, {towns}).succeeded());
         const QStringList old = gdalRead(file);

@@ -36,6 +36,7 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         stage(staged, elsewhere);
         EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld, run), elsewhere);
         EXPECT_FALSE(isOld);
+        EXPECT_EQ(staged.reason(), "No such file or directory");
         EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
     }
     {
@@ -101,6 +102,7 @@ TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
 #include <QJsonObject>
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 
 namespace {
 
@@ -224,6 +226,88 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     EXPECT_EQ(bench.readFile(".staged-other/old-0"), "kept");
     QDir(bench.path(".staged-other")).removeRecursively();
     EXPECT_EQ(half.set(), "old");
+}
+
+TEST(StagedFiles, ASetIsMadeWholeBesideTheFileThatALinkNames)
+{
+    // A page is written where its link leads, and so is its folder.
+    Workbench bench;
+    QDir(bench.path("")).mkpath("real/.staged-abcdef/new");
+    QDir(bench.path("")).mkpath("links");
+    ASSERT_TRUE(QFile::link(bench.path("real/page.html"), bench.path("links/page.html")));
+    bench.writeFile("real/.staged-abcdef/owner", "");
+    bench.writeFile("real/.staged-abcdef/old-0", "old");
+    bench.writeFile("real/.staged-abcdef/new/page.html", "new");
+    const QJsonObject move{
+        {"target", bench.path("real/page.html")}, {"old", "old-0"}, {"new", "new/page.html"}};
+    bench.writeFile("real/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
+    StagedFiles::recover(bench.path("links/page.html"));
+    EXPECT_EQ(bench.readFile("links/page.html"), "old");
+    EXPECT_FALSE(QFileInfo::exists(bench.path("real/.staged-abcdef")));
+}
+
+TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownAsOurs)
+{
+    Workbench bench;
+    for (const char* name : {"a.shp", "a.dbf", "a.shx", "a.prj"})
+        bench.writeFile(name, "old");
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QStringList removed;
+    {
+        const StagedFiles staged(bench.path("a.shp"));
+        const QString folder = QFileInfo(staged.path(bench.path("a.shp"))).absolutePath() + "/..";
+        inotify_add_watch(watch, QFile::encodeName(QDir::cleanPath(folder)).constData(), IN_DELETE);
+        QStringList targets;
+        for (const char* name : {"a.shp", "a.dbf", "a.shx", "a.prj"}) {
+            targets << bench.path(name);
+            QFile file(staged.path(bench.path(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+        }
+        bool isOld = false;
+        ASSERT_EQ(staged.replace(targets, isOld, run), "");
+    }
+    alignas(inotify_event) char events[4096];
+    for (ssize_t size = read(watch, events, sizeof events), at = 0; size > 0 && at < size;
+         at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+        if (const auto* event = reinterpret_cast<inotify_event*>(events + at); event->len > 0)
+            removed << event->name;
+    close(watch);
+    ASSERT_FALSE(removed.isEmpty());
+    EXPECT_EQ(removed.last(), "owner") << removed.join(' ').toStdString();
+}
+
+TEST(StagedFiles, AnEndedFolderMovesNoFileButThoseBesideIt)
+{
+    // Anyone who may write in the folder of the target may leave such a folder there: its journal must not
+    // have a later run move, replace or remove files elsewhere.
+    const struct {
+        const char *target, *old, *fresh;
+    } cases[] = {
+        {"elsewhere/a.shp", "old-1", ""},          // removed with the folder
+        {"elsewhere/a.dbf", "old-0", "new/a.dbf"}, // overwritten by the undo
+        {"files/a.shp", "../../elsewhere/a.dbf", "new/a.dbf"},
+    };
+    for (const auto& [target, old, fresh] : cases) {
+        SCOPED_TRACE(std::string(target) + " " + old + " " + fresh);
+        Workbench bench;
+        QDir(bench.path("")).mkpath("files/.staged-abcdef/new");
+        QDir(bench.path("")).mkpath("elsewhere");
+        for (const char* name : {"elsewhere/a.shp", "elsewhere/a.dbf", "files/a.shp"})
+            bench.writeFile(name, "theirs");
+        bench.writeFile("files/.staged-abcdef/owner", "");
+        bench.writeFile("files/.staged-abcdef/old-0", "planted");
+        bench.writeFile("files/.staged-abcdef/new/a.dbf", "planted");
+        const QJsonObject move{{"target", bench.path(target)}, {"old", old}, {"new", fresh}};
+        bench.writeFile("files/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
+        StagedFiles::recover(bench.path("files/a.shp"));
+        EXPECT_EQ(QDir(bench.path("elsewhere")).entryList(QDir::Files), (QStringList{"a.dbf", "a.shp"}));
+        for (const char* name : {"elsewhere/a.shp", "elsewhere/a.dbf", "files/a.shp"}) {
+            QFile file(bench.path(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == "theirs") << name;
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 const Table columns{{"x:F", "name", "id:K"}, {}};
@@ -88,6 +91,35 @@ TEST(Spool, ADamagedRowEndsTheReadingWithWhatIsWrong)
         EXPECT_EQ(reader.damage(), reason) << damage;
         EXPECT_FALSE(reader.readFromHD()) << damage;
     }
+}
+
+TEST(Spool, AnUnnamedFileNeverHasANameThatAKilledProcessWouldLeave)
+{
+    const QTemporaryDir directory;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watch, QFile::encodeName(directory.path()).constData(), IN_CREATE | IN_MOVED_TO);
+    CItemHDWriter writer;
+    ASSERT_TRUE(writer.openHD(directory.filePath("spool"), true)) << writer.errorString();
+    OneRow row;
+    row.copyMeta(columns.metaData());
+    RowBuffer cells;
+    row.getAllColForWrite()[0] = makeDoubleCell(cells, 0.5);
+    row.getAllColForWrite()[1] = makeTextCell(cells, "a");
+    row.getAllColForWrite()[2] = makeKeyCell(cells, 7);
+    ASSERT_TRUE(writer.writeToHD(row));
+    ASSERT_TRUE(writer.closeHD()) << writer.errorString();
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0);
+    close(watch);
+    EXPECT_TRUE(QDir(directory.path()).isEmpty());
+
+    CItemHDReader reader(columns.metaData());
+    ASSERT_TRUE(reader.init(writer)) << reader.damage();
+    const OneRow* back = reader.readFromHD();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->col(1), "a");
+    EXPECT_FALSE(reader.readFromHD());
+    EXPECT_EQ(reader.damage(), "");
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -40,6 +43,48 @@ TEST(StandardErrorToLog, LogsWhatALibraryWritesWhenTheOutermostCaptureEnds)
     {
         const StandardErrorToLog capture;
     }
+    EXPECT_EQ(recorder.lines, QStringList());
+}
+
+TEST(StandardErrorToLog, LogsAFewOfTheLinesOfALibraryThatWritesALot)
+{
+    Recorder recorder;
+    {
+        const StandardErrorToLog capture;
+        for (int i = 0; i < 1000; ++i)
+            std::fprintf(stderr, "warning %d\n\tdetail\n", i);
+    }
+    ASSERT_EQ(recorder.lines.size(), 51);
+    EXPECT_EQ(recorder.lines[0], "2:warning 0\n\tdetail");
+    EXPECT_EQ(recorder.lines[49], "2:warning 49\n\tdetail");
+    EXPECT_EQ(recorder.lines[50], "2:950 more lines that a library wrote to standard error are not shown.");
+}
+
+TEST(StandardErrorToLog, TheHostsOwnLinesOnAnotherThreadAreNotTakenForALibrarys)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool captures = false, mayEnd = false;
+    std::thread library([&] {
+        const StandardErrorToLog capture;
+        std::unique_lock lock(mutex);
+        captures = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return mayEnd; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return captures; });
+    }
+    // Without a window or a terminal, the host writes its log to standard error itself.
+    MainUI::addLog(LogError, "the host's own line");
+    Recorder recorder;
+    {
+        const std::lock_guard lock(mutex);
+        mayEnd = true;
+        changed.notify_all();
+    }
+    library.join();
     EXPECT_EQ(recorder.lines, QStringList());
 }
 

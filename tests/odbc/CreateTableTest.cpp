@@ -167,12 +167,15 @@ protected:
 
     QStringList spoolFiles() const { return QDir(bench.directory.path()).entryList({"CreateTableTmp*"}); }
 
-    /// The spool lost its name as it was opened: it is reached through the handle that the action holds.
-    static QString openSpool()
+    /// The spool has no name, or lost it as it was opened: it is reached through the handle that the action
+    /// holds.
+    QString openSpool() const
     {
         const QDir handles("/proc/self/fd");
         for (const QString& handle : handles.entryList(QDir::AllEntries | QDir::System))
-            if (QFileInfo(handles.filePath(handle)).symLinkTarget().contains("CreateTableTmp"))
+            if (const QString target = QFileInfo(handles.filePath(handle)).symLinkTarget();
+                target.contains("CreateTableTmp") ||
+                (target.startsWith(bench.directory.path() + "/#") && target.endsWith(" (deleted)")))
                 return handles.filePath(handle);
         return {};
     }

@@ -341,6 +341,21 @@ TEST(ReadOleDBParameters, BadOnesFailTheRunWithTheirReason)
     }
 }
 
+TEST(ReadOleDBParameters, TheColumnChooserJudgesTheTextThatIsSent)
+{
+    // The name of a table is sent as it stands, the SQL with its variables replaced.
+    Workbench bench;
+    bench.parameters.variables = {{"t; drop table u", "t"}, {"purge", "delete from u"}};
+    const std::pair<QString, bool> cases[] = {
+        {reader("job='0'", "${t; drop table u}"), true},
+        {reader("job='0'", "${purge}"), false},
+        {reader("job='1'", "${purge}"), true},
+        {reader("job='1'", "select * from ${t; drop table u}"), false},
+    };
+    for (const auto& [xml, hasSideEffects] : cases)
+        EXPECT_EQ(bench.add(xml).hasSideEffects(), hasSideEffects) << xml;
+}
+
 TEST(ReadOleDBParameters, AreSavedAsTheyWereRead)
 {
     for (

@@ -10,6 +10,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QString reader(int id, const QString& sql, const QString& file = ":memory:")
@@ -365,4 +370,43 @@ TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASeco
         EXPECT_EQ(host.exitCode(), 1);
         EXPECT_THAT(host.readAllStandardError(), Has("stopped, without waiting for the running action"));
     }
+}
+
+TEST_F(HostCommands, ASignalAfterTheRunEndsAWaitForAFullOutput)
+{
+    // The rows are more than a pipe holds, and the last of them wait in the buffer for the end of the run.
+    const QString rows = "with recursive n(i) as (select 1 union all select i + 1 from n where 100 > i) "
+                         "select printf('%050d', i) as i from n";
+    const QByteArray graphFile = QFile::encodeName(graph(reader(1, rows)));
+    const QByteArray program = QFile::encodeName(hostProgram());
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_GT(fcntl(output[1], F_SETPIPE_SZ, 4096), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {program.constData(), "run", graphFile.constData(), "--print", "1", nullptr};
+    pid_t host = 0;
+    ASSERT_EQ(posix_spawn(&host, program.constData(), &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    // Nobody reads: the run ends, and the host waits to write the last rows.
+    QThread::msleep(1500);
+    kill(host, SIGTERM);
+    int status = 0;
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = false;
+    while (!(ended = waitpid(host, &status, WNOHANG) == host) && timer.elapsed() < 5000)
+        QThread::msleep(20);
+    if (!ended) {
+        kill(host, SIGKILL);
+        waitpid(host, &status, 0);
+    }
+    close(output[0]);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
 }

@@ -105,6 +105,7 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
     SqliteFile(path("other.db")).execute("CREATE TABLE keep(a); INSERT INTO keep VALUES (1)");
     const QString listed = "<attach><db f='other.db' a='listed'/></attach>";
     const QString refused = "The database is opened read-only";
+    const QString readOnly = "attempt to write a readonly database";
     struct Case {
         QString sql;
         QString error; ///< empty when it is allowed
@@ -114,15 +115,17 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
              {"VACUUM INTO '" + path("copy.db") + "'", refused},
              {"ATTACH '" + path("new.db") + "' AS n; CREATE TABLE n.x(a)", refused},
              {"ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", refused},
-             {"DELETE FROM listed.keep", refused, listed},
-             {"DELETE FROM t", refused},
-             {"INSERT INTO t VALUES (3, 'c')", refused},
+             // SQLite refuses these itself.
+             {"DELETE FROM listed.keep", readOnly, listed},
+             {"DELETE FROM t", readOnly},
+             {"INSERT INTO t VALUES (3, 'c')", readOnly},
+             {"UPDATE t SET name = 'c'", readOnly},
              {"CREATE TABLE u(a)", refused},
              {"DROP TABLE t", refused},
              {"ALTER TABLE t ADD COLUMN c", refused},
              {"CREATE INDEX i ON t(name)", refused},
              {"ANALYZE", refused},
-             {"PRAGMA user_version = 7", "attempt to write a readonly database"},
+             {"PRAGMA user_version = 7", readOnly},
              // The temporary database lives in memory, and only as long as the connection.
              {"CREATE TEMP TABLE x AS SELECT * FROM t; INSERT INTO x VALUES (3, 'c'); DELETE FROM x", ""},
              {"SELECT count(*) FROM listed.keep", "", listed},
@@ -144,6 +147,25 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
     EXPECT_TRUE(
         read("ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", "openMode='1'").succeeded());
     EXPECT_EQ(SqliteFile(path("other.db")).query("SELECT count(*) FROM keep"), "0");
+}
+
+TEST_F(ReadQueries, AReadOnlyFileReadsItsVirtualTables)
+{
+    // SQLite declares a virtual table, also one of its own such as json_each, as if it wrote the schema.
+    execute("CREATE VIRTUAL TABLE r USING rtree(id, x0, x1); INSERT INTO r VALUES (1, 0, 1);"
+            "CREATE VIRTUAL TABLE f USING fts4(x); INSERT INTO f VALUES ('hello world')");
+    const std::pair<const char*, Table> cases[] = {
+        {"SELECT id FROM r", {{"id:F"}, {{1}}}},
+        {"SELECT x FROM f WHERE f MATCH 'hello'", {{"x"}, {{"hello world"}}}},
+        {"SELECT value FROM json_each('[7]')", {{"value"}, {{"7"}}}},
+        {"SELECT name FROM pragma_table_info('t') WHERE pk", {{"name"}, {{"id"}}}},
+    };
+    for (const auto& [sql, table] : cases)
+        for (const char* openMode : {"0", "3"}) {
+            SCOPED_TRACE(std::string(sql) + " openMode=" + openMode);
+            const RunResult result = read(sql, QString("openMode='%1'").arg(openMode));
+            EXPECT_EQ(result.table, table) << result.all();
+        }
 }
 
 TEST_F(ReadQueries, TheFirstQueryWithColumnsDefinesThem)
@@ -244,8 +266,8 @@ TEST_F(ReadQueries, BadSqlFailsTheRun)
         {"SELECT * FROM nowhere", "",
          "Error: error in database operation:SQL error or missing database\nSQLite says: no such table: nowhere"},
         {"SELECT abs(-9223372036854775806 - id) FROM t", "allowError='1'", "integer overflow"},
-        {"DELETE FROM t", "", "SQLite says: not authorized\nThe database is opened read-only"},
-        {"DELETE FROM t", "openMode='3'", "SQLite says: not authorized\nThe database is opened read-only"},
+        {"DELETE FROM t", "", "SQLite says: attempt to write a readonly database"},
+        {"DROP TABLE t", "openMode='3'", "SQLite says: not authorized\nThe database is opened read-only"},
         {"DELETE FROM t", "openMode='1' allowNullOutput='0'",
          "ReadSQLite Error: The query returned zero column.\n"},
         {"DELETE FROM t WHERE 0; SELECT 1", "openMode='1'", "inside command 'SELECT 1'"},

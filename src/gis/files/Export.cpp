@@ -15,9 +15,10 @@
 
 namespace {
 
-bool failOnOld(GisAction& action, const QString& path)
+bool failOnOld(GisAction& action, const QString& path, const QString& reason = {})
 {
-    return action.fail(QString("Error: cannot delete old '%1'.").arg(path));
+    return action.fail(QString("Error: cannot delete old '%1'.").arg(path) +
+                       (reason.isEmpty() ? "" : ' ' + reason));
 }
 
 /// The files that a shapefile's new ones replace or remove: the one that was named, and the parts of the old.
@@ -210,8 +211,8 @@ bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, 
     bool isOld = false;
     const QString unmoved = staged.replace(targets, isOld, *action.globalParameters);
     return !unmoved.isEmpty() &&
-           (isOld ? failOnOld(action, unmoved)
-                  : failShapefile(action, QString("cannot write to '%1'").arg(unmoved)));
+           (isOld ? failOnOld(action, unmoved, staged.reason())
+                  : failShapefile(action, QString("cannot write to '%1': %2").arg(unmoved, staged.reason())));
 }
 
 bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table, const QString& path,
@@ -235,9 +236,10 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     const StagedFiles staged(path);
     const QString name = QDir::fromNativeSeparators(staged.path(path));
     // The Part's file name is the one that was given: the whole one and the reason follow it.
-    const auto cannotOpen = [&](const QString& reason) {
-        return cannotWrite(1, QString(" '%1': %2").arg(QFileInfo(path).absoluteFilePath(), reason));
+    const auto named = [&](const QString& reason) {
+        return QString(" '%1': %2").arg(QFileInfo(path).absoluteFilePath(), reason);
     };
+    const auto cannotOpen = [&](const QString& reason) { return cannotWrite(1, named(reason)); };
     if (!staged.problem().isEmpty())
         return cannotOpen(staged.problem());
     WorkDatabase file;
@@ -255,13 +257,14 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
     if (!converted || (plainName != table && renameConverted(file.get(), table))) {
         file.close();
         const QString reason = whyFileCannotGrow(name);
-        return cannotWrite(2, reason.isEmpty() ? reason : ' ' + reason + '.');
+        return cannotWrite(2, reason.isEmpty() ? reason : named(reason));
     }
     describeReferenceSystem(action, file.get());
     file.close();
     if (const auto problem = copyIntoOldGeoPackage(name, path, *action.globalParameters))
-        return !problem->isEmpty() && cannotWrite(2, ' ' + *problem + '.');
+        return !problem->isEmpty() && cannotWrite(2, named(*problem));
     bool isOld = false;
     const QString unmoved = staged.replace({path}, isOld, *action.globalParameters);
-    return !unmoved.isEmpty() && (isOld ? failOnOld(action, unmoved) : cannotWrite(2));
+    return !unmoved.isEmpty() &&
+           (isOld ? failOnOld(action, unmoved, staged.reason()) : cannotWrite(2, named(staged.reason())));
 }

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +28,8 @@ constexpr char ownerName[] = "/owner";
 constexpr char journalName[] = "/journal";
 /// Where the new files are written, apart from the folder's own, whatever their names.
 constexpr char newFolder[] = "/new/";
+/// As many as the system follows.
+constexpr int maximumLinks = 40;
 
 QString folderTemplate(const QString& target)
 {
@@ -83,6 +86,23 @@ struct Replacement {
             moves.push_back({move["target"].toString(), move["old"].toString(), move["new"].toString()});
         }
         return true;
+    }
+
+    /// Whether each of its targets lies beside the folder, and each of its files in the folder. Another user
+    /// who may write there may have left it, to have a later run move the files that it names.
+    bool staysBeside() const
+    {
+        const auto canonicalFolder = [](const QString& path) {
+            return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+        };
+        const auto isInFolder = [](const QString& name) {
+            return name.isEmpty() || (QDir::isRelativePath(name) && !name.split('/').contains(".."));
+        };
+        const QString beside = canonicalFolder(folder);
+        return std::ranges::all_of(moves, [&](const Move& m) {
+            return QDir::isAbsolutePath(m.target) && !QFileInfo(m.target).fileName().isEmpty() &&
+                   canonicalFolder(m.target) == beside && isInFolder(m.old) && isInFolder(m.fresh);
+        });
     }
 
     /// Every new file has taken its place; and so, since the old ones are moved first, every old one has
@@ -224,12 +244,27 @@ QString whyWriteFailed(const QFileDevice& file)
 
 void StagedFiles::recover(const QString& target)
 {
+    // A page is written where its link leads, which no longer leads anywhere while its old file is away.
+    QString path = target;
+    for (int links = 0; links < maximumLinks && QFileInfo(path).isSymLink(); ++links)
+        path = QFileInfo(path).symLinkTarget();
+    if (QFileInfo(path).absolutePath() != QFileInfo(target).absolutePath())
+        recoverBeside(path);
+    recoverBeside(target);
+}
+
+void StagedFiles::recoverBeside(const QString& target)
+{
     const QDir beside = QFileInfo(target).absoluteDir();
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
-        // A folder without an owner is none of ours; one whose owner holds its lock belongs to a live run. A
-        // run that ended while it made its folder left the owner under its first name, and nothing else.
+        // A folder of another user, or without an owner, is none of ours; one whose owner holds its lock
+        // belongs to a live run. A run that ended while it made its folder left the owner under its first
+        // name, and nothing else.
+        struct stat made = {};
+        if (lstat(QFile::encodeName(folder).constData(), &made) != 0 || made.st_uid != geteuid())
+            continue;
         int owner = open(QFile::encodeName(folder + ownerName).constData(), O_RDWR | O_CLOEXEC);
         const bool isMade = owner >= 0;
         if (!isMade)
@@ -239,7 +274,7 @@ void StagedFiles::recover(const QString& target)
             continue;
         if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
             Replacement replacement{folder, {}};
-            if (!isMade || !replacement.read() || replacement.complete())
+            if (!isMade || !replacement.read() || (replacement.staysBeside() && replacement.complete()))
                 removeFolder(folder);
         }
         close(owner);
@@ -268,14 +303,17 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
     }
     if (replacement.moves.empty())
         return {};
-    if (!replacement.record())
+    if (!replacement.record()) {
+        moveFailure = systemReason();
         return replacement.moves.front().target;
+    }
 
     {
         // The old files are moved into the folder first, so that they can come back if a new one fails to
         // move, and so that the folder tells which set to make whole if the process ends in the middle.
         const UninterruptedReplacement uninterrupted;
         const auto undo = [&](const QString& target, bool old) {
+            moveFailure = systemReason();
             if (replacement.undo())
                 QFile::remove(folder + journalName);
             else

@@ -34,16 +34,21 @@ public:
     /// whether its old file is what could not be moved. Empty when all went well, and when the run was
     /// stopped, which leaves every target as it was. A forced exit of the process waits for the renames.
     QString replace(const QStringList& targets, bool& isOld, const GlobalParameters& run) const;
+    /// Why `replace` could not move the file that it named, as the system words it.
+    QString reason() const { return moveFailure; }
 
-    /// Makes whole again the file sets beside `target` whose replacement a process left unfinished, and
-    /// removes the folders of the processes that have ended.
+    /// Makes whole again the file sets beside `target`, and beside the file that it links to, whose
+    /// replacement a process left unfinished, and removes the folders of the processes that have ended.
     static void recover(const QString& target);
 
 private:
+    static void recoverBeside(const QString& target);
+
     QString folder;
     int lock = -1;
     QString failure;
     mutable bool keep = false;
+    mutable QString moveFailure;
 };
 
 /// The warning of a run that was stopped while its new files took the places of the old ones, which a stop

@@ -160,8 +160,9 @@ QString WebMapPage::finish(const GlobalParameters& run)
     if (old.exists() && !QFile::setPermissions(staged.path(target), old.permissions()))
         return "cannot give the new page the permissions of the old";
     bool isOld = false;
-    return staged.replace({target}, isOld, run).isEmpty() ? QString()
-                                                          : "cannot put the new page in its place";
+    return staged.replace({target}, isOld, run).isEmpty()
+               ? QString()
+               : "cannot put the new page in its place: " + staged.reason();
 }
 
 QString WebMapPage::write(const QString& path)
