@@ -142,6 +142,83 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
     }
 }
 
+TEST_F(Host, RunsThatReplaceOtherTablesOfOneFileLeaveEachOtherAlone)
+{
+    // Four runs at a time, each of its own table: one that takes the table of notes away as it ends must not
+    // do so while another notes itself in it.
+    for (const QString journal : {"0", "3"}) {
+        SCOPED_TRACE(journal.toStdString());
+        QFile::remove(path("a.db"));
+        QStringList failures;
+        for (int round = 0; round < 10; ++round) {
+            std::vector<std::unique_ptr<QProcess>> runs;
+            for (int table = 1; table <= 4; ++table) {
+                const QString name = QString("t%1").arg(table);
+                writeFile(name + ".xml",
+                          ("<Graph><Actions><readSQLite id='1' fileName=':memory:'><sql>SELECT 1 AS i UNION "
+                           "ALL SELECT 2</sql></readSQLite><writeSQLite id='2' fileName='a.db' table='" +
+                           name + "' dataBaseMode='1' lockingMode='" + journal +
+                           "' commitInterval='1'/></Actions><Wire from='1' to='2'/></Graph>")
+                              .toUtf8());
+                runs.push_back(std::make_unique<QProcess>());
+                runs.back()->start(hostProgram(), {"run", path(name + ".xml")});
+            }
+            for (const auto& run : runs) {
+                ASSERT_TRUE(run->waitForFinished(60000));
+                if (run->exitCode() != 0)
+                    failures.append(run->readAllStandardError());
+            }
+        }
+        EXPECT_EQ(failures.join('\n'), "");
+        EXPECT_EQ(query("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master ORDER BY name)"),
+                  "t1,t2,t3,t4");
+    }
+}
+
+TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
+{
+    // The run ends while the test writes the file: it waits for the test, as it would for a row.
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x)");
+    for (const QString journal : {"0", "3"}) {
+        SCOPED_TRACE(journal.toStdString());
+        QFile::remove(path("a.db"));
+        writeFile(
+            "first.xml",
+            ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+             "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? 'SELECT 1 AS i UNION ALL "
+             "SELECT 2' : i == 1 ? 'SELECT x AS i FROM g' : ''; }</javascript></readSQLite>" +
+             writer("id='2' timeOut='0' commitInterval='2' lockingMode='" + journal + "'") +
+             "</Actions><Wire from='1' to='2'/></Graph>")
+                .toUtf8());
+        gate.execute("BEGIN EXCLUSIVE");
+        QProcess first;
+        first.start(hostProgram(), {"run", path("first.xml")});
+        ASSERT_TRUE(eventually([&] {
+            try {
+                return query("SELECT count(*) FROM t") == "2";
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        }));
+        SqliteFile other = connect();
+        other.execute("BEGIN IMMEDIATE");
+        gate.execute("COMMIT");
+        QString log;
+        ASSERT_TRUE(eventually([&] {
+            first.waitForFinished(10);
+            log += first.readAllStandardError();
+            return log.contains("busy") || first.state() == QProcess::NotRunning;
+        }));
+        other.execute("COMMIT");
+        first.waitForFinished(60000);
+        ASSERT_EQ(first.state(), QProcess::NotRunning);
+        log += first.readAllStandardError();
+        EXPECT_EQ(first.exitCode(), 0) << log;
+        EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+    }
+}
+
 /// Without the power to ignore access rights, which a test that runs as root has.
 ProgramResult runHostAsUser(const QStringList& arguments)
 {
