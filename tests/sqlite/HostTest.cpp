@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -217,6 +218,42 @@ TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
         EXPECT_EQ(first.exitCode(), 0) << log;
         EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
     }
+}
+
+TEST_F(Host, WithoutTransactionsEachRowWaitsForTheFileAsTimeOutSays)
+{
+    // Each row is a transaction of its own, which takes the file's lock anew. The second row comes from a
+    // file that the test keeps locked until it has locked the target.
+    execute("CREATE TABLE t(i)");
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (2)");
+    writeFile(
+        "graph.xml",
+        ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+         "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? 'SELECT 1 AS i' : i == 1 ? "
+         "'SELECT x AS i FROM g' : ''; }</javascript></readSQLite>" +
+         writer("id='2' dataBaseMode='1' tableMode='2' lockingMode='3' timeOut='10000'") +
+         "</Actions><Wire from='1' to='2'/></Graph>")
+            .toUtf8());
+    gate.execute("BEGIN EXCLUSIVE");
+    QProcess writing;
+    writing.start(hostProgram(), {"run", path("graph.xml")});
+    ASSERT_TRUE(eventually([&] {
+        try {
+            return query("SELECT count(*) FROM t") == "1";
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }));
+    SqliteFile other = connect();
+    other.execute("BEGIN IMMEDIATE");
+    gate.execute("COMMIT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    other.execute("COMMIT");
+    ASSERT_TRUE(writing.waitForFinished(60000));
+    EXPECT_EQ(writing.exitCode(), 0);
+    EXPECT_THAT(QString(writing.readAllStandardError()), testing::Not(Has("busy")));
+    EXPECT_EQ(query("SELECT group_concat(i) FROM t"), "1,2");
 }
 
 /// Without the power to ignore access rights, which a test that runs as root has.
