@@ -83,14 +83,19 @@ bool SqliteWriter::stepRow()
     const std::optional<int> code = stepWhileBusy(statement.get());
     if (!code)
         return true;
-    // Without the note, the statement no longer compiles: the file has been emptied. An update or a delete
-    // may also have found no row of its key.
-    if (*code == SQLITE_DONE && sqlite3_changes(connection.get()) == 0) {
-        const std::optional<bool> names = namesThisRun();
-        return !names || (!*names && lostTarget());
-    }
-    return *code == SQLITE_ERROR && !hasClaimTable() ? lostTarget()
-                                                     : *code != SQLITE_DONE && failedStep(*code);
+    if ((*code == SQLITE_DONE && sqlite3_changes(connection.get()) > 0) ||
+        (*code != SQLITE_DONE && *code != SQLITE_ERROR))
+        return *code != SQLITE_DONE && failedStep(*code);
+    // Without the note the statement writes nothing, or no longer compiles: the file has been emptied. An
+    // update or a delete may also have found no row of its key.
+    const std::optional<bool> names = namesThisRun();
+    if (!names || !*names)
+        return !names || lostTarget();
+    if (*code == SQLITE_DONE)
+        return false;
+    // The look at the note has taken the place of the row's error, which the statement gives again.
+    sqlite3_reset(statement.get());
+    return failedStep(*code);
 }
 
 std::optional<bool> SqliteWriter::namesThisRun()
@@ -112,12 +117,6 @@ std::optional<bool> SqliteWriter::namesThisRun()
 bool SqliteWriter::guardsEachRow() const
 {
     return claim != 0 && !journalModeStatement(action.lockingMode);
-}
-
-bool SqliteWriter::hasClaimTable() const
-{
-    return selectInteger(connection.get(),
-                         "SELECT count(*) FROM sqlite_master WHERE name = " + sqlLiteral(claimTable)) > 0;
 }
 
 /// In the transaction that empties the target, before anything is written. Two runs that replace the same

@@ -52,7 +52,6 @@ private:
     bool failedStep(int code);
     bool stepRow();
     bool guardsEachRow() const;
-    bool hasClaimTable() const;
 
     ActionWriteSQLite& action;
     const QString table;

@@ -212,6 +212,18 @@ TEST_F(Write, TheRowsBeforeOneThatFailsAreKept)
     EXPECT_EQ(rows(), oldRows + "; 3|NULL");
 }
 
+TEST_F(Write, AnErrorOfATriggerIsExplainedInEveryJournalMode)
+{
+    execute("CREATE TRIGGER overflow AFTER INSERT ON t BEGIN SELECT abs(-9223372036854775807 - 1); END");
+    for (const QString journal : {"0", "3"}) {
+        const RunResult result =
+            run(writer("dataBaseMode='1' tableMode='5' lockingMode='" + journal + "'"), {newRows});
+        EXPECT_EQ(result.errors(), "Error: error in database operation:SQL error or missing database\n"
+                                   "SQLite says: integer overflow")
+            << journal.toStdString();
+    }
+}
+
 TEST_F(Write, EveryJournalModeLeavesOnePlainFile)
 {
     for (int mode = 0; mode < 3; ++mode) {
