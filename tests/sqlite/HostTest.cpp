@@ -29,6 +29,16 @@ protected:
                       .toUtf8());
         return path("graph.xml");
     }
+
+    /// The rows of the table "t" that another connection can see; -1 while there is none or it is locked.
+    int committedRows() const
+    {
+        try {
+            return query("SELECT count(*) FROM t").toInt();
+        } catch (const std::runtime_error&) {
+            return -1;
+        }
+    }
 };
 
 TEST_F(Host, RunsTheExample)
@@ -98,13 +108,6 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
     const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
-    const auto committed = [&] {
-        try {
-            return query("SELECT count(*) FROM t").toInt();
-        } catch (const std::runtime_error&) {
-            return -1;
-        }
-    };
     for (const auto& [modes, rows, left] : {std::tuple(QString(), 3, "3|1|3"),
                                             {"dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
                                             {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
@@ -126,7 +129,7 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
         gate.execute("BEGIN EXCLUSIVE");
         QProcess first;
         first.start(hostProgram(), {"run", path("first.xml")});
-        ASSERT_TRUE(eventually([&] { return committed() == 50; }));
+        ASSERT_TRUE(eventually([&] { return committedRows() == 50; }));
 
         const ProgramResult second = runHost(
             {"run",
@@ -195,13 +198,7 @@ TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
         gate.execute("BEGIN EXCLUSIVE");
         QProcess first;
         first.start(hostProgram(), {"run", path("first.xml")});
-        ASSERT_TRUE(eventually([&] {
-            try {
-                return query("SELECT count(*) FROM t") == "2";
-            } catch (const std::runtime_error&) {
-                return false;
-            }
-        }));
+        ASSERT_TRUE(eventually([&] { return committedRows() == 2; }));
         SqliteFile other = connect();
         other.execute("BEGIN IMMEDIATE");
         gate.execute("COMMIT");
@@ -238,13 +235,7 @@ TEST_F(Host, WithoutTransactionsEachRowWaitsForTheFileAsTimeOutSays)
     gate.execute("BEGIN EXCLUSIVE");
     QProcess writing;
     writing.start(hostProgram(), {"run", path("graph.xml")});
-    ASSERT_TRUE(eventually([&] {
-        try {
-            return query("SELECT count(*) FROM t") == "1";
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }));
+    ASSERT_TRUE(eventually([&] { return committedRows() == 1; }));
     SqliteFile other = connect();
     other.execute("BEGIN IMMEDIATE");
     gate.execute("COMMIT");
