@@ -45,8 +45,9 @@ public:
     /// Sets the journal mode and opens a transaction, unless one is open or `lockingMode` wants none.
     void begin(int lockingMode);
     /// For a transaction that has its write lock. While others read the file, SQLite would otherwise wait
-    /// out the time-out at every page that overflows its cache, only to keep that page in memory.
-    void waitNoMoreUntilCommit() { mayWait = false; }
+    /// out the time-out at every page that overflows its cache, only to keep that page in memory. A statement
+    /// outside a transaction has let the lock go, and the next one waits for it again.
+    void waitNoMoreUntilCommit() { mayWait = !inTransaction(); }
     /// Commits and opens the next transaction, if one was open. Returns true when it has failed the run.
     bool commitAndGoOn();
 

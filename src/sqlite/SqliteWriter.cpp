@@ -83,10 +83,35 @@ bool SqliteWriter::stepRow()
     const std::optional<int> code = stepWhileBusy(statement.get());
     if (!code)
         return true;
-    // Without the note, the statement no longer compiles: the file has been emptied.
-    const bool lost = *code == SQLITE_DONE ? sqlite3_changes(connection.get()) == 0
-                                           : *code == SQLITE_ERROR && !hasClaimTable();
-    return lost ? lostTarget() : *code != SQLITE_DONE && failedStep(*code);
+    if ((*code == SQLITE_DONE && sqlite3_changes(connection.get()) > 0) ||
+        (*code != SQLITE_DONE && *code != SQLITE_ERROR))
+        return *code != SQLITE_DONE && failedStep(*code);
+    // Without the note the statement writes nothing, or no longer compiles: the file has been emptied. An
+    // update or a delete may also have found no row of its key.
+    const std::optional<bool> names = namesThisRun();
+    if (!names || !*names)
+        return !names || lostTarget();
+    if (*code == SQLITE_DONE)
+        return false;
+    // The look at the note has taken the place of the row's error, which the statement gives again.
+    sqlite3_reset(statement.get());
+    return failedStep(*code);
+}
+
+std::optional<bool> SqliteWriter::namesThisRun()
+{
+    SqliteStatement query;
+    const int code = prepareSqlite(query, connection.get(),
+                                   "SELECT count(*) FROM " + sqlIdentifier(claimTable) + " WHERE name = " +
+                                       sqlLiteral(table) + " AND run = " + QString::number(claim));
+    if (code == SQLITE_ERROR)
+        return false;
+    if (code != SQLITE_OK && failedStep(code))
+        return std::nullopt;
+    const std::optional<int> step = stepWhileBusy(query.get());
+    if (!step || (*step != SQLITE_ROW && failedStep(*step)))
+        return std::nullopt;
+    return sqlite3_column_int64(query.get(), 0) > 0;
 }
 
 bool SqliteWriter::guardsEachRow() const
@@ -94,23 +119,15 @@ bool SqliteWriter::guardsEachRow() const
     return claim != 0 && !journalModeStatement(action.lockingMode);
 }
 
-bool SqliteWriter::hasClaimTable() const
-{
-    return selectInteger(connection.get(),
-                         "SELECT count(*) FROM sqlite_master WHERE name = " + sqlLiteral(claimTable)) > 0;
-}
-
 /// In the transaction that empties the target, before anything is written. Two runs that replace the same
 /// file or table in turns, between each other's commits, would otherwise mix their rows.
 bool SqliteWriter::claimTarget()
 {
-    if (connection.setJournalMode(action.lockingMode)) {
-        SqliteStatement begin;
-        prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE");
-        const std::optional<int> code = stepWhileBusy(begin.get());
-        if (!code || (*code != SQLITE_DONE && connection.fail(emptyingFailure())))
-            return true;
-    }
+    // Where the rows have no transactions, the note has one of its own: a run that ends could otherwise take
+    // the table of notes away between its making and the note.
+    const bool inTransactions = connection.setJournalMode(action.lockingMode);
+    if (runStatement("BEGIN IMMEDIATE", emptyingFailure()))
+        return true;
     const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
     const QString name = sqlLiteral(table);
     const QString claims = sqlIdentifier(claimTable);
@@ -129,8 +146,8 @@ bool SqliteWriter::claimTarget()
         return lostTarget();
     claim = run;
     // Without transactions, each row looks at the note itself.
-    if (guardsEachRow())
-        return false;
+    if (!inTransactions)
+        return runStatement("COMMIT", emptyingFailure());
     if (prepareSqlite(claimCheck, connection.get(),
                       "UPDATE " + claims + " SET run = run WHERE name = " + name +
                           " AND run = " + QString::number(run)) != SQLITE_OK)
@@ -171,18 +188,49 @@ bool SqliteWriter::lostTarget()
                        "' while this run was writing it: this run stops, and leaves the file to that run.");
 }
 
-/// The notes of other runs stay; the table of notes goes with the last.
-void SqliteWriter::releaseClaim()
+/// The notes of other runs stay; the table of notes goes with the last. It waits for the file as a row does,
+/// in a transaction of its own where the rows have none: another run could otherwise note itself between the
+/// count and the drop.
+bool SqliteWriter::releaseClaim()
 {
     claimCheck.reset();
     const qint64 run = std::exchange(claim, 0);
     if (run == 0 || !connection.get())
-        return;
+        return false;
     const QString claims = sqlIdentifier(claimTable);
-    connection.execute("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
-                       " AND run = " + QString::number(run));
-    if (selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
-        connection.execute("DROP TABLE " + claims);
+    const QString failure = "Error: cannot take the note of this run out of the table '" + claimTable +
+                            "' of sqlite database '" + action.outputDatabasePath() + "'.";
+    const bool ownTransaction = !connection.inTransaction();
+    if (ownTransaction && runStatement("BEGIN IMMEDIATE", failure))
+        return true;
+    // Without a table of notes, another run has emptied the file since this one last committed.
+    bool absent = false;
+    bool failed = runStatement("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
+                                   " AND run = " + QString::number(run),
+                               failure, &absent);
+    if (!failed && !absent && selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
+        failed = runStatement("DROP TABLE " + claims, failure);
+    if (ownTransaction && connection.inTransaction()) {
+        if (failed)
+            connection.execute("ROLLBACK");
+        else
+            failed = runStatement("COMMIT", failure);
+    }
+    return failed;
+}
+
+bool SqliteWriter::runStatement(const QString& sql, const QString& failure, bool* absent)
+{
+    SqliteStatement prepared;
+    const int code = prepareSqlite(prepared, connection.get(), sql);
+    if (absent && code == SQLITE_ERROR) {
+        *absent = true;
+        return false;
+    }
+    if (code != SQLITE_OK)
+        return connection.fail(failure);
+    const std::optional<int> stepped = stepWhileBusy(prepared.get());
+    return !stepped || (*stepped != SQLITE_DONE && connection.fail(failure));
 }
 
 bool SqliteWriter::writeEmptyResult()
@@ -201,8 +249,8 @@ bool SqliteWriter::writeEmptyResult()
 bool SqliteWriter::commitAndClose()
 {
     statement.reset();
-    releaseClaim();
-    return connection.commitAndClose();
+    const bool kept = releaseClaim();
+    return connection.commitAndClose() || kept;
 }
 
 bool SqliteWriter::prepareWriter(const OneRow& row)

@@ -36,7 +36,13 @@ private:
     int execute(const QString& sql);
     bool claimTarget();
     bool checkClaim();
-    void releaseClaim();
+    /// Returns true when it has failed the run, and then leaves the note.
+    bool releaseClaim();
+    /// Returns true when it has failed the run with `failure`. With `absent`, a statement that does not
+    /// compile, for want of its table, is not run and sets it.
+    bool runStatement(const QString& sql, const QString& failure, bool* absent = nullptr);
+    /// Whether the note still names this run; nothing when that cannot be read, and the run has failed.
+    std::optional<bool> namesThisRun();
     bool lostTarget();
     /// The failure of the step that empties the target.
     QString emptyingFailure() const;
@@ -46,7 +52,6 @@ private:
     bool failedStep(int code);
     bool stepRow();
     bool guardsEachRow() const;
-    bool hasClaimTable() const;
 
     ActionWriteSQLite& action;
     const QString table;

@@ -133,7 +133,9 @@ QString TableLayout::writeStatement(const QString& table, const QString& conditi
 {
     const QString name = sqlIdentifier(table);
     const int end = fields.size();
-    const QString where = " WHERE (" + spell("(%1=%3)", 0, keyCount).join("AND") + ");\n";
+    const QString keys = spell("(%1=%3)", 0, keyCount).join("AND");
+    const QString where =
+        " WHERE (" + (condition.isEmpty() ? keys : '(' + keys + ")AND " + condition) + ");\n";
     if (action.operation == Action::Update)
         return "UPDATE " + name + " SET " + spell("%1=%3", keyCount, end).join(',') + where;
     if (action.operation == Action::Delete)

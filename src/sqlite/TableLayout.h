@@ -16,7 +16,7 @@ public:
     bool lacksColumns() const;
 
     QString createStatement(const QString& table) const;
-    /// An insert with a `condition` writes the row only where that holds.
+    /// A statement with a `condition` writes, changes or deletes the row only where that holds.
     QString writeStatement(const QString& table, const QString& condition = {}) const;
     /// Compiles only if the table has every key column.
     QString keyQuery(const QString& table) const;

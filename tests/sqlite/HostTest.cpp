@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ protected:
                    "</Actions><Wire from='1' to='2'/></Graph>")
                       .toUtf8());
         return path("graph.xml");
+    }
+
+    /// The rows of the table "t" that another connection can see; -1 while there is none or it is locked.
+    int committedRows() const
+    {
+        try {
+            return query("SELECT count(*) FROM t").toInt();
+        } catch (const std::runtime_error&) {
+            return -1;
+        }
     }
 };
 
@@ -97,13 +108,6 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
     const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
-    const auto committed = [&] {
-        try {
-            return query("SELECT count(*) FROM t").toInt();
-        } catch (const std::runtime_error&) {
-            return -1;
-        }
-    };
     for (const auto& [modes, rows, left] : {std::tuple(QString(), 3, "3|1|3"),
                                             {"dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
                                             {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
@@ -125,7 +129,7 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
         gate.execute("BEGIN EXCLUSIVE");
         QProcess first;
         first.start(hostProgram(), {"run", path("first.xml")});
-        ASSERT_TRUE(eventually([&] { return committed() == 50; }));
+        ASSERT_TRUE(eventually([&] { return committedRows() == 50; }));
 
         const ProgramResult second = runHost(
             {"run",
@@ -140,6 +144,107 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
         EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), left);
         EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
     }
+}
+
+TEST_F(Host, RunsThatReplaceOtherTablesOfOneFileLeaveEachOtherAlone)
+{
+    // Four runs at a time, each of its own table: one that takes the table of notes away as it ends must not
+    // do so while another notes itself in it.
+    for (const QString journal : {"0", "3"}) {
+        SCOPED_TRACE(journal.toStdString());
+        QFile::remove(path("a.db"));
+        QStringList failures;
+        for (int round = 0; round < 10; ++round) {
+            std::vector<std::unique_ptr<QProcess>> runs;
+            for (int table = 1; table <= 4; ++table) {
+                const QString name = QString("t%1").arg(table);
+                writeFile(name + ".xml",
+                          ("<Graph><Actions><readSQLite id='1' fileName=':memory:'><sql>SELECT 1 AS i UNION "
+                           "ALL SELECT 2</sql></readSQLite><writeSQLite id='2' fileName='a.db' table='" +
+                           name + "' dataBaseMode='1' lockingMode='" + journal +
+                           "' commitInterval='1'/></Actions><Wire from='1' to='2'/></Graph>")
+                              .toUtf8());
+                runs.push_back(std::make_unique<QProcess>());
+                runs.back()->start(hostProgram(), {"run", path(name + ".xml")});
+            }
+            for (const auto& run : runs) {
+                ASSERT_TRUE(run->waitForFinished(60000));
+                if (run->exitCode() != 0)
+                    failures.append(run->readAllStandardError());
+            }
+        }
+        EXPECT_EQ(failures.join('\n'), "");
+        EXPECT_EQ(query("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master ORDER BY name)"),
+                  "t1,t2,t3,t4");
+    }
+}
+
+TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
+{
+    // The run ends while the test writes the file: it waits for the test, as it would for a row.
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x)");
+    for (const QString journal : {"0", "3"}) {
+        SCOPED_TRACE(journal.toStdString());
+        QFile::remove(path("a.db"));
+        writeFile(
+            "first.xml",
+            ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+             "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? 'SELECT 1 AS i UNION ALL "
+             "SELECT 2' : i == 1 ? 'SELECT x AS i FROM g' : ''; }</javascript></readSQLite>" +
+             writer("id='2' timeOut='0' commitInterval='2' lockingMode='" + journal + "'") +
+             "</Actions><Wire from='1' to='2'/></Graph>")
+                .toUtf8());
+        gate.execute("BEGIN EXCLUSIVE");
+        QProcess first;
+        first.start(hostProgram(), {"run", path("first.xml")});
+        ASSERT_TRUE(eventually([&] { return committedRows() == 2; }));
+        SqliteFile other = connect();
+        other.execute("BEGIN IMMEDIATE");
+        gate.execute("COMMIT");
+        QString log;
+        ASSERT_TRUE(eventually([&] {
+            first.waitForFinished(10);
+            log += first.readAllStandardError();
+            return log.contains("busy") || first.state() == QProcess::NotRunning;
+        }));
+        other.execute("COMMIT");
+        first.waitForFinished(60000);
+        ASSERT_EQ(first.state(), QProcess::NotRunning);
+        log += first.readAllStandardError();
+        EXPECT_EQ(first.exitCode(), 0) << log;
+        EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+    }
+}
+
+TEST_F(Host, WithoutTransactionsEachRowWaitsForTheFileAsTimeOutSays)
+{
+    // Each row is a transaction of its own, which takes the file's lock anew. The second row comes from a
+    // file that the test keeps locked until it has locked the target.
+    execute("CREATE TABLE t(i)");
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (2)");
+    writeFile(
+        "graph.xml",
+        ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+         "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? 'SELECT 1 AS i' : i == 1 ? "
+         "'SELECT x AS i FROM g' : ''; }</javascript></readSQLite>" +
+         writer("id='2' dataBaseMode='1' tableMode='2' lockingMode='3' timeOut='10000'") +
+         "</Actions><Wire from='1' to='2'/></Graph>")
+            .toUtf8());
+    gate.execute("BEGIN EXCLUSIVE");
+    QProcess writing;
+    writing.start(hostProgram(), {"run", path("graph.xml")});
+    ASSERT_TRUE(eventually([&] { return committedRows() == 1; }));
+    SqliteFile other = connect();
+    other.execute("BEGIN IMMEDIATE");
+    gate.execute("COMMIT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    other.execute("COMMIT");
+    ASSERT_TRUE(writing.waitForFinished(60000));
+    EXPECT_EQ(writing.exitCode(), 0);
+    EXPECT_THAT(QString(writing.readAllStandardError()), testing::Not(Has("busy")));
+    EXPECT_EQ(query("SELECT group_concat(i) FROM t"), "1,2");
 }
 
 /// Without the power to ignore access rights, which a test that runs as root has.

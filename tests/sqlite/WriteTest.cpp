@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -211,6 +212,18 @@ TEST_F(Write, TheRowsBeforeOneThatFailsAreKept)
     EXPECT_EQ(rows(), oldRows + "; 3|NULL");
 }
 
+TEST_F(Write, AnErrorOfATriggerIsExplainedInEveryJournalMode)
+{
+    execute("CREATE TRIGGER overflow AFTER INSERT ON t BEGIN SELECT abs(-9223372036854775807 - 1); END");
+    for (const QString journal : {"0", "3"}) {
+        const RunResult result =
+            run(writer("dataBaseMode='1' tableMode='5' lockingMode='" + journal + "'"), {newRows});
+        EXPECT_EQ(result.errors(), "Error: error in database operation:SQL error or missing database\n"
+                                   "SQLite says: integer overflow")
+            << journal.toStdString();
+    }
+}
+
 TEST_F(Write, EveryJournalModeLeavesOnePlainFile)
 {
     for (int mode = 0; mode < 3; ++mode) {
@@ -255,6 +268,47 @@ TEST_F(Write, ARunThatReplacesATableLeavesNoNoteOfItself)
         EXPECT_EQ(query(notes), "0") << journal.toStdString();
     }
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+}
+
+TEST_F(Write, AnUpdateOrDeleteThatMatchesNoRowOfANewFileSucceeds)
+{
+    // The run notes itself in the file it makes; a row that changes nothing is not a sign of another run.
+    for (const QString modes : {"operation='1' lockingMode='0'", "operation='1' lockingMode='3'",
+                                "operation='2' lockingMode='0'", "operation='2' lockingMode='3'"}) {
+        QFile::remove(path("new.db"));
+        const RunResult result = run("<writeSQLite fileName='new.db' table='t' tableMode='2' " + modes + '>' +
+                                         keyId + "</writeSQLite>",
+                                     {newRows});
+        EXPECT_TRUE(result.succeeded()) << modes.toStdString() << '\n' << result.all();
+        EXPECT_EQ(SqliteFile(path("new.db"))
+                      .query("SELECT count(*) FROM t UNION ALL SELECT count(*) FROM "
+                             "sqlite_master WHERE name = 'quorvela_writers'"),
+                  "0; 0")
+            << modes.toStdString();
+    }
+}
+
+TEST_F(Write, WithoutTransactionsAnUpdateLeavesTheRowsOfARunThatReplacedTheFile)
+{
+    // While the update waits for the file, another run empties it, notes itself and writes the same keys.
+    std::optional<SqliteFile> other;
+    when("", [&] {
+        const QString& text = logged.entries.back().text;
+        if (text.contains("statement:\nUPDATE")) {
+            other.emplace(path("new.db"));
+            other->execute("BEGIN IMMEDIATE");
+        } else if (text.contains("database is busy") && other) {
+            other->execute("DELETE FROM quorvela_writers; INSERT INTO quorvela_writers VALUES ('t', 7);"
+                           "INSERT INTO t VALUES (3, 'theirs'), (4, 'theirs'); COMMIT");
+            other.reset();
+        }
+    });
+    const RunResult result = run("<writeSQLite fileName='new.db' table='t' tableMode='2' operation='1' "
+                                 "lockingMode='3' timeOut='0'>" +
+                                     keyId + "</writeSQLite>",
+                                 {newRows});
+    EXPECT_THAT(result.errors(), Has("Error: another run has emptied sqlite database"));
+    EXPECT_EQ(SqliteFile(path("new.db")).query("SELECT id, name FROM t"), "3|theirs; 4|theirs");
 }
 
 TEST_F(Write, AFailedCommitFailsTheRun)
