@@ -2,6 +2,7 @@
 
 #include "common/NumberParsers.h"
 #include "gis/GeometryReach.h"
+#include "gis/SpatialiteBlob.h"
 #include "host/MainUI.h"
 
 #include <QStringList>
@@ -343,4 +344,12 @@ Cell columnsToPointCell(RowBuffer& buffer, sqlite3_stmt* statement)
     if (isNull(statement, 0) || isNull(statement, 1))
         return missingTextCell;
     return makePointCell(buffer, sqlite3_column_double(statement, 0), sqlite3_column_double(statement, 1));
+}
+
+Cell columnToPointCell(RowBuffer& buffer, sqlite3_stmt* statement, int column)
+{
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+    double x = 0, y = 0;
+    return blobPoint(blob, sqlite3_column_bytes(statement, column), x, y) ? makePointCell(buffer, x, y)
+                                                                          : missingTextCell;
 }

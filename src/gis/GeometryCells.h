@@ -87,3 +87,6 @@ Cell columnToAsciiCell(RowBuffer& buffer, sqlite3_stmt* statement, int column);
 Cell makePointCell(RowBuffer& buffer, double x, double y);
 /// The point whose x and y are the columns 0 and 1; a missing cell when one is NULL.
 Cell columnsToPointCell(RowBuffer& buffer, sqlite3_stmt* statement);
+/// The point of a column that holds a SpatiaLite point, which spares the statement ST_X and ST_Y; a missing
+/// cell for NULL or any other geometry, as they give.
+Cell columnToPointCell(RowBuffer& buffer, sqlite3_stmt* statement, int column);

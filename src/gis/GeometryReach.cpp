@@ -1,5 +1,7 @@
 #include "gis/GeometryReach.h"
 
+#include "gis/SpatialiteBlob.h"
+
 #include <sqlite3.h>
 
 #include "host/CellFormat.h"
@@ -15,10 +17,7 @@ namespace {
 constexpr double largest = 1e150;
 constexpr double smallest = 1e-150;
 
-// The layout of a SpatiaLite blob.
-constexpr unsigned char blobStart = 0x00, blobEnd = 0xFE, mbrEnd = 0x7C, entityMark = 0x69;
-constexpr unsigned char tinyPointBig = 0x80, tinyPointLittle = 0x81;
-constexpr std::size_t headerSize = 39; ///< start, byte order, SRID, four doubles of the MBR, its end mark
+namespace layout = spatialiteBlob;
 constexpr int compressedClasses = 1000000;
 
 /// Reads a blob front to back, checking each coordinate on the way, and stops at the first out of reach.
@@ -57,7 +56,7 @@ public:
         }
         if (kind >= 4 && kind <= 7 && !nested && !compressed) {
             for (std::uint32_t members = count(); fine && members > 0; --members) {
-                if (byte() != entityMark)
+                if (byte() != layout::entityMark)
                     return spoil();
                 geometry(count(), true);
             }
@@ -178,12 +177,12 @@ bool coordinateInReach(double value, double margin)
 
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
 {
-    if (size < 2 || blob[0] != blobStart || blob[size - 1] != blobEnd)
+    if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
         return true;
     const unsigned char* end = blob + size - 1;
-    if (blob[1] == tinyPointBig || blob[1] == tinyPointLittle) {
+    if (blob[1] == layout::tinyPointBig || blob[1] == layout::tinyPointLittle) {
         // start, byte order, SRID, then a byte for XY, XYZ, XYM or XYZM
-        BlobWalk walk(blob + 6, end, blob[1] == tinyPointLittle, margin);
+        BlobWalk walk(blob + 6, end, blob[1] == layout::tinyPointLittle, margin);
         const unsigned char dimensions = size > 6 ? blob[6] : 0;
         if (dimensions < 1 || dimensions > 4)
             return true;
@@ -191,9 +190,10 @@ bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
         walk.coordinates(dimensions == 1 ? 2 : dimensions == 4 ? 4 : 3);
         return !walk.foundOutOfReach();
     }
-    if (size < headerSize + 4 || blob[1] > 1 || blob[headerSize - 1] != mbrEnd)
+    if (size < layout::headerSize + 4 || blob[1] > layout::littleEndian ||
+        blob[layout::headerSize - 1] != layout::mbrEnd)
         return true;
-    BlobWalk walk(blob + 6, end, blob[1] == 1, margin);
+    BlobWalk walk(blob + 6, end, blob[1] == layout::littleEndian, margin);
     walk.coordinates(4);
     walk.byte();
     walk.geometry(walk.count());

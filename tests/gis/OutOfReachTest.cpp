@@ -2,9 +2,11 @@
 
 #include "gis/GeometryCells.h"
 #include "gis/GeometryReach.h"
+#include "gis/SpatialiteBlob.h"
 #include "gis/WorkDatabase.h"
 
 #include <functional>
+#include <span>
 
 // Coordinates too large or too small for the geometry library's arithmetic, on which some of its operations
 // never returned or crashed, amid ordinary rows. Each such row gets what a row that cannot be computed gets.
@@ -217,6 +219,55 @@ TEST(GeometryReach, FindsTheCoordinateInEveryPartOfEveryKindOfBlobAndText)
     // What is no geometry SpatiaLite judges.
     EXPECT_TRUE(inReach(QByteArray("\x00\x01", 2)));
     EXPECT_TRUE(inReach(blobOf("GeomFromText('POINT(1 1)')").chopped(9) + '\xFE'));
+}
+
+/// The same point blob in the other byte order.
+QByteArray bigEndian(QByteArray blob)
+{
+    const bool tiny = blob.at(1) == '\x81';
+    const std::pair<int, int> fields[] = {{2, 4},  {6, 8},  {14, 8}, {22, 8},
+                                          {30, 8}, {39, 4}, {43, 8}, {51, 8}};
+    const std::pair<int, int> tinyFields[] = {{2, 4}, {7, 8}, {15, 8}};
+    for (const auto& [at, size] : tiny ? std::span<const std::pair<int, int>>(tinyFields) : fields)
+        std::reverse(blob.begin() + at, blob.begin() + at + size);
+    blob[1] = tiny ? '\x80' : '\x00';
+    return blob;
+}
+
+TEST(SpatialiteBlob, ReadsThePointThatStXAndStYRead)
+{
+    const QString points[] = {"MakePoint(1.5, -2.25)", "MakePointZ(1.5, -2.25, 3)",
+                              "MakePointM(1.5, -2.25, 3)", "MakePointZM(1.5, -2.25, 3, 4)"};
+    const QString others[] = {"GeomFromText('MULTIPOINT(1.5 -2.25)')",
+                              "GeomFromText('GEOMETRYCOLLECTION Z(POINT Z(1.5 -2.25 3))')",
+                              "CompressGeometry(GeomFromText('POINT(1.5 -2.25)'))",
+                              "GeomFromText('MULTIPOINT(1.5 -2.25, 3 4)')",
+                              "GeomFromText('LINESTRING(1.5 -2.25, 3 4)')",
+                              "GeomFromText('GEOMETRYCOLLECTION(POINT(1.5 -2.25), LINESTRING(0 0, 1 1))')"};
+    std::vector<QByteArray> blobs;
+    double x = 0, y = 0;
+    for (const QString& point : points)
+        for (bool tiny : {false, true}) {
+            blobs.push_back(blobOf(point, tiny));
+            // Without its last coordinate, which SpatiaLite reads beyond the end of a short point.
+            const QByteArray shorter = blobs.back().chopped(9) + '\xFE';
+            EXPECT_FALSE(
+                blobPoint(reinterpret_cast<const unsigned char*>(shorter.data()), shorter.size(), x, y));
+        }
+    blobs.push_back(bigEndian(blobOf(points[0])));
+    blobs.push_back(bigEndian(blobOf(points[0], true)));
+    for (const QString& other : others)
+        blobs.push_back(blobOf(other));
+    int read = 0;
+    for (const QByteArray& blob : blobs) {
+
+        const QString expected = spatialValue("coalesce(ST_X(b)||' '||ST_Y(b), 'none') from (select x'" +
+                                              blob.toHex() + "' as b)");
+        const bool found = blobPoint(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(), x, y);
+        EXPECT_EQ(found ? QString("%1 %2").arg(x).arg(y) : "none", expected) << blob.toHex().toStdString();
+        read += found;
+    }
+    EXPECT_EQ(read, 13); // all but the last three
 }
 
 TEST(GeometryReach, ClosestPointKeepsALineThatCannotBeComputedForTheRowsThatShareIt)
