@@ -142,7 +142,7 @@ int decodeHexUtf16(const void* text, unsigned char* bytes, int units)
 
 void bindDecoded(const GeometryBuffer& buffer, sqlite3_stmt* statement, int index)
 {
-    if (buffer.heldOutOfReach)
+    if (buffer.heldOutOfReach || buffer.heldMalformed)
         sqlite3_bind_null(statement, index);
     else
         sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_STATIC);
@@ -160,7 +160,9 @@ const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement
     buffer.size = std::max(size, 0);
     if (size < 0)
         return malformedGeometry(isHex ? HexFormat : Base64Format);
-    buffer.outOfReach = buffer.heldOutOfReach = !blobInReach(buffer.data.data(), buffer.size, buffer.margin);
+    const BlobCheck check = checkBlob(buffer.data.data(), buffer.size, buffer.margin);
+    buffer.outOfReach = buffer.heldOutOfReach = check == BlobCheck::OutOfReach;
+    buffer.heldMalformed = check == BlobCheck::Malformed;
     bindDecoded(buffer, statement, first);
     return nullptr;
 }

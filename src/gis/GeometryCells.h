@@ -58,6 +58,9 @@ struct GeometryBuffer {
     bool outOfReach = false;
     /// So has the one that the buffer holds, which a point bound since leaves as it is.
     bool heldOutOfReach = false;
+    /// The blob that it holds is malformed (see GeometryReach.h), and is bound as NULL: SpatiaLite cannot
+    /// read it, and its reader would not stop at its end.
+    bool heldMalformed = false;
     /// Room that the coordinates must leave, as for the distance of a buffer.
     double margin = 0;
     int size = 0;

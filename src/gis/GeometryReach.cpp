@@ -29,7 +29,10 @@ public:
     {
     }
 
-    bool foundOutOfReach() const { return outOfReach; }
+    BlobCheck verdict() const
+    {
+        return outOfReach ? BlobCheck::OutOfReach : fine ? BlobCheck::InReach : BlobCheck::Malformed;
+    }
 
     unsigned char byte() { return has(1) ? *at++ : 0; }
     std::uint32_t count() { return take<std::uint32_t>(); }
@@ -105,6 +108,9 @@ private:
     /// from the one before.
     void vertices(std::uint32_t n, int dimensions, int measure, bool compressed)
     {
+        // SpatiaLite writes no line or ring without vertices, and its closest point of one crashes.
+        if (n == 0)
+            return spoil();
         const std::size_t step = compressed ? 4 * dimensions + (measure < 0 ? 0 : 4) : 8 * dimensions;
         if (!has(n < 2 ? 8 * dimensions * n : 16 * dimensions + (n - 2) * step))
             return;
@@ -175,29 +181,34 @@ bool coordinateInReach(double value, double margin)
     return (size == 0 || size >= smallest) && size + margin <= largest;
 }
 
-bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
+BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin)
 {
     if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
-        return true;
+        return BlobCheck::InReach;
     const unsigned char* end = blob + size - 1;
     if (blob[1] == layout::tinyPointBig || blob[1] == layout::tinyPointLittle) {
         // start, byte order, SRID, then a byte for XY, XYZ, XYM or XYZM
         BlobWalk walk(blob + 6, end, blob[1] == layout::tinyPointLittle, margin);
         const unsigned char dimensions = size > 6 ? blob[6] : 0;
         if (dimensions < 1 || dimensions > 4)
-            return true;
+            return BlobCheck::InReach;
         walk.byte();
         walk.coordinates(dimensions == 1 ? 2 : dimensions == 4 ? 4 : 3);
-        return !walk.foundOutOfReach();
+        return walk.verdict();
     }
     if (size < layout::headerSize + 4 || blob[1] > layout::littleEndian ||
         blob[layout::headerSize - 1] != layout::mbrEnd)
-        return true;
+        return BlobCheck::InReach;
     BlobWalk walk(blob + 6, end, blob[1] == layout::littleEndian, margin);
     walk.coordinates(4);
     walk.byte();
     walk.geometry(walk.count());
-    return !walk.foundOutOfReach();
+    return walk.verdict();
+}
+
+bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
+{
+    return checkBlob(blob, size, margin) != BlobCheck::OutOfReach;
 }
 
 bool wktInReach(std::string_view text, double margin)

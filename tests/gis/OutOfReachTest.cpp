@@ -270,6 +270,51 @@ TEST(SpatialiteBlob, ReadsThePointThatStXAndStYRead)
     EXPECT_EQ(read, 13); // all but the last three
 }
 
+/// Blobs whose counts or class do not fit their bytes, on which SpatiaLite's reader crashed.
+const QString line = "LINESTRING(0 0, 10 0)";
+
+std::vector<QByteArray> damagedBlobs()
+{
+    const auto withCount = [](const QString& wkt, quint32 count) {
+        QByteArray blob = QByteArray::fromHex(hexOf(wkt).text().toLatin1());
+        // little-endian, as SpatiaLite writes on this machine
+        return blob.replace(43, 4, QByteArray(reinterpret_cast<const char*>(&count), 4));
+    };
+    return {QByteArray::fromHex("0081E6100000"
+                                "02"
+                                "000000000000F83F00000000000002C0"
+                                "FE"), // XYZ, with x, y
+            withCount(square(0, 0), 0x20000002), withCount(line, 0x7FFFFFFF), withCount(line, 0)};
+}
+
+TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"ExpandGIS", "Geometry"},
+        {"SimplifyGIS", "Geometry"},
+        {"reprojectGIS SRIDDestination='3857'", "Geometry"},
+        {"ConvertGIS geometryFormatDest='2'", "Geometry"},
+        {"GeometryInfo col='Geometry' detailedInfo='1'", "GeometryType"},
+        {"ClosestPoint computePos='1'", "ProjectedPoint"},
+    };
+    for (const QByteArray& damaged : damagedBlobs())
+        for (int format : {HexFormat, Base64Format}) {
+            const auto cell = [&](const QByteArray& blob) -> Value {
+                return QString(format == HexFormat ? blob.toHex().toUpper() : blob.toBase64());
+            };
+            const Value good = cell(QByteArray::fromHex(hexOf(line).text().toLatin1()));
+            const Table input{{"Geometry", "Point"}, {{good, "1 3"}, {cell(damaged), "1 3"}, {good, "1 3"}}};
+            for (const auto& [element, result] : cases) {
+                const QString xml = QString("<%1 geometryFormat='%2'/>").arg(element).arg(format);
+                const RunResult run = Workbench().run(xml, {input});
+                ASSERT_TRUE(run.succeeded()) << xml << run.all();
+                const Row results = run.table.column(result);
+                EXPECT_TRUE(results.at(1).isMissing()) << xml << damaged.toHex().toStdString();
+                EXPECT_FALSE(results.at(0).isMissing() || results.at(2).isMissing()) << xml;
+            }
+        }
+}
+
 TEST(GeometryReach, ClosestPointKeepsALineThatCannotBeComputedForTheRowsThatShareIt)
 {
     for (int format : {WktFormat, HexFormat, Base64Format}) {
