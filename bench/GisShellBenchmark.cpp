@@ -1,11 +1,13 @@
 // The GIS row operators against one set-based statement of the same work in the sqlite3 shell, with
-// SpatiaLite's extension module loaded. Both read the same geometries, as WKT or as blobs.
+// SpatiaLite's extension module loaded. Both read the same geometries, as WKT or as blobs. And the start of a
+// GIS run: the host with one row against the shell with one statement.
 
 #include "GisRows.h"
 
 #include "common/SqlText.h"
 #include "common/SqliteHandles.h"
 #include "gis/WorkDatabase.h"
+#include "support/Programs.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -75,16 +77,17 @@ struct Geometries {
 };
 
 /// The processor time that the shell reports for what each run of an action does too: setting up SpatiaLite
-/// on a new connection (the library is loaded on another one first, as a process loads it once) and its
-/// tables in a new private database, which reads the file's table; then for the statement. What it prints
-/// is thrown away.
-double shellTime(const QString& file, const QString& statement)
+/// on a new connection (the library is loaded on another one first, as a process loads it once) in a new
+/// private database, which reads the file's table, with the spatial tables where the action makes them; then
+/// for the statement. What it prints is thrown away.
+double shellTime(const QString& file, const QString& statement, bool spatialTables)
 {
     QProcess shell;
     shell.start("sqlite3", QStringList{});
     shell.write((".load mod_spatialite\n.connection 1\n.open ''\n.output /dev/null\n.timer on\n"
                  "select load_extension('mod_spatialite');\nattach " +
-                 sqlLiteral(file) + " as geometries;\nselect InitSpatialMetadata(1);\n" + statement + ";\n")
+                 sqlLiteral(file) + " as geometries;\n" +
+                 (spatialTables ? "select InitSpatialMetadata(1);\n" : "") + statement + ";\n")
                     .toUtf8());
     shell.closeWriteChannel();
     require(shell.waitForFinished(-1) && shell.exitCode() == 0,
@@ -97,7 +100,7 @@ double shellTime(const QString& file, const QString& statement)
         const QRegularExpressionMatch m = match.next();
         seconds += m.captured(1).toDouble() + m.captured(2).toDouble();
     }
-    require(statements == 4, "sqlite3 did not time its statements: " + out);
+    require(statements == 3 + spatialTables, "sqlite3 did not time its statements: " + out);
     return seconds;
 }
 
@@ -109,15 +112,15 @@ const Benchmark againstShell("gis row operators against sqlite3", [] {
     // bytes up to the first zero, which is a geometry's first byte, so a geometry is printed in hexadecimal,
     // as the action writes it in Base64 (this shell has no Base64). The shell reads the blobs as they are:
     // its only decoder of a text, SpatiaLite's CastToBlob(g,1), would take longer than most of the
-    // statements.
+    // statements. Only reprojectGIS needs the spatial tables, where SpatiaLite looks its SRIDs up.
     const struct {
         const char* element;
         QString statement;
-        bool fromBlob = true, fromWkt = true;
+        bool fromBlob = true, fromWkt = true, spatialTables = false;
     } operators[] = {
         {"ExpandGIS distance='0.01'", "select hex(CastToMulti(ST_Buffer({G},0.01,5))) from t"},
         {"SimplifyGIS", "select hex(CastToMulti(ST_Simplify({G},0.03))) from t"},
-        {"reprojectGIS SRIDDestination='3857'", "select hex(transform({M},3857)) from t"},
+        {"reprojectGIS SRIDDestination='3857'", "select hex(transform({M},3857)) from t", true, true, true},
         {"ConvertGIS geometryFormatDest='2'", "select AsWKT({G}) from t", true, false},
         {"ConvertGIS geometryFormatDest='4'", "select hex({M}) from t", false, true},
         {"GeometryInfo", "select " + info + " from (select {M} as gg from t limit -1 offset 0)"},
@@ -137,7 +140,8 @@ const Benchmark againstShell("gis row operators against sqlite3", [] {
                 const QString element = QString("<%1 geometryFormat='%2'/>").arg(op.element).arg(wkt ? 2 : 4);
                 Times times{INFINITY, INFINITY};
                 for (int round = 0; round < 3; ++round) {
-                    times.floor = std::min(times.floor, shellTime(geometries.file, statement));
+                    times.floor =
+                        std::min(times.floor, shellTime(geometries.file, statement, op.spatialTables));
                     times.ours = std::min(
                         times.ours,
                         bestTime([&] { runAction(element, {&geometries.texts}, rowCount); }, {.count = 1}));
@@ -149,6 +153,45 @@ const Benchmark againstShell("gis row operators against sqlite3", [] {
                         .target = 1.2});
             }
         }
+});
+
+/// Ten runs of a program, each of which must succeed.
+Work tenRuns(const QString& program, const QStringList& arguments)
+{
+    return [=] {
+        for (int i = 0; i < 10; ++i) {
+            const ProgramResult result = runProgram(program, arguments);
+            require(result.exitCode == 0 && !result.out.isEmpty(), program + ": " + result.err);
+        }
+    };
+}
+
+const Benchmark start("gis start against sqlite3", [] {
+    const Workbench bench;
+    const QString point = "POINT(4.35 50.85)",
+                  buffer = "CastToMulti(ST_Buffer(ST_GeomFromText('%1',4326),0.5,5))";
+    const QString reader =
+        "<readSQLite id='1' fileName=':memory:'><sql>SELECT '" + point + "' AS Geometry</sql></readSQLite>";
+    bench.writeFile("plain.xml", ("<Graph><Actions>" + reader + "</Actions></Graph>").toUtf8());
+    bench.writeFile("gis.xml", ("<Graph><Actions>" + reader +
+                                "<ExpandGIS id='2' geometryFormat='2' distance='0.5'/></Actions>"
+                                "<Wire from='1' to='2'/></Graph>")
+                                   .toUtf8());
+    // Each prints its row. For the action, the shell loads the module and runs the action's statement.
+    const auto shell = [&](const QString& sql, bool spatial) {
+        return tenRuns("sqlite3",
+                       QStringList{":memory:"} +
+                           (spatial ? QStringList{"-cmd", ".load mod_spatialite"} : QStringList{}) +
+                           QStringList{sql});
+    };
+    const Rounds rounds{.count = 5, .clock = Clock::Wall};
+    report({.name = "readSQLite, one row, 10 runs, against sqlite3",
+            .times = compare(tenRuns(hostProgram(), {"run", bench.path("plain.xml"), "--print", "1"}),
+                             shell("select '" + point + "'", false), rounds)});
+    report({.name = "ExpandGIS, one row, 10 runs, against sqlite3",
+            .times = compare(tenRuns(hostProgram(), {"run", bench.path("gis.xml"), "--print", "2"}),
+                             shell("select hex(" + buffer.arg(point) + ")", true), rounds),
+            .target = 1.5});
 });
 
 } // namespace

@@ -66,17 +66,21 @@ void ActionClosestPoint::addResultColumns()
 
 QString ActionClosestPoint::statementText(const QString& srid) const
 {
-    QString columns = "ST_X(gpr), ST_Y(gpr)";
-    if (computeDist || computePos)
-        columns += precise ? ", ST_Distance(gpr,gpo,TRUE)" : ", ST_Distance(gpr,gpo)";
+    // Column 0 is the projected point, whose x and y are read from its blob; then come the measures.
+    // ST_ClosestPoint is NULL for a point on the line, which ST_Distance may see a rounding error away.
+    const QString projected = "ifnull(ST_ClosestPoint(%1,%2), case when ST_Distance(%1,%2)<1e-6 then %2 end)";
+    const QString line = geometrySql(geometryFormat, 1, srid),
+                  point = geometrySql(PointFormat, pointParameter, srid);
+    if (!computeDist && !computePos)
+        return "select " + projected.arg(line, point);
+    QString columns = precise ? "gpr, ST_Distance(gpr,gpo,TRUE)" : "gpr, ST_Distance(gpr,gpo)";
     if (computePos)
         columns += ", ST_Line_Locate_Point(gl,gpr)";
-    // ST_ClosestPoint is NULL for a point on the line, which ST_Distance may see a rounding error away.
-    // The offset keeps SQLite from inlining the projection into every column.
-    return QString("select %1 from ("
-                   "select ifnull(ST_ClosestPoint(gl,gpo), case when ST_Distance(gl,gpo)<1e-6 then gpo end) "
-                   "as gpr, gl, gpo from (select %2 as gl, %3 as gpo) limit -1 offset 0)")
-        .arg(columns, geometrySql(geometryFormat, 1, srid), geometrySql(PointFormat, pointParameter, srid));
+    // Only what the columns use goes through the inner selects, each value a copy. The offset keeps SQLite
+    // from inlining the projection into every column.
+    return QString("select %1 from (select %2 as gpr, %3 from (select %4) limit -1 offset 0)")
+        .arg(columns, projected.arg(computePos ? "gl" : line, "gpo"), computePos ? "gl, gpo" : "gpo",
+             computePos ? line + " as gl, " + point + " as gpo" : point + " as gpo");
 }
 
 bool ActionClosestPoint::computeResults(const OneRow& input, Cell* results)
@@ -93,11 +97,11 @@ bool ActionClosestPoint::computeResults(const OneRow& input, Cell* results)
 void ActionClosestPoint::readResults(Cell* results)
 {
     sqlite3_stmt* statement = run->statement.get();
-    results[0] = columnsToPointCell(run->cells, statement);
+    results[0] = columnToPointCell(run->cells, statement, 0);
     if (computeDist || computePos)
-        results[1] = columnToDoubleCell(run->cells, statement, 2);
+        results[1] = columnToDoubleCell(run->cells, statement, 1);
     if (computePos) {
-        results[2] = columnToDoubleCell(run->cells, statement, 3);
+        results[2] = columnToDoubleCell(run->cells, statement, 2);
         results[3] = &projection.length;
     }
 }

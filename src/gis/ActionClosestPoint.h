@@ -32,6 +32,8 @@ private:
 
     double oldestHostVersion() const override { return 3.76; }
     QString bindLabel() const override { return "closestPoint"; }
+    /// Metres are measured on the ellipsoid of the SRID.
+    Metadata metadata() const override { return precise ? Metadata::Spatial : Metadata::None; }
     bool setUp(const OneRow& input) override;
     void addResultColumns();
     QString statementText(const QString& srid) const;

@@ -14,6 +14,8 @@ public:
 
 private:
     QString bindLabel() const override { return "ShapeInfoGIS"; }
+    /// The area and the perimeter are measured on the ellipsoid of the SRID.
+    Metadata metadata() const override { return detailedInfo ? Metadata::Spatial : Metadata::None; }
     bool findGeometry(const OneRow& input) override;
     bool setUp(const OneRow& input) override;
     void readResults(Cell* results) override;

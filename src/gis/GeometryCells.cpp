@@ -2,6 +2,7 @@
 
 #include "common/NumberParsers.h"
 #include "gis/GeometryReach.h"
+#include "gis/SpatialiteBlob.h"
 #include "host/MainUI.h"
 
 #include <QStringList>
@@ -141,7 +142,7 @@ int decodeHexUtf16(const void* text, unsigned char* bytes, int units)
 
 void bindDecoded(const GeometryBuffer& buffer, sqlite3_stmt* statement, int index)
 {
-    if (buffer.heldOutOfReach)
+    if (buffer.heldOutOfReach || buffer.heldMalformed)
         sqlite3_bind_null(statement, index);
     else
         sqlite3_bind_blob(statement, index, buffer.data.data(), buffer.size, SQLITE_STATIC);
@@ -159,7 +160,9 @@ const char* bindBlob(GeometryBuffer& buffer, bool isHex, sqlite3_stmt* statement
     buffer.size = std::max(size, 0);
     if (size < 0)
         return malformedGeometry(isHex ? HexFormat : Base64Format);
-    buffer.outOfReach = buffer.heldOutOfReach = !blobInReach(buffer.data.data(), buffer.size, buffer.margin);
+    const BlobCheck check = checkBlob(buffer.data.data(), buffer.size, buffer.margin);
+    buffer.outOfReach = buffer.heldOutOfReach = check == BlobCheck::OutOfReach;
+    buffer.heldMalformed = check == BlobCheck::Malformed;
     bindDecoded(buffer, statement, first);
     return nullptr;
 }
@@ -343,4 +346,12 @@ Cell columnsToPointCell(RowBuffer& buffer, sqlite3_stmt* statement)
     if (isNull(statement, 0) || isNull(statement, 1))
         return missingTextCell;
     return makePointCell(buffer, sqlite3_column_double(statement, 0), sqlite3_column_double(statement, 1));
+}
+
+Cell columnToPointCell(RowBuffer& buffer, sqlite3_stmt* statement, int column)
+{
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+    double x = 0, y = 0;
+    return blobPoint(blob, sqlite3_column_bytes(statement, column), x, y) ? makePointCell(buffer, x, y)
+                                                                          : missingTextCell;
 }

@@ -58,6 +58,9 @@ struct GeometryBuffer {
     bool outOfReach = false;
     /// So has the one that the buffer holds, which a point bound since leaves as it is.
     bool heldOutOfReach = false;
+    /// The blob that it holds is malformed (see GeometryReach.h), and is bound as NULL: SpatiaLite cannot
+    /// read it, and its reader would not stop at its end.
+    bool heldMalformed = false;
     /// Room that the coordinates must leave, as for the distance of a buffer.
     double margin = 0;
     int size = 0;
@@ -87,3 +90,6 @@ Cell columnToAsciiCell(RowBuffer& buffer, sqlite3_stmt* statement, int column);
 Cell makePointCell(RowBuffer& buffer, double x, double y);
 /// The point whose x and y are the columns 0 and 1; a missing cell when one is NULL.
 Cell columnsToPointCell(RowBuffer& buffer, sqlite3_stmt* statement);
+/// The point of a column that holds a SpatiaLite point, which spares the statement ST_X and ST_Y; a missing
+/// cell for NULL or any other geometry, as they give.
+Cell columnToPointCell(RowBuffer& buffer, sqlite3_stmt* statement, int column);

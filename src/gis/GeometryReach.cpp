@@ -1,5 +1,7 @@
 #include "gis/GeometryReach.h"
 
+#include "gis/SpatialiteBlob.h"
+
 #include <sqlite3.h>
 
 #include "host/CellFormat.h"
@@ -15,10 +17,7 @@ namespace {
 constexpr double largest = 1e150;
 constexpr double smallest = 1e-150;
 
-// The layout of a SpatiaLite blob.
-constexpr unsigned char blobStart = 0x00, blobEnd = 0xFE, mbrEnd = 0x7C, entityMark = 0x69;
-constexpr unsigned char tinyPointBig = 0x80, tinyPointLittle = 0x81;
-constexpr std::size_t headerSize = 39; ///< start, byte order, SRID, four doubles of the MBR, its end mark
+namespace layout = spatialiteBlob;
 constexpr int compressedClasses = 1000000;
 
 /// Reads a blob front to back, checking each coordinate on the way, and stops at the first out of reach.
@@ -30,7 +29,10 @@ public:
     {
     }
 
-    bool foundOutOfReach() const { return outOfReach; }
+    BlobCheck verdict() const
+    {
+        return outOfReach ? BlobCheck::OutOfReach : fine ? BlobCheck::InReach : BlobCheck::Malformed;
+    }
 
     unsigned char byte() { return has(1) ? *at++ : 0; }
     std::uint32_t count() { return take<std::uint32_t>(); }
@@ -57,7 +59,7 @@ public:
         }
         if (kind >= 4 && kind <= 7 && !nested && !compressed) {
             for (std::uint32_t members = count(); fine && members > 0; --members) {
-                if (byte() != entityMark)
+                if (byte() != layout::entityMark)
                     return spoil();
                 geometry(count(), true);
             }
@@ -106,6 +108,9 @@ private:
     /// from the one before.
     void vertices(std::uint32_t n, int dimensions, int measure, bool compressed)
     {
+        // SpatiaLite writes no line or ring without vertices, and its closest point of one crashes.
+        if (n == 0)
+            return spoil();
         const std::size_t step = compressed ? 4 * dimensions + (measure < 0 ? 0 : 4) : 8 * dimensions;
         if (!has(n < 2 ? 8 * dimensions * n : 16 * dimensions + (n - 2) * step))
             return;
@@ -176,28 +181,34 @@ bool coordinateInReach(double value, double margin)
     return (size == 0 || size >= smallest) && size + margin <= largest;
 }
 
-bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
+BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin)
 {
-    if (size < 2 || blob[0] != blobStart || blob[size - 1] != blobEnd)
-        return true;
+    if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
+        return BlobCheck::InReach;
     const unsigned char* end = blob + size - 1;
-    if (blob[1] == tinyPointBig || blob[1] == tinyPointLittle) {
+    if (blob[1] == layout::tinyPointBig || blob[1] == layout::tinyPointLittle) {
         // start, byte order, SRID, then a byte for XY, XYZ, XYM or XYZM
-        BlobWalk walk(blob + 6, end, blob[1] == tinyPointLittle, margin);
+        BlobWalk walk(blob + 6, end, blob[1] == layout::tinyPointLittle, margin);
         const unsigned char dimensions = size > 6 ? blob[6] : 0;
         if (dimensions < 1 || dimensions > 4)
-            return true;
+            return BlobCheck::InReach;
         walk.byte();
         walk.coordinates(dimensions == 1 ? 2 : dimensions == 4 ? 4 : 3);
-        return !walk.foundOutOfReach();
+        return walk.verdict();
     }
-    if (size < headerSize + 4 || blob[1] > 1 || blob[headerSize - 1] != mbrEnd)
-        return true;
-    BlobWalk walk(blob + 6, end, blob[1] == 1, margin);
+    if (size < layout::headerSize + 4 || blob[1] > layout::littleEndian ||
+        blob[layout::headerSize - 1] != layout::mbrEnd)
+        return BlobCheck::InReach;
+    BlobWalk walk(blob + 6, end, blob[1] == layout::littleEndian, margin);
     walk.coordinates(4);
     walk.byte();
     walk.geometry(walk.count());
-    return !walk.foundOutOfReach();
+    return walk.verdict();
+}
+
+bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
+{
+    return checkBlob(blob, size, margin) != BlobCheck::OutOfReach;
 }
 
 bool wktInReach(std::string_view text, double margin)

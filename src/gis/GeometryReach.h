@@ -12,8 +12,17 @@ struct sqlite3;
 /// 0, or a size from 1e-150 to 1e150 that leaves room for a distance of `margin` about it.
 bool coordinateInReach(double value, double margin = 0);
 
-/// No coordinate of a SpatiaLite blob, nor of its bounding rectangle, out of reach. What is no such blob is
-/// for SpatiaLite to judge.
+enum class BlobCheck {
+    InReach,
+    OutOfReach, ///< a coordinate of the blob, or of its bounding rectangle
+    /// Laid out as a SpatiaLite blob, but with a class or counts that its bytes do not hold. SpatiaLite's
+    /// reader goes by the counts, beyond the end of the blob, and may crash or never return.
+    Malformed,
+};
+
+/// What is no SpatiaLite blob at all is in reach, for SpatiaLite to judge: it reads no further.
+BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin = 0);
+/// No coordinate out of reach. A malformed blob is in reach.
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin = 0);
 
 /// Every number of a WKT text in reach. What is no number is for the WKT reader to judge.

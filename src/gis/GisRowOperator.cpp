@@ -17,7 +17,9 @@ int GisRowOperator::firstStep()
     if (!input)
         return 1;
     run.reset(new Run{.binder{*this, bindLabel()}});
-    if (openWorkDatabase(run->database, metadata()) || findGeometry(*input))
+    // The debug log shows the result of the set-up that makes the spatial tables, needed or not.
+    const Metadata tables = debug ? std::max(metadata(), Metadata::Spatial) : metadata();
+    if (openWorkDatabase(run->database, tables) || findGeometry(*input))
         return 1;
     run->firstResult = run->geometryIndex;
     output().copyFrom(*input);

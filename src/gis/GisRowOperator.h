@@ -27,7 +27,10 @@ protected:
         std::vector<Cell> missingResults{missingTextCell};
     };
 
-    virtual Metadata metadata() const { return Metadata::Spatial; }
+    /// The spatial tables that the statements need. SpatiaLite looks a SRID up there to project or to measure
+    /// on the ellipsoid; nothing else of a row operator reads them, and making them takes longer than the
+    /// rest of the set-up, so that most runs go without.
+    virtual Metadata metadata() const { return Metadata::None; }
     virtual QString bindLabel() const { return logLabel; }
     virtual bool findGeometry(const OneRow& input);
     /// Checks the settings, adds the result columns and prepares the statement. True when the run failed.

@@ -2,9 +2,11 @@
 
 #include "gis/GeometryCells.h"
 #include "gis/GeometryReach.h"
+#include "gis/SpatialiteBlob.h"
 #include "gis/WorkDatabase.h"
 
 #include <functional>
+#include <span>
 
 // Coordinates too large or too small for the geometry library's arithmetic, on which some of its operations
 // never returned or crashed, amid ordinary rows. Each such row gets what a row that cannot be computed gets.
@@ -217,6 +219,100 @@ TEST(GeometryReach, FindsTheCoordinateInEveryPartOfEveryKindOfBlobAndText)
     // What is no geometry SpatiaLite judges.
     EXPECT_TRUE(inReach(QByteArray("\x00\x01", 2)));
     EXPECT_TRUE(inReach(blobOf("GeomFromText('POINT(1 1)')").chopped(9) + '\xFE'));
+}
+
+/// The same point blob in the other byte order.
+QByteArray bigEndian(QByteArray blob)
+{
+    const bool tiny = blob.at(1) == '\x81';
+    const std::pair<int, int> fields[] = {{2, 4},  {6, 8},  {14, 8}, {22, 8},
+                                          {30, 8}, {39, 4}, {43, 8}, {51, 8}};
+    const std::pair<int, int> tinyFields[] = {{2, 4}, {7, 8}, {15, 8}};
+    for (const auto& [at, size] : tiny ? std::span<const std::pair<int, int>>(tinyFields) : fields)
+        std::reverse(blob.begin() + at, blob.begin() + at + size);
+    blob[1] = tiny ? '\x80' : '\x00';
+    return blob;
+}
+
+TEST(SpatialiteBlob, ReadsThePointThatStXAndStYRead)
+{
+    const QString points[] = {"MakePoint(1.5, -2.25)", "MakePointZ(1.5, -2.25, 3)",
+                              "MakePointM(1.5, -2.25, 3)", "MakePointZM(1.5, -2.25, 3, 4)"};
+    const QString others[] = {"GeomFromText('MULTIPOINT(1.5 -2.25)')",
+                              "GeomFromText('GEOMETRYCOLLECTION Z(POINT Z(1.5 -2.25 3))')",
+                              "CompressGeometry(GeomFromText('POINT(1.5 -2.25)'))",
+                              "GeomFromText('MULTIPOINT(1.5 -2.25, 3 4)')",
+                              "GeomFromText('LINESTRING(1.5 -2.25, 3 4)')",
+                              "GeomFromText('GEOMETRYCOLLECTION(POINT(1.5 -2.25), LINESTRING(0 0, 1 1))')"};
+    std::vector<QByteArray> blobs;
+    double x = 0, y = 0;
+    for (const QString& point : points)
+        for (bool tiny : {false, true}) {
+            blobs.push_back(blobOf(point, tiny));
+            // Without its last coordinate, which SpatiaLite reads beyond the end of a short point.
+            const QByteArray shorter = blobs.back().chopped(9) + '\xFE';
+            EXPECT_FALSE(
+                blobPoint(reinterpret_cast<const unsigned char*>(shorter.data()), shorter.size(), x, y));
+        }
+    blobs.push_back(bigEndian(blobOf(points[0])));
+    blobs.push_back(bigEndian(blobOf(points[0], true)));
+    for (const QString& other : others)
+        blobs.push_back(blobOf(other));
+    int read = 0;
+    for (const QByteArray& blob : blobs) {
+
+        const QString expected = spatialValue("coalesce(ST_X(b)||' '||ST_Y(b), 'none') from (select x'" +
+                                              blob.toHex() + "' as b)");
+        const bool found = blobPoint(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(), x, y);
+        EXPECT_EQ(found ? QString("%1 %2").arg(x).arg(y) : "none", expected) << blob.toHex().toStdString();
+        read += found;
+    }
+    EXPECT_EQ(read, 13); // all but the last three
+}
+
+/// Blobs whose counts or class do not fit their bytes, on which SpatiaLite's reader crashed.
+const QString line = "LINESTRING(0 0, 10 0)";
+
+std::vector<QByteArray> damagedBlobs()
+{
+    const auto withCount = [](const QString& wkt, quint32 count) {
+        QByteArray blob = QByteArray::fromHex(hexOf(wkt).text().toLatin1());
+        // little-endian, as SpatiaLite writes on this machine
+        return blob.replace(43, 4, QByteArray(reinterpret_cast<const char*>(&count), 4));
+    };
+    return {QByteArray::fromHex("0081E6100000"
+                                "02"
+                                "000000000000F83F00000000000002C0"
+                                "FE"), // XYZ, with x, y
+            withCount(square(0, 0), 0x20000002), withCount(line, 0x7FFFFFFF), withCount(line, 0)};
+}
+
+TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"ExpandGIS", "Geometry"},
+        {"SimplifyGIS", "Geometry"},
+        {"reprojectGIS SRIDDestination='3857'", "Geometry"},
+        {"ConvertGIS geometryFormatDest='2'", "Geometry"},
+        {"GeometryInfo col='Geometry' detailedInfo='1'", "GeometryType"},
+        {"ClosestPoint computePos='1'", "ProjectedPoint"},
+    };
+    for (const QByteArray& damaged : damagedBlobs())
+        for (int format : {HexFormat, Base64Format}) {
+            const auto cell = [&](const QByteArray& blob) -> Value {
+                return QString(format == HexFormat ? blob.toHex().toUpper() : blob.toBase64());
+            };
+            const Value good = cell(QByteArray::fromHex(hexOf(line).text().toLatin1()));
+            const Table input{{"Geometry", "Point"}, {{good, "1 3"}, {cell(damaged), "1 3"}, {good, "1 3"}}};
+            for (const auto& [element, result] : cases) {
+                const QString xml = QString("<%1 geometryFormat='%2'/>").arg(element).arg(format);
+                const RunResult run = Workbench().run(xml, {input});
+                ASSERT_TRUE(run.succeeded()) << xml << run.all();
+                const Row results = run.table.column(result);
+                EXPECT_TRUE(results.at(1).isMissing()) << xml << damaged.toHex().toStdString();
+                EXPECT_FALSE(results.at(0).isMissing() || results.at(2).isMissing()) << xml;
+            }
+        }
 }
 
 TEST(GeometryReach, ClosestPointKeepsALineThatCannotBeComputedForTheRowsThatShareIt)

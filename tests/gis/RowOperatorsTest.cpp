@@ -126,6 +126,43 @@ TEST(GisRowOperator, DebugShowsTheStatement)
     }
 }
 
+TEST(GisRowOperator, GivesTheSameRowsWithoutTheSpatialTables)
+{
+    // Only a debug run, or one that projects or measures on the ellipsoid, makes the spatial tables.
+    const QString shapes[] = {line,
+                              square(0, 0),
+                              "POINT(4.35 50.85)",
+                              "MULTILINESTRING((0 0, 1 1), (2 2, 3 5))",
+                              "GEOMETRYCOLLECTION(POINT(1 1), LINESTRING(0 0, 2 2))",
+                              "POINT Z(1 2 3)"};
+    Table wkt{{"Point", "Geometry"}, {{"1 3", "unparsable"}, {"1 3", missing}}}, blobs = wkt;
+    for (const QString& shape : shapes)
+        for (int srid : {4326, 31370}) {
+            wkt.rows.push_back({"1 3", QString("SRID=%1;%2").arg(srid).arg(shape)});
+            blobs.rows.push_back({"0.5 2", base64Of(shape, srid)});
+        }
+    wkt.rows.push_back({"1 3", shapes[0]});
+    const QString elements[] = {"ExpandGIS distance='0.5'",          "SimplifyGIS tolerance='0.5'",
+                                "ConvertGIS geometryFormatDest='0'", "ConvertGIS geometryFormatDest='1'",
+                                "ConvertGIS geometryFormatDest='2'", "ConvertGIS geometryFormatDest='3'",
+                                "ClosestPoint computePos='1'"};
+    for (const auto& [format, input] : {std::pair{2, &wkt}, {4, &blobs}})
+        for (const QString& element : elements) {
+            const QString xml = QString("<%1 geometryFormat='%2'").arg(element).arg(format);
+            const RunResult without = run(xml + "/>", *input), with = run(xml + " debug='1'/>", *input);
+            EXPECT_TRUE(without.succeeded()) << xml << without.all();
+            EXPECT_EQ(without.table, with.table) << xml;
+            EXPECT_EQ(without.warnings(), with.warnings()) << xml;
+            EXPECT_TRUE(with.at(LogDetail).value(0).endsWith(":InitSpatialMetadata:1")) << xml;
+        }
+    const Table basic = run("<GeometryInfo/>", blobs).table,
+                detailed = run("<GeometryInfo detailedInfo='1'/>", blobs).table;
+    ASSERT_EQ(detailed.rows.size(), basic.rows.size());
+    for (std::size_t i = 0; i < basic.rows.size(); ++i)
+        EXPECT_EQ(Row(detailed.rows[i].begin(), detailed.rows[i].begin() + basic.columns.size()),
+                  basic.rows[i]);
+}
+
 TEST(ExpandGIS, ExpandsAndContractsEveryFormat)
 {
     const Row cells = {"", "1 2 5 6", square(2, 1, 4), hexOf(square(2, 1, 4)), base64Of(square(2, 1, 4))};
