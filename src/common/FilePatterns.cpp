@@ -29,10 +29,28 @@ QString whyUnreadable(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return "it is a folder";
+    if (!info.exists() && !QFileInfo(info.absolutePath()).isDir())
+        return QString("there is no folder '%1'").arg(info.absolutePath());
     if (!info.exists() && hasWildcards(info.fileName()))
         return QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName());
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
+QString kindOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray start = file.read(16);
+    if (start.isEmpty())
+        return "it is empty";
+    if (start == QByteArray("SQLite format 3", 16))
+        return "it is an SQLite database";
+    // The file code of a shapefile's .shp and .shx files, big-endian.
+    if (start.startsWith(QByteArray("\0\0\x27\x0a", 4)))
+        return "it is part of a shapefile";
+    return {};
 }
 
 QString whyUnwritable(const QString& path)

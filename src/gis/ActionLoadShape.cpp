@@ -3,6 +3,7 @@
 #include "common/FilePatterns.h"
 #include "gis/files/ShapefileImport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -50,6 +51,26 @@ QString encodingName(QString name)
         return "CP" + QString::number(number);
     }
     return name;
+}
+
+/// Why there is no shapefile of that base: a pattern that matches no file, a folder, a file of another kind.
+QString whyNoShapes(const QString& base)
+{
+    const QString shapes = base + ".shp";
+    if (const QFileInfo given(base); given.isDir()) {
+        return QString("it is a folder, whose shapefiles a pattern such as '%1' reads")
+            .arg(QDir(base).filePath("*.shp"));
+    } else if (given.isFile()) {
+        const QString kind = kindOfFile(base);
+        return QString(
+                   "'%1' is not named as a shapefile is: the name of one ends with '.shp', in lower case%2")
+            .arg(base, kind.isEmpty() ? QString()
+                                      : "; " + kind +
+                                            (kind.contains("SQLite") ? ", which loadGeoPkg reads "
+                                                                       "if it is a GeoPackage"
+                                                                     : QString()));
+    }
+    return QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
 }
 
 /// The encoding that the shapefile's .cpg file names; empty when there is none that can be read.
@@ -100,10 +121,11 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     layer.srid = setting(sridIndex, SRID).toInt();
 
     const QString encoding = setting(charsetIndex, charset);
+    if (layer.fileName.isEmpty())
+        return couldNotLoad(1, layer.fileName, unnamedFile());
     QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
-    // Such as a pattern that matched no file.
     if (const QString shapes = layer.fileName + ".shp"; !reason.isEmpty() && !QFileInfo::exists(shapes))
-        reason = QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
+        reason = whyNoShapes(layer.fileName);
     if (!reason.isEmpty())
         return couldNotLoad(1, layer.fileName, reason);
     warnOfCodePage(layer.fileName, encoding);

@@ -131,6 +131,12 @@ bool GisFileLoader::findInputColumn(int& index, const OneRow& row, const QString
     return index < 0 && fail(QString("Could not find the %1 column '%2'").arg(role, name));
 }
 
+QString GisFileLoader::unnamedFile() const
+{
+    return mode == FromFileName ? QString("no file is named: fileName='%1' is empty").arg(fileName)
+                                : QString("no file is named: the column '%1' is empty").arg(fileNameCol);
+}
+
 bool GisFileLoader::openFreshDatabase()
 {
     if (openWorkDatabase(run->database, Metadata::None))
