@@ -84,6 +84,16 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
          {Table{{"Geometry"}, {{"POINT(1 2)"}, {"LINESTRING(0 0,1 1)"}}}},
          "Cannot RecoverGeometryColumn(unsupported geometry type?): its geometries have the types "
          "MULTILINESTRING, MULTIPOINT and the SRIDs 4326"},
+        // A name of another kind of file, which the shapefile takes the place of; a folder in the way.
+        {"<saveShapeGIS fileName='b.gpkg' geometryFormat='0'/>",
+         {point},
+         "Warning in SaveShape: outputMode='0' writes a shapefile, '" + dir +
+             "/b.shp' and the files beside it, "
+             "not '" +
+             dir + "/b.gpkg'; outputMode='2' writes a GeoPackage."},
+        {"<saveShapeGIS fileName='folder.gpkg' geometryFormat='0'/>",
+         {point},
+         "Error: cannot delete old '" + dir + "/folder.gpkg'. It is a folder."},
         // Files that are not there, or are folders.
         {"<loadGeoPkg fileName='folder.gpkg'/>",
          {},

@@ -1,5 +1,6 @@
 #include "gis/files/Export.h"
 
+#include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "common/SqliteHandles.h"
 #include "gis/files/DbfWriter.h"
@@ -17,7 +18,7 @@ namespace {
 
 bool failOnOld(GisAction& action, const QString& path)
 {
-    return action.fail(QString("Error: cannot delete old '%1'.").arg(path));
+    return action.fail(QString("Error: cannot delete old '%1'.").arg(path) + reasonOf(whyUnwritable(path)));
 }
 
 /// The files that a shapefile's new ones replace or remove: the one that was named, and the parts of the old.
@@ -29,13 +30,6 @@ QStringList shapefileTargets(const QString& path, const QString& base)
 bool failShapefile(GisAction& action, const QString& reason)
 {
     return action.failUnlessStopped(QString("Could not save shp file (%1)").arg(reason));
-}
-
-QString baseOf(const QString& path)
-{
-    const QString name = QDir::fromNativeSeparators(path);
-    const int dot = name.lastIndexOf('.');
-    return dot > name.lastIndexOf('/') ? name.left(dot) : name;
 }
 
 /// How long an old GeoPackage that another connection is writing is waited for.
@@ -159,6 +153,13 @@ int renameConverted(sqlite3* file, const QString& name)
 }
 
 } // namespace
+
+QString baseOf(const QString& path)
+{
+    const QString name = QDir::fromNativeSeparators(path);
+    const int dot = name.lastIndexOf('.');
+    return dot > name.lastIndexOf('/') ? name.left(dot) : name;
+}
 
 QString makeNamePlain(sqlite3* database, const QString& table)
 {
