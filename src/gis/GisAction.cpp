@@ -136,7 +136,20 @@ bool GisAction::failUnlessStopped(const QString& message)
 bool GisAction::findColumn(int& index, const OneRow& row, const QString& name)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 && fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name));
+    return index < 0 && fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name) + columnsOf(row));
+}
+
+QString GisAction::columnsOf(const OneRow& row)
+{
+    QStringList names;
+    for (int i = 0; i < row.numberOfColumns(); ++i)
+        names.append('\'' + row.colName(i) + '\'');
+    if (names.isEmpty())
+        return " It has no columns.";
+    const QString last = names.takeLast();
+    return QString(" Its %1 %2.")
+        .arg(names.isEmpty() ? "column is" : "columns are",
+             names.isEmpty() ? last : names.join(", ") + " and " + last);
 }
 
 bool GisAction::findGeometryColumn(int& index, const OneRow& row, const QString& name, const char* role)

@@ -57,6 +57,8 @@ protected:
 
     // Columns of pin 0.
     bool findColumn(int& index, const OneRow& row, const QString& name);
+    /// " Its columns are 'a' and 'b'.", for a message about a column that the row lacks.
+    static QString columnsOf(const OneRow& row);
     /// It must have the type 'U'. `role` is what the message calls it.
     bool findGeometryColumn(int& index, const OneRow& row, const QString& name,
                             const char* role = "geometry");

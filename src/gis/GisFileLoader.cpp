@@ -128,7 +128,8 @@ bool GisFileLoader::findInputColumns(const OneRow& row)
 bool GisFileLoader::findInputColumn(int& index, const OneRow& row, const QString& name, const char* role)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 && fail(QString("Could not find the %1 column '%2'").arg(role, name));
+    return index < 0 &&
+           fail(QString("Could not find the %1 column '%2'").arg(role, name) + '.' + columnsOf(row));
 }
 
 QString GisFileLoader::unnamedFile() const

@@ -100,9 +100,13 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
     EXPECT_EQ(evaluate(result.table.column("Geometry"), "Srid(g)"), (Row{"4326", missing, "4326"}));
 
     for (const auto& [columns, message] : std::vector<std::pair<QStringList, QString>>{
-             {{"a", "charset", "srid"}, "Could not find the filename column 'filePath'"},
-             {{"filePath", "a", "srid"}, "Could not find the character encoding column 'charset'"},
-             {{"filePath", "charset", "a"}, "Could not find the SRID column 'srid'"}}) {
+             {{"path", "charset", "srid"},
+              "Could not find the filename column 'filePath'. Its columns are 'path', 'charset' and 'srid'."},
+             {{"filePath", "a", "srid"},
+              "Could not find the character encoding column 'charset'. Its columns are 'filePath', 'a' and "
+              "'srid'."},
+             {{"filePath", "charset", "a"},
+              "Could not find the SRID column 'srid'. Its columns are 'filePath', 'charset' and 'a'."}}) {
         const RunResult refused = run(xml, {Table{columns, {{"a", "b", "c"}}}});
         EXPECT_TRUE(refused.failed());
         EXPECT_EQ(refused.errors(), message);
