@@ -42,22 +42,6 @@ QString notGeoPackage(sqlite3* file, const QString& path)
     return "; it is not a GeoPackage" + (kind.isEmpty() ? QString() : ": " + kind);
 }
 
-/// " Its tables of features are 'a' and 'b'.", for a table name that is not one of them.
-QString tablesOf(sqlite3* file)
-{
-    SqliteStatement query;
-    QStringList tables;
-    if (prepareSqlite(query, file, "SELECT table_name FROM gpkg_geometry_columns ORDER BY 1") == SQLITE_OK)
-        while (sqlite3_step(query.get()) == SQLITE_ROW)
-            tables.append('\'' + sqliteColumnText(query.get(), 0) + '\'');
-    if (tables.isEmpty())
-        return " It has no table of features.";
-    const QString last = tables.takeLast();
-    return QString(" Its %1 %2; tableName chooses one.")
-        .arg(tables.isEmpty() ? "table of features is" : "tables of features are",
-             tables.isEmpty() ? last : tables.join(", ") + " and " + last);
-}
-
 } // namespace
 
 ActionLoadGeoPkg::ActionLoadGeoPkg(XMLNode node, GlobalParameters* parameters)
@@ -100,6 +84,19 @@ QString ActionLoadGeoPkg::findLayer(Layer& layer, sqlite3* file) const
         return QString("loadGeoPackage Error(%1): could not find table '%2' inside file '%3'.")
             .arg(QString::number(number), table, layer.fileName);
     };
+    // For a table name that is not one of them.
+    const auto tablesOf = [&] {
+        SqliteStatement names;
+        QStringList tables;
+        if (prepareSqlite(names, file, "SELECT table_name FROM gpkg_geometry_columns ORDER BY 1") ==
+            SQLITE_OK)
+            while (sqlite3_step(names.get()) == SQLITE_ROW)
+                tables.append(sqliteColumnText(names.get(), 0));
+        return tables.isEmpty()
+                   ? QString(" It has no table of features.")
+                   : ' ' + namesOf(tables, "Its table of features is", "Its tables of features are") +
+                         "; tableName chooses one.";
+    };
     SqliteStatement query;
     if (prepareSqlite(query, file, "SELECT srs_id FROM gpkg_spatial_ref_sys"))
         return cannotUnpack(layer.fileName, sqlite3_errmsg(file) + notGeoPackage(file, layer.fileName));
@@ -108,7 +105,7 @@ QString ActionLoadGeoPkg::findLayer(Layer& layer, sqlite3* file) const
                           sqlLiteral(table) + " COLLATE NOCASE limit 1"))
         return notFound(2);
     if (const int code = sqlite3_step(query.get()); code != SQLITE_ROW)
-        return code == SQLITE_DONE ? notFound(3) + tablesOf(file)
+        return code == SQLITE_DONE ? notFound(3) + tablesOf()
                                    : cannotUnpack(layer.fileName, sqlite3_errmsg(file));
     layer.srid = sqlite3_column_int(query.get(), 0);
     layer.geometryColumn = sqliteColumnText(query.get(), 1);

@@ -139,17 +139,21 @@ bool GisAction::findColumn(int& index, const OneRow& row, const QString& name)
     return index < 0 && fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name) + columnsOf(row));
 }
 
+QString GisAction::namesOf(QStringList names, const QString& one, const QString& many)
+{
+    for (QString& name : names)
+        name = '\'' + name + '\'';
+    const QString last = names.takeLast();
+    return names.isEmpty() ? one + ' ' + last : many + ' ' + names.join(", ") + " and " + last;
+}
+
 QString GisAction::columnsOf(const OneRow& row)
 {
     QStringList names;
     for (int i = 0; i < row.numberOfColumns(); ++i)
-        names.append('\'' + row.colName(i) + '\'');
-    if (names.isEmpty())
-        return " It has no columns.";
-    const QString last = names.takeLast();
-    return QString(" Its %1 %2.")
-        .arg(names.isEmpty() ? "column is" : "columns are",
-             names.isEmpty() ? last : names.join(", ") + " and " + last);
+        names.append(row.colName(i));
+    return names.isEmpty() ? " It has no columns."
+                           : " " + namesOf(names, "Its column is", "Its columns are") + '.';
 }
 
 bool GisAction::findGeometryColumn(int& index, const OneRow& row, const QString& name, const char* role)
