@@ -340,6 +340,24 @@ TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheAttributes)
     EXPECT_FALSE(exists("a.dbf"));
 }
 
+// The header, which tells how many records follow, is written last: a disk that holds every record but not
+// the mark after them must not leave a file of no records.
+TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheHeader)
+{
+    const Table table = longRecords(300);
+    ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
+    const qint64 size = QFileInfo(path("a.dbf")).size();
+    RunResult result;
+    {
+        const FileSizeLimit full(size - 1);
+        result = run("<saveShapeGIS fileName='b.shp' geometryFormat='0'/>", {table});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("b.dbf") +
+                                   "': " + std::strerror(EFBIG) + ")");
+    EXPECT_FALSE(exists("b.dbf"));
+}
+
 /// Stops the run once the rows are in, while the files are being written.
 class StoppedSave : public GisFiles {
 protected:

@@ -319,10 +319,14 @@ QString writeDbf(ConnectorAction& action, sqlite3_stmt* rows, const QString& bas
     if (!writer.writeRecords(dbf.get()))
         return cannotWrite(dbf);
 
-    // Closing writes the last record, and keeps a failure to itself.
+    // Closing writes the last record and then the header, and keeps a failure to itself: the header is
+    // written here, and the buffer then flushed, so that a failure of either is seen. A failed write fails
+    // the later ones, and so the flush.
     const qint64 size = dbf->nHeaderLength + qint64(dbf->nRecords) * dbf->nRecordLength;
+    DBFUpdateHeader(dbf.get());
+    const bool isFlushed = dbf->sHooks.FFlush(dbf->fp) == 0;
     dbf.reset();
-    if (QFileInfo(path).size() < size)
+    if (!isFlushed || QFileInfo(path).size() < size)
         return cannotWrite(dbf);
     writer.warn(action, charset);
     return {};
