@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "common/SqliteHandles.h"
+#include "gis/files/Shapefile.h"
 #include "support/Programs.h"
 
 #include <QDir>
@@ -356,6 +357,16 @@ TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheHeader)
     EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("b.dbf") +
                                    "': " + std::strerror(EFBIG) + ")");
     EXPECT_FALSE(exists("b.dbf"));
+}
+
+// The library writes the code-page file without looking whether it could be opened.
+TEST_F(SaveShape, AnAttributeFileWhoseCodePageCannotBeMadeIsNoCrash)
+{
+    QDir().mkpath(path("a.cpg"));
+    SAHooks hooks = bufferedHooks();
+    const DbfFile dbf(DBFCreateLL(path("a.dbf").toUtf8(), "UTF-8", &hooks));
+    EXPECT_TRUE(dbf);
+    EXPECT_TRUE(QFileInfo(path("a.cpg")).isDir());
 }
 
 /// Stops the run once the rows are in, while the files are being written.
