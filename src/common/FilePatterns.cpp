@@ -53,6 +53,18 @@ QString kindOfFile(const QString& path)
     return {};
 }
 
+QString otherCaseOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return {};
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return QString("; there is '%1', but letter case counts").arg(folder.filePath(name));
+    return {};
+}
+
 QString whyUnwritable(const QString& path)
 {
     const QFileInfo info(path);

@@ -17,6 +17,10 @@ QString whyUnreadable(const QString& path);
 /// of a shapefile"; empty when it is none of these, or cannot be read.
 QString kindOfFile(const QString& path);
 
+/// "; there is 'D/A.SHX', but letter case counts" for a missing file of which there is one under that name in
+/// other letters; else empty.
+QString otherCaseOf(const QString& path);
+
 /// Why a file cannot be created or written there: "it is a folder", "there is no folder 'D'", the system's
 /// reason. Empty when nothing stands in the way.
 QString whyUnwritable(const QString& path);

@@ -61,14 +61,14 @@ QString whyNoShapes(const QString& base)
         return QString("it is a folder, whose shapefiles a pattern such as '%1' reads")
             .arg(QDir(base).filePath("*.shp"));
     } else if (given.isFile()) {
-        const QString kind = kindOfFile(base);
+        QString kind = kindOfFile(base);
+        if (kind.contains("shapefile"))
+            kind += ", whose files need their suffixes in lower case";
+        else if (kind.contains("SQLite"))
+            kind += ", which loadGeoPkg reads if it is a GeoPackage";
         return QString(
                    "'%1' is not named as a shapefile is: the name of one ends with '.shp', in lower case%2")
-            .arg(base, kind.isEmpty() ? QString()
-                                      : "; " + kind +
-                                            (kind.contains("SQLite") ? ", which loadGeoPkg reads "
-                                                                       "if it is a GeoPackage"
-                                                                     : QString()));
+            .arg(base, kind.isEmpty() ? QString() : "; " + kind);
     }
     return QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
 }

@@ -17,6 +17,11 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
     writeFile("text.csv", "a,b\n1,2\n");
     gdalWrite("layer.gpkg", "WKT,n\n\"POINT(1 2)\",1\n");
     gdalWrite("layer.shp", "WKT,n\n\"POINT(1 2)\",1\n");
+    for (const auto& [from, to] : {std::pair("layer.shp", "UP.SHP"),
+                                   {"layer.shp", "mix.shp"},
+                                   {"layer.shx", "mix.SHX"},
+                                   {"layer.dbf", "mix.dbf"}})
+        QFile::copy(path(from), path(to));
     sqlite3* plain = nullptr;
     sqlite3_open(path("plain.sqlite").toUtf8(), &plain);
     sqlite3_exec(plain, "CREATE TABLE a(x)", nullptr, nullptr, nullptr);
@@ -137,6 +142,18 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
              "/layer.gpkg' is "
              "not named as a shapefile is: the name of one ends with '.shp', in lower case; it is an SQLite "
              "database, which loadGeoPkg reads if it is a GeoPackage"},
+        {"<loadShape fileName='UP.SHP'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir + "/UP.SHP': '" + dir +
+             "/UP.SHP' is not named "
+             "as a shapefile is: the name of one ends with '.shp', in lower case; it is part of a shapefile, "
+             "whose files need their suffixes in lower case"},
+        {"<loadShape fileName='mix.shp'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir + "/mix': cannot open '" + dir +
+             "/mix.shx': No "
+             "such file or directory; there is '" +
+             dir + "/mix.SHX', but letter case counts"},
         {"<loadShape fileName='text.csv'/>",
          {},
          "loadShapeFile Error(1): could not load file '" + dir + "/text.csv': '" + dir +

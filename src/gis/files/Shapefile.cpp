@@ -1,5 +1,6 @@
 #include "gis/files/Shapefile.h"
 
+#include "common/FilePatterns.h"
 #include "system/Encodings.h"
 
 #include <QFile>
@@ -69,7 +70,8 @@ Bytes MappedFile::at(qint64 offset, qint64 length)
 QString MappedFile::open()
 {
     if (!file.open(QIODevice::ReadOnly))
-        return QString("cannot open '%1': %2").arg(file.fileName(), file.errorString());
+        return QString("cannot open '%1': %2").arg(file.fileName(), file.errorString()) +
+               otherCaseOf(file.fileName());
     fileSize = file.size();
     const Bytes header = at(0, headerSize);
     if (!header.data || header.bigEndian(0) != fileCode)
