@@ -2,6 +2,7 @@
 
 #include "common/FilePatterns.h"
 #include "gis/files/ShapefileImport.h"
+#include "system/Encodings.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ QString couldNotLoad(int number, const QString& file, const QString& reason = {}
 /// One name for the spellings of an encoding that code-page files and the attribute use: "65001", "UTF8"
 /// and "utf-8" are all "UTF-8"; "1252", "ANSI 1252" and "Windows-1252" "CP1252"; "88591" and "Latin1"
 /// "ISO-8859-1".
-QString encodingName(QString name)
+QString spelledName(QString name)
 {
     static const QRegularExpression separators("[\\s_-]");
     static const QRegularExpression iso("^(?:ISO)?8859(\\d+)$");
@@ -71,6 +72,21 @@ QString whyNoShapes(const QString& base)
             .arg(base, kind.isEmpty() ? QString() : "; " + kind);
     }
     return QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
+}
+
+/// One name for an encoding, also for the C library's names of it: "LATIN9" is "ISO-8859-15", "GBK" "CP936".
+QString encodingName(const QString& name)
+{
+    const auto squeezed = [](QString text) { return text.toUpper().remove(QRegularExpression("[\\s_-]")); };
+    static const QHash<QString, QString> canonical = [&] {
+        QHash<QString, QString> names;
+        for (const QStringList& group : knownEncodings())
+            for (const QString& each : group)
+                names.insert(squeezed(each), squeezed(group.first()));
+        return names;
+    }();
+    const QString spelled = squeezed(spelledName(name));
+    return canonical.value(spelled, spelled);
 }
 
 /// The encoding that the shapefile's .cpg file names; empty when there is none that can be read.

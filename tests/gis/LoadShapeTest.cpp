@@ -144,11 +144,24 @@ TEST_F(LoadShape, WarnsWhenTheCodePageNamesAnotherEncodingThanTheOneItReads)
 
     // The spellings that .cpg files use; what cannot be read as the name of an encoding says nothing.
     const std::tuple<QByteArray, QString, bool> cases[] = {
-        {"65001", "UTF-8", false},         {"UTF8\r\n", "utf-8", false},      {"1252", "CP1252", false},
-        {"ANSI 1252", "cp1252", false},    {"Windows-1252", "CP1252", false}, {"88591", "ISO-8859-1", false},
-        {"ISO 8859-1", "latin1", false},   {"28591", "ISO8859-1", false},     {"ISO-8859-1", "CP1252", true},
-        {"UTF-8", "ISO-8859-15", true},    {"65001", "CP1252", true},         {"", "CP1252", false},
+        {"65001", "UTF-8", false},
+        {"UTF8\r\n", "utf-8", false},
+        {"1252", "CP1252", false},
+        {"ANSI 1252", "cp1252", false},
+        {"Windows-1252", "CP1252", false},
+        {"88591", "ISO-8859-1", false},
+        {"ISO 8859-1", "latin1", false},
+        {"28591", "ISO8859-1", false},
+        {"ISO-8859-1", "CP1252", true},
+        {"UTF-8", "ISO-8859-15", true},
+        {"65001", "CP1252", true},
+        {"", "CP1252", false},
         {"\x01\xff\xfe", "CP1252", false},
+        // The C library's other names of one encoding.
+        {"LATIN9", "ISO-8859-15", false},
+        {"GBK", "CP936", false},
+        {"MS-ANSI", "cp1252", false},
+        {"LATIN9", "ISO-8859-1", true},
     };
     for (const auto& [codePage, charset, warns] : cases) {
         SCOPED_TRACE(codePage.toStdString() + " / " + charset.toStdString());
