@@ -124,7 +124,7 @@ TEST(ReadSAS, AFileThatCannotBeReadFailsTheRunWithItsReason)
         {"cut.sas7bdat", "cut.sas7bdat' cannot be read"},
         {"holed.sas7bdat", "holed.sas7bdat' cannot be read"},
         {"junk.sas7bdat", "junk.sas7bdat' cannot be read"},
-        {"empty.sas7bdat", "empty.sas7bdat' cannot be read"},
+        {"empty.sas7bdat", "empty.sas7bdat' cannot be read: Unable to read from file; it is empty"},
         {"twin.sas7bdat", "TWIN.sas7bdat, twin.sas7bdat"},
         {"none*.sas7bdat", "There is no table 'NONE*'"},
         {"nowhere/a.sas7bdat", "nowhere' is not a directory"},
