@@ -134,7 +134,9 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     if (layer.fileName.endsWith(".shp"))
         layer.fileName.chop(4);
     layer.table = shapeTable;
-    layer.srid = setting(sridIndex, SRID).toInt();
+    bool isWhole = false;
+    const QString srid = setting(sridIndex, SRID);
+    layer.srid = srid.toInt(&isWhole);
 
     const QString encoding = setting(charsetIndex, charset);
     if (layer.fileName.isEmpty())
@@ -145,6 +147,13 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     if (!reason.isEmpty())
         return couldNotLoad(1, layer.fileName, reason);
     warnOfCodePage(layer.fileName, encoding);
+    // Else a reprojection would only say that SRID 0 is no reference system.
+    if (!isWhole)
+        warn(
+            QString(
+                "Warning in loadShape: %1 '%2', which is no whole number: the geometries of '%3' get the SRID 0.")
+                .arg(sridIndex >= 0 ? QString("the column '%1' holds").arg(SRIDCol) : QString("SRID is"),
+                     srid, layer.fileName));
     if (reprojection && selectInteger(database, "SELECT count(*) FROM " + layer.table) == 0)
         return couldNotLoad(3, layer.fileName);
     return {};

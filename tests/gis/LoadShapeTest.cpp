@@ -207,6 +207,16 @@ TEST_F(LoadShape, AGeometryThatCannotBeReprojectedIsAnError)
         EXPECT_THAT(result.errors(),
                     Has("loadShapeFile Error(6): could not load file '" + path("a") + "': "));
     }
+    // A text that is no number is the SRID 0, with a word that says so.
+    const QString warning =
+        "Warning in loadShape: %1 'EPSG:4326', which is no whole number: the geometries of '" + path("a") +
+        "' get the SRID 0.";
+    EXPECT_EQ(run("<loadShape fileName='a.shp' SRID='EPSG:4326'/>").warnings(), warning.arg("SRID is"));
+    EXPECT_EQ(run("<loadShape mode='1' sridMode='1' reprojection='0'/>",
+                  {Table{{"filePath", "srid"}, {{"a.shp", "EPSG:4326"}}}})
+                  .warnings(),
+              warning.arg("the column 'srid' holds"));
+    EXPECT_EQ(run("<loadShape fileName='a.shp' SRID=' 4326 ' reprojection='0'/>").all(), "");
 }
 
 TEST_F(LoadShape, LongNamesGiveAMessage)
