@@ -116,7 +116,7 @@ bool ActionJoinGIS::findColumnOnPin(int& index, const OneRow& row, const QString
 {
     index = row.getIndexOfColumn(name);
     return index < 0 && fail(QString("Cannot find column '%1' on pin %2.").arg(name, QString::number(pin)) +
-                             columnsOf(row));
+                             columnsOf(row, name));
 }
 
 bool ActionJoinGIS::checkJoinColumn(const OneRow& row, int index, const QString& name, int pin)

@@ -129,7 +129,7 @@ bool GisFileLoader::findInputColumn(int& index, const OneRow& row, const QString
 {
     index = row.getIndexOfColumn(name);
     return index < 0 &&
-           fail(QString("Could not find the %1 column '%2'").arg(role, name) + '.' + columnsOf(row));
+           fail(QString("Could not find the %1 column '%2'").arg(role, name) + '.' + columnsOf(row, name));
 }
 
 QString GisFileLoader::unnamedFile() const

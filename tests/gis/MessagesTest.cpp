@@ -89,6 +89,11 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
          {Table{{"Geometry"}, {{"POINT(1 2)"}, {"LINESTRING(0 0,1 1)"}}}},
          "Cannot RecoverGeometryColumn(unsupported geometry type?): its geometries have the types "
          "MULTILINESTRING, MULTIPOINT and the SRIDs 4326"},
+        // A column that no setting names.
+        {"<ConcaveHull geometryFormat='2'/>",
+         {wkt},
+         "Error: Cannot find column '' on pin 0. The setting that names it is empty. Its columns are 'Geometry' "
+         "and 'Point'."},
         // A name of another kind of file, which the shapefile takes the place of; a folder in the way.
         {"<saveShapeGIS fileName='b.gpkg' geometryFormat='0'/>",
          {point},
