@@ -29,10 +29,10 @@ QString whyUnreadable(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return "it is a folder";
-    if (!info.exists() && !QFileInfo(info.absolutePath()).isDir())
-        return QString("there is no folder '%1'").arg(info.absolutePath());
     if (!info.exists() && hasWildcards(info.fileName()))
-        return QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName());
+        return QFileInfo(info.absolutePath()).isDir()
+                   ? QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName())
+                   : QString("there is no folder '%1'").arg(info.absolutePath());
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
 }

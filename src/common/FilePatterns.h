@@ -9,8 +9,8 @@
 QStringList filesMatching(const QString& pattern);
 
 /// Why the file cannot be read, as the file system tells: "no file in 'D' matches 'N'" for a pattern that
-/// matches nothing, "it is a folder", "there is no folder 'D'", or the system's reason, such as "No such file
-/// or directory". Empty when it can be opened.
+/// matches nothing, "there is no folder 'D'" for one over a folder that is not there, "it is a folder", or
+/// the system's reason, such as "No such file or directory". Empty when it can be opened.
 QString whyUnreadable(const QString& path);
 
 /// What a file given to a reader of another kind is: "it is empty", "it is an SQLite database", "it is part
