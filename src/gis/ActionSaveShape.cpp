@@ -119,7 +119,8 @@ bool ActionSaveShape::step()
         return handleRow(*row);
     if (isRunning()) {
         const bool existed = QFileInfo::exists(expandFile(fileName));
-        if (!(outputMode == WebPage ? finishPage() : exportTable()))
+        // A stopped run has written nothing.
+        if (!(outputMode == WebPage ? finishPage() : exportTable()) && isRunning())
             warnOfSuffix(existed);
     }
     closeRun();
