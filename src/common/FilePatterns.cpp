@@ -30,9 +30,39 @@ QString whyUnreadable(const QString& path)
     if (info.isDir())
         return "it is a folder";
     if (!info.exists() && hasWildcards(info.fileName()))
-        return QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName());
+        return QFileInfo(info.absolutePath()).isDir()
+                   ? QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName())
+                   : QString("there is no folder '%1'").arg(info.absolutePath());
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
+QString kindOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray start = file.read(16);
+    if (start.isEmpty())
+        return "it is empty";
+    if (start == QByteArray("SQLite format 3", 16))
+        return "it is an SQLite database";
+    // The file code of a shapefile's .shp and .shx files, big-endian.
+    if (start.startsWith(QByteArray("\0\0\x27\x0a", 4)))
+        return "it is part of a shapefile";
+    return {};
+}
+
+QString otherCaseOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return {};
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return QString("; there is '%1', but letter case counts").arg(folder.filePath(name));
+    return {};
 }
 
 QString whyUnwritable(const QString& path)

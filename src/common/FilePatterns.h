@@ -9,9 +9,17 @@
 QStringList filesMatching(const QString& pattern);
 
 /// Why the file cannot be read, as the file system tells: "no file in 'D' matches 'N'" for a pattern that
-/// matches nothing, "it is a folder", or the system's reason, such as "No such file or directory". Empty when
-/// it can be opened.
+/// matches nothing, "there is no folder 'D'" for one over a folder that is not there, "it is a folder", or
+/// the system's reason, such as "No such file or directory". Empty when it can be opened.
 QString whyUnreadable(const QString& path);
+
+/// What a file given to a reader of another kind is: "it is empty", "it is an SQLite database", "it is part
+/// of a shapefile"; empty when it is none of these, or cannot be read.
+QString kindOfFile(const QString& path);
+
+/// "; there is 'D/A.SHX', but letter case counts" for a missing file of which there is one under that name in
+/// other letters; else empty.
+QString otherCaseOf(const QString& path);
 
 /// Why a file cannot be created or written there: "it is a folder", "there is no folder 'D'", the system's
 /// reason. Empty when nothing stands in the way.

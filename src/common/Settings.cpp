@@ -11,9 +11,15 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 /// The value's text after its "=", unescaped as the settings file does it, but for the commas, and the
-/// blanks about them, which stay as they are.
-QString unescaped(const QByteArray& line, int from)
+/// blanks about them, which stay as they are. A backslash at the end of a line goes on on the next, and so
+/// does a quoted text. `i` goes to the end of the value's last line.
+QString unescaped(const QByteArray& line, int& i)
 {
     static constexpr char escapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
                                           {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
@@ -28,7 +34,6 @@ QString unescaped(const QByteArray& line, int from)
     QString text;
     qsizetype kept = 0; // what a closing blank may not be chopped from
     bool quoted = false;
-    int i = from;
     const int end = line.size();
     while (i < end && isBlank(line[i]))
         ++i;
@@ -40,7 +45,13 @@ QString unescaped(const QByteArray& line, int from)
             if (!quoted)
                 while (i < end && isBlank(line[i]))
                     ++i;
-        } else if (c == '\\' && i < end) {
+        } else if (c == '\\' && i < end && isLineEnd(line[i])) {
+            // \n, \r, \r\n and \n\r end a line.
+            if (++i < end && isLineEnd(line[i]) && line[i] != line[i - 1])
+                ++i;
+        } else if (c == '\\') {
+            if (i == end)
+                break;
             const char e = line[i++];
             const auto* simple = std::find_if(std::begin(escapes), std::end(escapes),
                                               [e](const char* pair) { return pair[0] == e; });
@@ -56,8 +67,13 @@ QString unescaped(const QByteArray& line, int from)
                 text += QChar(char16_t(value));
             } // any other escaped character is left out, as the settings file does
             kept = text.size();
-        } else if (!quoted && (c == ';' || c == '\n' || c == '\r')) {
-            break; // a comment follows
+        } else if (!quoted && isLineEnd(c)) {
+            --i;
+            break;
+        } else if (!quoted && c == ';') {
+            while (i < end && !isLineEnd(line[i]))
+                ++i;
+            break; // a comment
         } else {
             text += QChar(uchar(c)); // the file's bytes are Latin-1, and the rest is escaped
             if (quoted || !isBlank(c))
@@ -77,14 +93,26 @@ std::optional<QString> iniText(const QByteArray& content, const QString& key)
     const QByteArray name = key.mid(slash + 1).toLatin1();
     QByteArray current = "General";
     std::optional<QString> text;
-    for (const QByteArray& line : content.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
-            current = trimmed.mid(1, trimmed.size() - 2).trimmed();
-        } else if (const int equals = line.indexOf('=');
-                   equals > 0 && current == section && line.left(equals).trimmed() == name) {
-            text = unescaped(line, equals + 1); // the last one counts
+    const int end = content.size();
+    for (int i = 0; i < end;) {
+        while (i < end && (isBlank(content[i]) || isLineEnd(content[i])))
+            ++i;
+        int lineEnd = i;
+        while (lineEnd < end && !isLineEnd(content[lineEnd]))
+            ++lineEnd;
+        const QByteArray line = content.mid(i, lineEnd - i).trimmed();
+        const int equals = content.indexOf('=', i);
+        if (line.startsWith('[') && line.endsWith(']')) {
+            current = line.mid(1, line.size() - 2).trimmed();
+        } else if (!line.startsWith(';') && equals >= 0 && equals < lineEnd) {
+            // A value can go on on the lines after it, which are then no keys of their own.
+            const bool isWanted = current == section && content.mid(i, equals - i).trimmed() == name;
+            lineEnd = equals + 1;
+            const QString value = unescaped(content, lineEnd);
+            if (isWanted)
+                text = value; // the last one counts
         }
+        i = lineEnd;
     }
     return text;
 }

@@ -115,7 +115,8 @@ int ActionJoinGIS::passThroughStep()
 bool ActionJoinGIS::findColumnOnPin(int& index, const OneRow& row, const QString& name, int pin)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 && fail(QString("Cannot find column '%1' on pin %2.").arg(name, QString::number(pin)));
+    return index < 0 && fail(QString("Cannot find column '%1' on pin %2.").arg(name, QString::number(pin)) +
+                             columnsOf(row, name));
 }
 
 bool ActionJoinGIS::checkJoinColumn(const OneRow& row, int index, const QString& name, int pin)

@@ -28,6 +28,20 @@ QString cannotUnpack(const QString& file, const QString& reason)
     return QString("loadGeoPackage Error(1): cannot unpack geopackage file '%1': %2").arg(file, reason);
 }
 
+/// What a file is that cannot be one, such as a shapefile or an empty file: "; it is not a GeoPackage: ...".
+QString notGeoPackage(sqlite3* file, const QString& path)
+{
+    // A damaged GeoPackage is still one.
+    if (const int code = sqlite3_errcode(file); code != SQLITE_NOTADB && code != SQLITE_ERROR)
+        return {};
+    QString kind = kindOfFile(path);
+    if (kind.contains("shapefile"))
+        kind += ", which loadShape reads";
+    else if (kind.contains("SQLite"))
+        kind += " without the tables of one, which readSQLite reads";
+    return "; it is not a GeoPackage" + (kind.isEmpty() ? QString() : ": " + kind);
+}
+
 } // namespace
 
 ActionLoadGeoPkg::ActionLoadGeoPkg(XMLNode node, GlobalParameters* parameters)
@@ -42,6 +56,9 @@ ActionLoadGeoPkg::ActionLoadGeoPkg(XMLNode node, GlobalParameters* parameters)
 
 QString ActionLoadGeoPkg::importFile(Layer& layer, sqlite3* database, const OneRow*)
 {
+    // SQLite would open a temporary database of its own.
+    if (layer.fileName.isEmpty())
+        return couldNotLoad(1, layer.fileName, unnamedFile());
     // The file's connection gets no SpatiaLite functions, which its views could call.
     SqliteDatabase file;
     if (const int code = openSqlite(file, layer.fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {
@@ -67,15 +84,29 @@ QString ActionLoadGeoPkg::findLayer(Layer& layer, sqlite3* file) const
         return QString("loadGeoPackage Error(%1): could not find table '%2' inside file '%3'.")
             .arg(QString::number(number), table, layer.fileName);
     };
+    // For a table name that is not one of them.
+    const auto tablesOf = [&] {
+        SqliteStatement names;
+        QStringList tables;
+        if (prepareSqlite(names, file, "SELECT table_name FROM gpkg_geometry_columns ORDER BY 1") ==
+            SQLITE_OK)
+            while (sqlite3_step(names.get()) == SQLITE_ROW)
+                tables.append(sqliteColumnText(names.get(), 0));
+        return tables.isEmpty()
+                   ? QString(" It has no table of features.")
+                   : ' ' + namesOf(tables, "Its table of features is", "Its tables of features are") +
+                         "; tableName chooses one.";
+    };
     SqliteStatement query;
     if (prepareSqlite(query, file, "SELECT srs_id FROM gpkg_spatial_ref_sys"))
-        return cannotUnpack(layer.fileName, sqlite3_errmsg(file));
+        return cannotUnpack(layer.fileName, sqlite3_errmsg(file) + notGeoPackage(file, layer.fileName));
     if (prepareSqlite(query, file,
                       "SELECT srs_id, lower(column_name) FROM gpkg_geometry_columns where table_name=" +
                           sqlLiteral(table) + " COLLATE NOCASE limit 1"))
         return notFound(2);
     if (const int code = sqlite3_step(query.get()); code != SQLITE_ROW)
-        return code == SQLITE_DONE ? notFound(3) : cannotUnpack(layer.fileName, sqlite3_errmsg(file));
+        return code == SQLITE_DONE ? notFound(3) + tablesOf()
+                                   : cannotUnpack(layer.fileName, sqlite3_errmsg(file));
     layer.srid = sqlite3_column_int(query.get(), 0);
     layer.geometryColumn = sqliteColumnText(query.get(), 1);
     return {};

@@ -2,7 +2,9 @@
 
 #include "common/FilePatterns.h"
 #include "gis/files/ShapefileImport.h"
+#include "system/Encodings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,7 +31,7 @@ QString couldNotLoad(int number, const QString& file, const QString& reason = {}
 /// One name for the spellings of an encoding that code-page files and the attribute use: "65001", "UTF8"
 /// and "utf-8" are all "UTF-8"; "1252", "ANSI 1252" and "Windows-1252" "CP1252"; "88591" and "Latin1"
 /// "ISO-8859-1".
-QString encodingName(QString name)
+QString spelledName(QString name)
 {
     static const QRegularExpression separators("[\\s_-]");
     static const QRegularExpression iso("^(?:ISO)?8859(\\d+)$");
@@ -50,6 +52,41 @@ QString encodingName(QString name)
         return "CP" + QString::number(number);
     }
     return name;
+}
+
+/// Why there is no shapefile of that base: a pattern that matches no file, a folder, a file of another kind.
+QString whyNoShapes(const QString& base)
+{
+    const QString shapes = base + ".shp";
+    if (const QFileInfo given(base); given.isDir()) {
+        return QString("it is a folder, whose shapefiles a pattern such as '%1' reads")
+            .arg(QDir(base).filePath("*.shp"));
+    } else if (given.isFile()) {
+        QString kind = kindOfFile(base);
+        if (kind.contains("shapefile"))
+            kind += ", whose files need their suffixes in lower case";
+        else if (kind.contains("SQLite"))
+            kind += ", which loadGeoPkg reads if it is a GeoPackage";
+        return QString(
+                   "'%1' is not named as a shapefile is: the name of one ends with '.shp', in lower case%2")
+            .arg(base, kind.isEmpty() ? QString() : "; " + kind);
+    }
+    return QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
+}
+
+/// One name for an encoding, also for the C library's names of it: "LATIN9" is "ISO-8859-15", "GBK" "CP936".
+QString encodingName(const QString& name)
+{
+    const auto squeezed = [](QString text) { return text.toUpper().remove(QRegularExpression("[\\s_-]")); };
+    static const QHash<QString, QString> canonical = [&] {
+        QHash<QString, QString> names;
+        for (const QStringList& group : knownEncodings())
+            for (const QString& each : group)
+                names.insert(squeezed(each), squeezed(group.first()));
+        return names;
+    }();
+    const QString spelled = squeezed(spelledName(name));
+    return canonical.value(spelled, spelled);
 }
 
 /// The encoding that the shapefile's .cpg file names; empty when there is none that can be read.
@@ -97,16 +134,26 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     if (layer.fileName.endsWith(".shp"))
         layer.fileName.chop(4);
     layer.table = shapeTable;
-    layer.srid = setting(sridIndex, SRID).toInt();
+    bool isWhole = false;
+    const QString srid = setting(sridIndex, SRID);
+    layer.srid = srid.toInt(&isWhole);
 
     const QString encoding = setting(charsetIndex, charset);
+    if (layer.fileName.isEmpty())
+        return couldNotLoad(1, layer.fileName, unnamedFile());
     QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
-    // Such as a pattern that matched no file.
     if (const QString shapes = layer.fileName + ".shp"; !reason.isEmpty() && !QFileInfo::exists(shapes))
-        reason = QString("cannot open '%1': %2").arg(shapes, whyUnreadable(shapes));
+        reason = whyNoShapes(layer.fileName);
     if (!reason.isEmpty())
         return couldNotLoad(1, layer.fileName, reason);
     warnOfCodePage(layer.fileName, encoding);
+    // Else a reprojection would only say that SRID 0 is no reference system.
+    if (!isWhole)
+        warn(
+            QString(
+                "Warning in loadShape: %1 '%2', which is no whole number: the geometries of '%3' get the SRID 0.")
+                .arg(sridIndex >= 0 ? QString("the column '%1' holds").arg(SRIDCol) : QString("SRID is"),
+                     srid, layer.fileName));
     if (reprojection && selectInteger(database, "SELECT count(*) FROM " + layer.table) == 0)
         return couldNotLoad(3, layer.fileName);
     return {};

@@ -117,10 +117,38 @@ bool ActionSaveShape::step()
 {
     if (const OneRow* row = getNextRowFromInPin(0))
         return handleRow(*row);
-    if (isRunning())
-        outputMode == WebPage ? finishPage() : exportTable();
+    if (isRunning()) {
+        const bool existed = QFileInfo::exists(expandFile(fileName));
+        // A stopped run has written nothing.
+        if (!(outputMode == WebPage ? finishPage() : exportTable()) && isRunning())
+            warnOfSuffix(existed);
+    }
     closeRun();
     return true;
+}
+
+/// A name with the suffix of another kind of file, such as a GeoPackage's in shapefile mode, gets a file of
+/// the kind that was asked for, and may lose the file that had that name.
+void ActionSaveShape::warnOfSuffix(bool existed)
+{
+    static const char* const suffixes[] = {".shp", ".html", ".gpkg"};
+    static const char* const kinds[] = {"a shapefile", "a web page", "a GeoPackage"};
+    const QString path = expandFile(fileName);
+    if (outputMode < Shapefile || outputMode > GeoPackage ||
+        path.endsWith(suffixes[outputMode], Qt::CaseInsensitive) ||
+        (outputMode == WebPage && path.endsWith(".htm", Qt::CaseInsensitive)))
+        return;
+    QString text =
+        QString("Warning in SaveShape: outputMode='%1' writes %2, ").arg(outputMode).arg(kinds[outputMode]);
+    if (outputMode == Shapefile)
+        text += QString("'%1.shp' and the files beside it, ").arg(baseOf(path)) +
+                (existed ? QString("and removed '%1'").arg(path) : QString("not '%1'").arg(path));
+    else
+        text += QString("here into '%1'").arg(path);
+    for (int mode = Shapefile; mode <= GeoPackage; ++mode)
+        if (mode != outputMode && path.endsWith(suffixes[mode], Qt::CaseInsensitive))
+            text += QString("; outputMode='%1' writes %2").arg(mode).arg(kinds[mode]);
+    warn(text + '.');
 }
 
 bool ActionSaveShape::handleRow(const OneRow& row)

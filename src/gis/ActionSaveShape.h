@@ -52,6 +52,7 @@ private:
     bool prepareUserInsert();
     bool insertRow(const OneRow& row);
     bool exportTable();
+    void warnOfSuffix(bool existed);
     QString workTable() const;
 
     // The page needs no table: its text grows row by row.

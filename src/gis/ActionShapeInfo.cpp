@@ -58,7 +58,8 @@ int ActionShapeInfo::factCount() const
 bool ActionShapeInfo::findGeometry(const OneRow& input)
 {
     if (input.getIndexOfColumn(geometryCol) < 0)
-        return fail(QString("Cannot find column '%1' on pin 0.").arg(geometryCol));
+        return fail(QString("Cannot find column '%1' on pin 0.").arg(geometryCol) +
+                    columnsOf(input, geometryCol));
     return GisRowOperator::findGeometry(input);
 }
 

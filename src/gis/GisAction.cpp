@@ -136,7 +136,28 @@ bool GisAction::failUnlessStopped(const QString& message)
 bool GisAction::findColumn(int& index, const OneRow& row, const QString& name)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 && fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name));
+    return index < 0 &&
+           fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name) + columnsOf(row, name));
+}
+
+QString GisAction::namesOf(QStringList names, const QString& one, const QString& many)
+{
+    for (QString& name : names)
+        name = '\'' + name + '\'';
+    const QString last = names.takeLast();
+    return names.isEmpty() ? one + ' ' + last : many + ' ' + names.join(", ") + " and " + last;
+}
+
+QString GisAction::columnsOf(const OneRow& row, const QString& missing)
+{
+    // An empty name is a setting left empty, not a column of that name.
+    if (missing.isEmpty())
+        return " The setting that names it is empty." + columnsOf(row, "-");
+    QStringList names;
+    for (int i = 0; i < row.numberOfColumns(); ++i)
+        names.append(row.colName(i));
+    return names.isEmpty() ? " It has no columns."
+                           : " " + namesOf(names, "Its column is", "Its columns are") + '.';
 }
 
 bool GisAction::findGeometryColumn(int& index, const OneRow& row, const QString& name, const char* role)

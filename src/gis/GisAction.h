@@ -57,6 +57,10 @@ protected:
 
     // Columns of pin 0.
     bool findColumn(int& index, const OneRow& row, const QString& name);
+    /// " Its columns are 'a' and 'b'.", for a message about a column `missing` that the row lacks.
+    static QString columnsOf(const OneRow& row, const QString& missing);
+    /// "`one` 'a'", or "`many` 'a', 'b' and 'c'"; `names` must not be empty.
+    static QString namesOf(QStringList names, const QString& one, const QString& many);
     /// It must have the type 'U'. `role` is what the message calls it.
     bool findGeometryColumn(int& index, const OneRow& row, const QString& name,
                             const char* role = "geometry");

@@ -128,7 +128,14 @@ bool GisFileLoader::findInputColumns(const OneRow& row)
 bool GisFileLoader::findInputColumn(int& index, const OneRow& row, const QString& name, const char* role)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 && fail(QString("Could not find the %1 column '%2'").arg(role, name));
+    return index < 0 &&
+           fail(QString("Could not find the %1 column '%2'").arg(role, name) + '.' + columnsOf(row, name));
+}
+
+QString GisFileLoader::unnamedFile() const
+{
+    return mode == FromFileName ? QString("no file is named: fileName='%1' is empty").arg(fileName)
+                                : QString("no file is named: the column '%1' is empty").arg(fileNameCol);
 }
 
 bool GisFileLoader::openFreshDatabase()

@@ -44,6 +44,8 @@ protected:
     /// Returns the message about a file that cannot be loaded.
     virtual QString importFile(Layer& layer, sqlite3* database, const OneRow* input) = 0;
     virtual QString message(Problem problem, const QString& file, const QString& reason) const = 0;
+    /// Why an empty file name names no file: the attribute or the column that gave it.
+    QString unnamedFile() const;
 
 private:
     struct Run;

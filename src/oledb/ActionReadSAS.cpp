@@ -48,8 +48,12 @@ bool ActionReadSAS::prepareRun()
         return ActionOleDB::prepareRun();
     }
     sasFiles = filesMatching(expandFile(fileName));
-    // The provider is still asked for it, but it can only say that it has no such table.
-    if (const QString problem = whyUnreadable(sasFiles.first()); sasFiles.size() == 1 && !problem.isEmpty())
+    // The provider is still asked for it, but it can only say that it has no such table. It finds the file
+    // also without its suffix.
+    const QFileInfo first(sasFiles.first());
+    if (const QString problem = whyUnreadable(first.filePath());
+        sasFiles.size() == 1 && !problem.isEmpty() &&
+        first.absoluteDir().entryList({first.fileName() + ".sas7bdat"}, QDir::Files | QDir::Hidden).isEmpty())
         MainUI::addLog(LogError,
                        QString("ERROR: SAS reader: cannot read '%1': %2.").arg(sasFiles.first(), problem));
     sasFileIndex = 0;

@@ -262,14 +262,17 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
         return QString("JoinGIS: Command (%1) is empty: write it, or set it back to \"Auto\".").arg(number);
     };
     const std::pair<QString, QString> cases[] = {
-        {"joinColA='x'", "Error: Cannot find column 'x' on pin 0."},
+        {"joinColA='x'", "Error: Cannot find column 'x' on pin 0. Its columns are 'at' and 'n'."},
         {"joinColA='n'", "Error: the Join Key column 'n' on pin 0" + notText},
-        {"joinColA='at' joinColB='x'", "Cannot find column 'x' on pin 1."},
+        {"joinColA='at' joinColB='x'",
+         "Cannot find column 'x' on pin 1. Its columns are 'name', 'area', 'size' and 'code'."},
         {"joinColA='at' joinColB='code'", "Error: the Join Key column 'code' on pin 1" + notText},
-        {columns + "nominalB='name'", "Cannot find column '' on pin 0."},
+        {columns + "nominalB='name'",
+         "Cannot find column '' on pin 0. The setting that names it is empty. Its columns are 'at' and 'n'."},
         {columns + "nominalA='n' nominalB='name'",
          "ERROR: The meta-type of columns 'n' (on pin 0) and 'name' (on pin 1) do not match (F!=U)."},
-        {columns + "outputAllColumns='0'", "Cannot find column 'absent' on pin 1."},
+        {columns + "outputAllColumns='0'",
+         "Cannot find column 'absent' on pin 1. Its columns are 'name', 'area', 'size' and 'code'."},
         {columns + "mode='8'", "JoinGIS error: unsupported join mode"},
         {columns + "geometryA='5'",
          "JoinGIS error: geometry not yet supported: geometryA='5'; joinGIS takes 0 (point), 1 (rectangle), "

@@ -80,13 +80,13 @@ TEST_F(LoadGeoPkg, SaysWhyAFileIsSkipped)
             {files});
     EXPECT_TRUE(result.succeeded() && result.hasWarning);
     EXPECT_EQ(result.table.column("_Filename"), Row{path("good.gpkg")});
-    EXPECT_THAT(
-        result.at(LogError),
-        testing::ElementsAre(
-            Has("Error(1): could not load file"), Has("Error(1): cannot unpack geopackage file"),
-            Has("Error(1): cannot unpack geopackage file"), Has("the geometry on row 0"),
-            "loadGeoPackage Error(3): could not find table 'layer' inside file '" + path("other.gpkg") + "'.",
-            Has("loadGeoPackage Error(6)")));
+    EXPECT_THAT(result.at(LogError),
+                testing::ElementsAre(
+                    Has("Error(1): could not load file"), Has("Error(1): cannot unpack geopackage file"),
+                    Has("Error(1): cannot unpack geopackage file"), Has("the geometry on row 0"),
+                    "loadGeoPackage Error(3): could not find table 'layer' inside file '" +
+                        path("other.gpkg") + "'. Its table of features is 'other'; tableName chooses one.",
+                    Has("loadGeoPackage Error(6)")));
     EXPECT_TRUE(run("<loadGeoPkg fileName='text.gpkg'/>").failed());
 }
 

@@ -100,9 +100,13 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
     EXPECT_EQ(evaluate(result.table.column("Geometry"), "Srid(g)"), (Row{"4326", missing, "4326"}));
 
     for (const auto& [columns, message] : std::vector<std::pair<QStringList, QString>>{
-             {{"a", "charset", "srid"}, "Could not find the filename column 'filePath'"},
-             {{"filePath", "a", "srid"}, "Could not find the character encoding column 'charset'"},
-             {{"filePath", "charset", "a"}, "Could not find the SRID column 'srid'"}}) {
+             {{"path", "charset", "srid"},
+              "Could not find the filename column 'filePath'. Its columns are 'path', 'charset' and 'srid'."},
+             {{"filePath", "a", "srid"},
+              "Could not find the character encoding column 'charset'. Its columns are 'filePath', 'a' and "
+              "'srid'."},
+             {{"filePath", "charset", "a"},
+              "Could not find the SRID column 'srid'. Its columns are 'filePath', 'charset' and 'a'."}}) {
         const RunResult refused = run(xml, {Table{columns, {{"a", "b", "c"}}}});
         EXPECT_TRUE(refused.failed());
         EXPECT_EQ(refused.errors(), message);
@@ -140,11 +144,24 @@ TEST_F(LoadShape, WarnsWhenTheCodePageNamesAnotherEncodingThanTheOneItReads)
 
     // The spellings that .cpg files use; what cannot be read as the name of an encoding says nothing.
     const std::tuple<QByteArray, QString, bool> cases[] = {
-        {"65001", "UTF-8", false},         {"UTF8\r\n", "utf-8", false},      {"1252", "CP1252", false},
-        {"ANSI 1252", "cp1252", false},    {"Windows-1252", "CP1252", false}, {"88591", "ISO-8859-1", false},
-        {"ISO 8859-1", "latin1", false},   {"28591", "ISO8859-1", false},     {"ISO-8859-1", "CP1252", true},
-        {"UTF-8", "ISO-8859-15", true},    {"65001", "CP1252", true},         {"", "CP1252", false},
+        {"65001", "UTF-8", false},
+        {"UTF8\r\n", "utf-8", false},
+        {"1252", "CP1252", false},
+        {"ANSI 1252", "cp1252", false},
+        {"Windows-1252", "CP1252", false},
+        {"88591", "ISO-8859-1", false},
+        {"ISO 8859-1", "latin1", false},
+        {"28591", "ISO8859-1", false},
+        {"ISO-8859-1", "CP1252", true},
+        {"UTF-8", "ISO-8859-15", true},
+        {"65001", "CP1252", true},
+        {"", "CP1252", false},
         {"\x01\xff\xfe", "CP1252", false},
+        // The C library's other names of one encoding.
+        {"LATIN9", "ISO-8859-15", false},
+        {"GBK", "CP936", false},
+        {"MS-ANSI", "cp1252", false},
+        {"LATIN9", "ISO-8859-1", true},
     };
     for (const auto& [codePage, charset, warns] : cases) {
         SCOPED_TRACE(codePage.toStdString() + " / " + charset.toStdString());
@@ -190,6 +207,16 @@ TEST_F(LoadShape, AGeometryThatCannotBeReprojectedIsAnError)
         EXPECT_THAT(result.errors(),
                     Has("loadShapeFile Error(6): could not load file '" + path("a") + "': "));
     }
+    // A text that is no number is the SRID 0, with a word that says so.
+    const QString warning =
+        "Warning in loadShape: %1 'EPSG:4326', which is no whole number: the geometries of '" + path("a") +
+        "' get the SRID 0.";
+    EXPECT_EQ(run("<loadShape fileName='a.shp' SRID='EPSG:4326'/>").warnings(), warning.arg("SRID is"));
+    EXPECT_EQ(run("<loadShape mode='1' sridMode='1' reprojection='0'/>",
+                  {Table{{"filePath", "srid"}, {{"a.shp", "EPSG:4326"}}}})
+                  .warnings(),
+              warning.arg("the column 'srid' holds"));
+    EXPECT_EQ(run("<loadShape fileName='a.shp' SRID=' 4326 ' reprojection='0'/>").all(), "");
 }
 
 TEST_F(LoadShape, LongNamesGiveAMessage)

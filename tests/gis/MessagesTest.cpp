@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 namespace {
 
 using Messages = GisFiles;
@@ -11,6 +13,19 @@ using Messages = GisFiles;
 TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
 {
     QDir().mkdir(path("folder.gpkg"));
+    writeFile("empty.gpkg", "");
+    writeFile("text.csv", "a,b\n1,2\n");
+    gdalWrite("layer.gpkg", "WKT,n\n\"POINT(1 2)\",1\n");
+    gdalWrite("layer.shp", "WKT,n\n\"POINT(1 2)\",1\n");
+    for (const auto& [from, to] : {std::pair("layer.shp", "UP.SHP"),
+                                   {"layer.shp", "mix.shp"},
+                                   {"layer.shx", "mix.SHX"},
+                                   {"layer.dbf", "mix.dbf"}})
+        QFile::copy(path(from), path(to));
+    sqlite3* plain = nullptr;
+    sqlite3_open(path("plain.sqlite").toUtf8(), &plain);
+    sqlite3_exec(plain, "CREATE TABLE a(x)", nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
     const QString dir = QFileInfo(path("a")).absolutePath();
     const QString formats = "0 (point), 1 (rectangle), 2 (WKT), 3 (hexadecimal) or 4 (Base64).";
     const Table wkt{{"Geometry", "Point"}, {{"POINT(4.35 50.85)", "POINT(1 2)"}}};
@@ -74,6 +89,21 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
          {Table{{"Geometry"}, {{"POINT(1 2)"}, {"LINESTRING(0 0,1 1)"}}}},
          "Cannot RecoverGeometryColumn(unsupported geometry type?): its geometries have the types "
          "MULTILINESTRING, MULTIPOINT and the SRIDs 4326"},
+        // A column that no setting names.
+        {"<ConcaveHull geometryFormat='2'/>",
+         {wkt},
+         "Error: Cannot find column '' on pin 0. The setting that names it is empty. Its columns are 'Geometry' "
+         "and 'Point'."},
+        // A name of another kind of file, which the shapefile takes the place of; a folder in the way.
+        {"<saveShapeGIS fileName='b.gpkg' geometryFormat='0'/>",
+         {point},
+         "Warning in SaveShape: outputMode='0' writes a shapefile, '" + dir +
+             "/b.shp' and the files beside it, "
+             "not '" +
+             dir + "/b.gpkg'; outputMode='2' writes a GeoPackage."},
+        {"<saveShapeGIS fileName='folder.gpkg' geometryFormat='0'/>",
+         {point},
+         "Error: cannot delete old '" + dir + "/folder.gpkg'. It is a folder."},
         // Files that are not there, or are folders.
         {"<loadGeoPkg fileName='folder.gpkg'/>",
          {},
@@ -89,6 +119,72 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
          {},
          "loadShapeFile Error(1): could not load file '" + dir + "/none*': cannot open '" + dir +
              "/none*.shp': no file in '" + dir + "' matches 'none*.shp'"},
+        {"<loadGeoPkg fileName='no/*.gpkg'/>",
+         {},
+         "loadGeoPackage Error(1): could not load file '" + dir + "/no/*.gpkg': there is no folder '" + dir +
+             "/no'"},
+        // Files of another kind, or none.
+        {"<loadShape fileName=''/>",
+         {},
+         "loadShapeFile Error(1): could not load file '': no file is named: "
+         "fileName='' is empty"},
+        {"<loadGeoPkg fileName=''/>",
+         {},
+         "loadGeoPackage Error(1): could not load file '': no file is named: "
+         "fileName='' is empty"},
+        {"<loadGeoPkg mode='1'/>",
+         {Table{{"filePath"}, {{""}}}},
+         "loadGeoPackage Error(1): could not load file '': no file is named: the column 'filePath' is empty"},
+        {"<loadShape fileName='folder.gpkg'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir +
+             "/folder.gpkg': it is a folder, whose "
+             "shapefiles a pattern such as '" +
+             dir + "/folder.gpkg/*.shp' reads"},
+        {"<loadShape fileName='layer.gpkg'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir + "/layer.gpkg': '" + dir +
+             "/layer.gpkg' is "
+             "not named as a shapefile is: the name of one ends with '.shp', in lower case; it is an SQLite "
+             "database, which loadGeoPkg reads if it is a GeoPackage"},
+        {"<loadShape fileName='UP.SHP'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir + "/UP.SHP': '" + dir +
+             "/UP.SHP' is not named "
+             "as a shapefile is: the name of one ends with '.shp', in lower case; it is part of a shapefile, "
+             "whose files need their suffixes in lower case"},
+        {"<loadShape fileName='mix.shp'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir + "/mix': cannot open '" + dir +
+             "/mix.shx': No "
+             "such file or directory; there is '" +
+             dir + "/mix.SHX', but letter case counts"},
+        {"<loadShape fileName='text.csv'/>",
+         {},
+         "loadShapeFile Error(1): could not load file '" + dir + "/text.csv': '" + dir +
+             "/text.csv' is not "
+             "named as a shapefile is: the name of one ends with '.shp', in lower case"},
+        {"<loadGeoPkg fileName='layer.shp'/>",
+         {},
+         "loadGeoPackage Error(1): cannot unpack geopackage file '" + dir +
+             "/layer.shp': file is not a "
+             "database; it is not a GeoPackage: it is part of a shapefile, which loadShape reads"},
+        {"<loadGeoPkg fileName='empty.gpkg'/>",
+         {},
+         "loadGeoPackage Error(1): cannot unpack geopackage file '" + dir +
+             "/empty.gpkg': no such table: "
+             "gpkg_spatial_ref_sys; it is not a GeoPackage: it is empty"},
+        {"<loadGeoPkg fileName='plain.sqlite'/>",
+         {},
+         "loadGeoPackage Error(1): cannot unpack geopackage file '" + dir +
+             "/plain.sqlite': no such table: "
+             "gpkg_spatial_ref_sys; it is not a GeoPackage: it is an SQLite database without the tables of "
+             "one, which readSQLite reads"},
+        {"<loadGeoPkg fileName='layer.gpkg'/>",
+         {},
+         "loadGeoPackage Error(3): could not find table 'tmp_poly' inside file '" + dir +
+             "/layer.gpkg'. Its "
+             "table of features is 'layer'; tableName chooses one."},
         {"<readSAS fileName='ZZ*.sas7bdat'/>",
          {},
          "ERROR: SAS reader: cannot read '" + dir + "/ZZ*.sas7bdat': no file in '" + dir +

@@ -32,7 +32,8 @@ TEST(GisRowOperator, RefusesWhatItCannotRun)
     const QString textsAndBlobs = "2 (WKT), 3 (hexadecimal) or 4 (Base64)";
     const QString notText = " column 'n' on pin 0 does not have the String/Unknown meta-type.";
     const std::pair<QString, QString> cases[] = {
-        {"ExpandGIS geometryCol='x'", "Error: Cannot find column 'x' on pin 0."},
+        {"ExpandGIS geometryCol='x'",
+         "Error: Cannot find column 'x' on pin 0. Its columns are 'Geometry', 'Point' and 'n'."},
         {"ExpandGIS geometryCol='n'", "Error: the geometry" + notText},
         {"ExpandGIS geometryFormat='7'", unsupported("ExpandGIS", 7)},
         {"ExpandGIS distance='1)) --'",
@@ -57,10 +58,12 @@ TEST(GisRowOperator, RefusesWhatItCannotRun)
         {"reprojectGIS setOrigin='1' SRIDOriginal='1,2'",
          "ERROR: reprojectGIS: the setting 'SRIDOriginal' is '1,2'; it must be an integer."},
         {"ClosestPoint pointCol='n'", "Error: the point" + notText},
-        {"ClosestPoint flagCol='x'", "Error: Cannot find column 'x' on pin 0."},
+        {"ClosestPoint flagCol='x'",
+         "Error: Cannot find column 'x' on pin 0. Its columns are 'Geometry', 'Point' and 'n'."},
         {"ClosestPoint geometryFormat='0'", unsupported("ClosestPoint", 0, textsAndBlobs)},
         {"ClosestPoint SRID='x'", "ERROR: ClosestPoint: the setting 'SRID' is 'x'; it must be an integer."},
-        {"GeometryInfo col='x'", "Cannot find column 'x' on pin 0."},
+        {"GeometryInfo col='x'",
+         "Cannot find column 'x' on pin 0. Its columns are 'Geometry', 'Point' and 'n'."},
         {"GeometryInfo geometryFormat='7'",
          unsupported("GeometryInfo", 7)
              .replace("Error: unsupported geometry type", "GIS error: geometry not yet supported")},

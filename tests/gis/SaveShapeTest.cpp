@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "common/SqliteHandles.h"
+#include "gis/files/Shapefile.h"
 #include "support/Programs.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 
 namespace {
@@ -338,6 +340,75 @@ TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheAttributes)
     EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("a.dbf") +
                                    "': " + std::strerror(EFBIG) + ")");
     EXPECT_FALSE(exists("a.dbf"));
+}
+
+// The header, which tells how many records follow, is written last: a disk that holds every record but not
+// the mark after them must not leave a file of no records.
+TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheHeader)
+{
+    const Table table = longRecords(300);
+    ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
+    const qint64 size = QFileInfo(path("a.dbf")).size();
+    RunResult result;
+    {
+        const FileSizeLimit full(size - 1);
+        result = run("<saveShapeGIS fileName='b.shp' geometryFormat='0'/>", {table});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("b.dbf") +
+                                   "': " + std::strerror(EFBIG) + ")");
+    EXPECT_FALSE(exists("b.dbf"));
+}
+
+// The buffer of the attribute files against the C library's files, on the same random reads, writes and seeks
+// back and forth across its ends and past the end of the file.
+TEST_F(SaveShape, TheAttributeFilesBufferReadsAndWritesAsTheCLibraryDoes)
+{
+    SAHooks buffered = bufferedHooks();
+    SAHooks plain;
+    SASetupDefaultHooks(&plain);
+    const QByteArray ours = path("ours").toUtf8(), theirs = path("theirs").toUtf8();
+    for (const char* access : {"wb+", "rb+"}) {
+        SCOPED_TRACE(access);
+        SAFile a = buffered.FOpen(ours, access), b = plain.FOpen(theirs, access);
+        ASSERT_TRUE(a && b);
+        std::mt19937 random(7);
+        std::vector<char> data(600000), readA(data.size()), readB(data.size());
+        for (int step = 0; step < 400; ++step) {
+            const auto size = SAOffset(random() % 3 == 0 ? random() % 400000 : random() % 300);
+            if (random() % 3 == 0) {
+                const auto at = SAOffset(random() % 1500000);
+                ASSERT_EQ(buffered.FSeek(a, at, SEEK_SET), plain.FSeek(b, at, SEEK_SET));
+            } else if (random() % 8 == 0) {
+                ASSERT_EQ(buffered.FSeek(a, 0, SEEK_END), plain.FSeek(b, 0, SEEK_END));
+            }
+            ASSERT_EQ(buffered.FTell(a), plain.FTell(b)) << step;
+            if (random() % 2 == 0) {
+                std::generate_n(data.begin(), size, [&] { return char(random()); });
+                // Between a write and a read the C library wants a seek.
+                ASSERT_EQ(buffered.FWrite(data.data(), 1, size, a), plain.FWrite(data.data(), 1, size, b));
+                plain.FSeek(b, plain.FTell(b), SEEK_SET);
+            } else {
+                const SAOffset count = buffered.FRead(readA.data(), 1, size, a);
+                ASSERT_EQ(count, plain.FRead(readB.data(), 1, size, b)) << step;
+                ASSERT_TRUE(std::equal(readA.begin(), readA.begin() + count, readB.begin())) << step;
+                plain.FSeek(b, plain.FTell(b), SEEK_SET);
+            }
+        }
+        EXPECT_EQ(buffered.FClose(a), 0);
+        plain.FClose(b);
+        EXPECT_EQ(readFile("ours"), readFile("theirs"));
+    }
+}
+
+// The library writes the code-page file without looking whether it could be opened.
+TEST_F(SaveShape, AnAttributeFileWhoseCodePageCannotBeMadeIsNoCrash)
+{
+    QDir().mkpath(path("a.cpg"));
+    SAHooks hooks = bufferedHooks();
+    const DbfFile dbf(DBFCreateLL(path("a.dbf").toUtf8(), "UTF-8", &hooks));
+    EXPECT_TRUE(dbf);
+    EXPECT_TRUE(QFileInfo(path("a.cpg")).isDir());
 }
 
 /// Stops the run once the rows are in, while the files are being written.

@@ -83,6 +83,10 @@ TEST(ReadSAS, EachFileLeavesWithItsOwnColumns)
     writeSasFile(bench.path("1.sas7bdat"), Table{{"n:F"}, {{1}}});
     writeSasFile(bench.path("2.sas7bdat"), Table{{"s", "m:F"}, {{"text", 2}}});
     EXPECT_EQ(bench.run(reader("?.sas7bdat")).table.rows, (Rows{{1}, {"text", 2}}));
+    // The provider finds a file also without its suffix: no error is told of it.
+    const RunResult bare = bench.run(reader("1"));
+    EXPECT_TRUE(bare.succeeded() && bare.at(LogError).isEmpty()) << bare.all();
+    EXPECT_EQ(bare.table.rows, Rows{{1}});
 }
 
 TEST(ReadSAS, AFileWithoutVariablesIsATableWithoutColumnsOrRowsAndTheNextFileIsRead)
@@ -120,7 +124,7 @@ TEST(ReadSAS, AFileThatCannotBeReadFailsTheRunWithItsReason)
         {"cut.sas7bdat", "cut.sas7bdat' cannot be read"},
         {"holed.sas7bdat", "holed.sas7bdat' cannot be read"},
         {"junk.sas7bdat", "junk.sas7bdat' cannot be read"},
-        {"empty.sas7bdat", "empty.sas7bdat' cannot be read"},
+        {"empty.sas7bdat", "empty.sas7bdat' cannot be read: Unable to read from file; it is empty"},
         {"twin.sas7bdat", "TWIN.sas7bdat, twin.sas7bdat"},
         {"none*.sas7bdat", "There is no table 'NONE*'"},
         {"nowhere/a.sas7bdat", "nowhere' is not a directory"},

@@ -209,6 +209,12 @@ TEST_F(LantiroExport, APasswordWithACommaIsTheTextThatWasWritten)
         {"LantiroAdminPassword = a, b ,c  ", "a, b ,c"},
         {"LantiroAdminPassword=x,\"y, z\",\\\\w", "x,y, z,\\w"},
         {"LantiroAdminPassword=a,b ; a comment", "a,b"},
+        // A backslash at the end of a line goes on on the next, as a quoted text does; a line that goes on
+        // from a value is not a key.
+        {"LantiroAdminPassword=a,b\\\nc,d", "a,bc,d"},
+        {"LantiroAdminPassword=a,b\\\r\nc", "a,bc"},
+        {"LantiroAdminPassword=a,\"b\nc\",d", "a,b\nc,d"},
+        {"LantiroAdminPassword=s,t\nx=1,\\\nLantiroAdminPassword=q,r", "s,t"},
         {"LantiroAdminPassword=caf\\xe9,1", "caf\u00e9,1"},
     };
     for (const auto& [written, password] : cases) {

@@ -1,6 +1,7 @@
 #include "gis/files/DbfWriter.h"
 
 #include "common/ConnectorAction.h"
+#include "common/FilePatterns.h"
 #include "gis/files/Shapefile.h"
 #include "gis/files/StagedFiles.h"
 #include "system/Encodings.h"
@@ -304,26 +305,34 @@ QString writeDbf(ConnectorAction& action, sqlite3_stmt* rows, const QString& bas
         return sqlite3_errmsg(sqlite3_db_handle(rows));
 
     const QString path = base + ".dbf";
+    const QString codePage = base + ".cpg";
     // The library keeps the system's reason to itself.
-    const auto cannotWrite = [&](DbfFile& dbf) {
+    const auto cannotWrite = [&](DbfFile& dbf, const QString& file) {
         dbf.reset();
-        const QString reason = whyFileCannotGrow(path);
-        return QString("cannot write to '%1'").arg(path) + (reason.isEmpty() ? reason : ": " + reason);
+        const QString reason = QFileInfo::exists(file) ? whyFileCannotGrow(file) : whyUnwritable(file);
+        return QString("cannot write to '%1'").arg(file) + (reason.isEmpty() ? reason : ": " + reason);
     };
     SAHooks hooks = bufferedHooks();
     DbfFile dbf(DBFCreateLL(path.toUtf8(), charset.toUpper().toLatin1(), &hooks));
     if (!dbf)
-        return cannotWrite(dbf);
+        return cannotWrite(dbf, path);
+    // Without it the texts would be read in another encoding.
+    if (QFileInfo(codePage).size() == 0)
+        return cannotWrite(dbf, codePage);
     if (!writer.addFields(dbf.get()))
         return "there are too many columns for a .dbf file";
     if (!writer.writeRecords(dbf.get()))
-        return cannotWrite(dbf);
+        return cannotWrite(dbf, path);
 
-    // Closing writes the last record, and keeps a failure to itself.
+    // Closing writes the last record and then the header, and keeps a failure to itself: the header is
+    // written here, and the buffer then flushed, so that a failure of either is seen. A failed write fails
+    // the later ones, and so the flush.
     const qint64 size = dbf->nHeaderLength + qint64(dbf->nRecords) * dbf->nRecordLength;
+    DBFUpdateHeader(dbf.get());
+    const bool isFlushed = dbf->sHooks.FFlush(dbf->fp) == 0;
     dbf.reset();
-    if (QFileInfo(path).size() < size)
-        return cannotWrite(dbf);
+    if (!isFlushed || QFileInfo(path).size() < size)
+        return cannotWrite(dbf, path);
     writer.warn(action, charset);
     return {};
 }

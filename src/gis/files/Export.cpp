@@ -1,5 +1,6 @@
 #include "gis/files/Export.h"
 
+#include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "common/SqliteHandles.h"
 #include "gis/files/DbfWriter.h"
@@ -18,7 +19,7 @@ namespace {
 bool failOnOld(GisAction& action, const QString& path, const QString& reason = {})
 {
     return action.fail(QString("Error: cannot delete old '%1'.").arg(path) +
-                       (reason.isEmpty() ? "" : ' ' + reason));
+                       (reason.isEmpty() ? reasonOf(whyUnwritable(path)) : ' ' + reason));
 }
 
 /// The files that a shapefile's new ones replace or remove: the one that was named, and the parts of the old.
@@ -30,13 +31,6 @@ QStringList shapefileTargets(const QString& path, const QString& base)
 bool failShapefile(GisAction& action, const QString& reason)
 {
     return action.failUnlessStopped(QString("Could not save shp file (%1)").arg(reason));
-}
-
-QString baseOf(const QString& path)
-{
-    const QString name = QDir::fromNativeSeparators(path);
-    const int dot = name.lastIndexOf('.');
-    return dot > name.lastIndexOf('/') ? name.left(dot) : name;
 }
 
 /// How long an old GeoPackage that another connection is writing is waited for.
@@ -160,6 +154,13 @@ int renameConverted(sqlite3* file, const QString& name)
 }
 
 } // namespace
+
+QString baseOf(const QString& path)
+{
+    const QString name = QDir::fromNativeSeparators(path);
+    const int dot = name.lastIndexOf('.');
+    return dot > name.lastIndexOf('/') ? name.left(dot) : name;
+}
 
 QString makeNamePlain(sqlite3* database, const QString& table)
 {

@@ -6,6 +6,9 @@
 
 inline constexpr char defaultWorkTable[] = "tmp_poly";
 
+/// A shapefile's path without its suffix: the name up to its last dot, if it has one.
+QString baseOf(const QString& path);
+
 /// Refuses what would only be noticed after the old files are gone.
 bool checkShapefileSettings(GisAction& action, const QString& path, const QString& charset);
 bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, const QString& charset);

@@ -1,5 +1,6 @@
 #include "gis/files/Shapefile.h"
 
+#include "common/FilePatterns.h"
 #include "system/Encodings.h"
 
 #include <QFile>
@@ -69,7 +70,8 @@ Bytes MappedFile::at(qint64 offset, qint64 length)
 QString MappedFile::open()
 {
     if (!file.open(QIODevice::ReadOnly))
-        return QString("cannot open '%1': %2").arg(file.fileName(), file.errorString());
+        return QString("cannot open '%1': %2").arg(file.fileName(), file.errorString()) +
+               otherCaseOf(file.fileName());
     fileSize = file.size();
     const Bytes header = at(0, headerSize);
     if (!header.data || header.bigEndian(0) != fileCode)
@@ -283,20 +285,22 @@ SAHooks bufferedHooks()
         auto file = std::make_unique<BufferedFile>(QString::fromUtf8(path));
         return file->open(access) ? reinterpret_cast<SAFile>(file.release()) : nullptr;
     };
+    // The library writes the code-page file without looking whether it could be opened.
     hooks.FRead = [](void* data, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
-        return size == 0 ? 0 : opened(file).read(static_cast<char*>(data), qint64(size * count)) / size;
+        return size == 0 || !file ? 0
+                                  : opened(file).read(static_cast<char*>(data), qint64(size * count)) / size;
     };
     hooks.FWrite = [](void* data, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
-        return opened(file).write(static_cast<const char*>(data), qint64(size * count)) ? count : 0;
+        return file && opened(file).write(static_cast<const char*>(data), qint64(size * count)) ? count : 0;
     };
     hooks.FSeek = [](SAFile file, SAOffset offset, int whence) -> SAOffset {
-        return opened(file).seek(qint64(offset), whence) ? 0 : -1;
+        return file && opened(file).seek(qint64(offset), whence) ? 0 : -1;
     };
-    hooks.FTell = [](SAFile file) -> SAOffset { return opened(file).tell(); };
-    hooks.FFlush = [](SAFile file) { return opened(file).flush() ? 0 : EOF; };
+    hooks.FTell = [](SAFile file) -> SAOffset { return file ? opened(file).tell() : 0; };
+    hooks.FFlush = [](SAFile file) { return file && opened(file).flush() ? 0 : EOF; };
     hooks.FClose = [](SAFile file) {
-        const std::unique_ptr<BufferedFile> closed(&opened(file));
-        return closed->flush() ? 0 : EOF;
+        const std::unique_ptr<BufferedFile> closed(file ? &opened(file) : nullptr);
+        return closed && closed->flush() ? 0 : EOF;
     };
     hooks.Error = [](const char*) {};
     return hooks;

@@ -1,5 +1,6 @@
 #include "gis/files/ShapefileImport.h"
 
+#include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "gis/Spatialite.h"
 #include "gis/files/Shapefile.h"
@@ -43,7 +44,7 @@ QString openAttributes(DbfFile& dbf, const QString& path, qint64 shapes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString("cannot open '%1': %2").arg(path, file.errorString());
+        return QString("cannot open '%1': %2").arg(path, file.errorString()) + otherCaseOf(path);
     SAHooks hooks = bufferedHooks();
     if (const QByteArray version = file.read(1); version == "\x03" || version == "\x83")
         dbf.reset(DBFOpenLL(path.toUtf8(), "rb", &hooks));

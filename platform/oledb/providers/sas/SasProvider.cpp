@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,8 +20,10 @@ HRESULT raiseSasError(HRESULT code, const QString& description)
 
 HRESULT raiseReadError(const SasStream& stream)
 {
-    return raiseSasError(E_FAIL,
-                         QString("The file '%1' cannot be read: %2").arg(stream.path, stream.problem()));
+    // The parser says no more of an empty file than that it could not read it.
+    const QString emptiness = QFileInfo(stream.path).size() == 0 ? "; it is empty" : "";
+    return raiseSasError(
+        E_FAIL, QString("The file '%1' cannot be read: %2%3").arg(stream.path, stream.problem(), emptiness));
 }
 
 class SasRowset : public Rowset {
