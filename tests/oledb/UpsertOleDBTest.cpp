@@ -1,6 +1,7 @@
 #include "oledb/ActionUpsertOleDB.h"
 #include "support/Databases.h"
 #include "support/FaultyProvider.h"
+#include "support/HostileNames.h"
 
 #include "host/GraphRun.h"
 
@@ -108,6 +109,28 @@ TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
         EXPECT_TRUE(bench.run(upsert(way + " errorMode='0'"), {input}).failed());
         takeRowCount();
     }
+}
+
+TEST_P(UpsertOleDB, AHostileColumnNameRunsNothing)
+{
+    const QString mark = watchProbe(bench);
+    expectBareNamesRefused(
+        bench, [](const QString& attributes) { return upsert(attributes, keyedById); },
+        ways + QStringList{"operation='2'"});
+    for (const HostileName& hostile : hostileQuotedNames(db.engine)) {
+        SCOPED_TRACE(hostile.name.toStdString());
+        createTableWith(db, hostile.name, "VARCHAR(5)");
+        // The table's rowset quotes the names as the driver tells.
+        for (const QString& way : ways + QStringList{"operation='2'"}) {
+            const RunResult result =
+                bench.run(upsert("allowStrangeChars='1' quote='" + hostile.quote + "' " + way, keyedById),
+                          {Table{{"id:K", hostile.name}, {{1, "a"}}}});
+            EXPECT_EQ(count(result, "OK"), sqliteRefuses(db, hostile) && way != ways[0] ? 0 : 1)
+                << result.all();
+        }
+        EXPECT_EQ(takeRowCount(), sqliteRefuses(db, hostile) ? 1 : 3);
+    }
+    EXPECT_FALSE(somethingRan(db, mark));
 }
 
 TEST_P(UpsertOleDB, CommitsWhatWasWrittenAndNoBlockThatWaits)
