@@ -19,21 +19,28 @@ bool refusesStrangeChars(const QString& name)
     return refuse(QString("ERROR: column name '%1' contains a ' ','-',''','\"' char.\n").arg(name));
 }
 
-/// Separators, comment openers, and the operators that would make an expression of a name.
-bool isSyntax(QChar c)
+/// A letter, a digit or an underscore, or a dollar sign after the first character: what every engine reads as
+/// a part of one identifier. A '$' in front marks a parameter, and '#' opens a comment or names a temporary
+/// table.
+bool isPlain(char32_t c, bool first)
 {
-    return c.isSpace() || c.isNull() || QStringView(u";(),#/*?=<>!+%&|^~{}\\").contains(c);
+    if (c == '_' || c == '$')
+        return c == '_' || !first;
+    return QChar::isLetterOrNumber(c) || (c >= 0x80 && QChar::isMark(c));
 }
 
-bool refusesSyntax(const QString& name)
+/// A name that stands without quotes must be one identifier, whatever else it is allowed.
+bool refusesBareName(const QString& name)
 {
-    const auto found = std::ranges::find_if(name, isSyntax);
-    const bool leavesQuoteOpen = name.count('`') % 2 != 0;
-    if (found == name.end() && !leavesQuoteOpen)
+    const QVector<uint> characters = name.toUcs4();
+    int i = 0;
+    while (i < characters.size() && isPlain(characters[i], i == 0))
+        ++i;
+    if (i == characters.size())
         return false;
     return refuse(
         QString("ERROR: column name '%1' contains a '%2' char: write column names between quotes.\n")
-            .arg(name, found == name.end() ? QChar('`') : *found));
+            .arg(name, QString::fromUcs4(&characters[i], 1)));
 }
 
 } // namespace
@@ -54,15 +61,17 @@ QString quotedColumn(QString name, const QString& quote)
 bool checkColumnNames(bool allowStrangeChars, const QStringList& names, const QString& quote)
 {
     return std::ranges::any_of(names, [&](const QString& name) {
-        if (!allowStrangeChars && (refusesStrangeChars(name) || (quote.isEmpty() && refusesSyntax(name))))
+        if (!allowStrangeChars && refusesStrangeChars(name))
             return true;
-        return name.compare("key", Qt::CaseInsensitive) == 0 && refuse("ERROR: one column is named 'key'.\n");
+        if (name.compare("key", Qt::CaseInsensitive) == 0)
+            return refuse("ERROR: one column is named 'key'.\n");
+        return quote.isEmpty() && refusesBareName(name);
     });
 }
 
 bool checkBareColumnNames(bool allowStrangeChars, const QStringList& names, const QString& quote)
 {
-    return !allowStrangeChars && quote.isEmpty() && std::ranges::any_of(names, [](const QString& name) {
-        return refusesStrangeChars(name) || refusesSyntax(name);
-    });
+    return quote.isEmpty() && std::ranges::any_of(names, [&](const QString& name) {
+               return (!allowStrangeChars && refusesStrangeChars(name)) || refusesBareName(name);
+           });
 }

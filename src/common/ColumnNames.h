@@ -10,9 +10,11 @@ QString closingQuote(const QString& quote);
 /// The name between its quotes, with each closing quote inside it doubled; as it is without a quote.
 QString quotedColumn(QString name, const QString& quote);
 
-/// Refuses "key", strange characters unless they are allowed, and what `checkBareColumnNames` refuses.
+/// Refuses strange characters unless they are allowed, "key", and, without a quote, a name that is not one
+/// identifier (as `checkBareColumnNames`, even when strange characters are allowed).
 /// Returns true, after logging the first refused name.
 bool checkColumnNames(bool allowStrangeChars, const QStringList& names, const QString& quote);
 
-/// Refuses only a name that, written without quotes, could change the meaning of a statement.
+/// Refuses only a name that, written without quotes, is not one identifier: letters, digits, underscores,
+/// and dollar signs after the first character. Strange characters are refused first unless they are allowed.
 bool checkBareColumnNames(bool allowStrangeChars, const QStringList& names, const QString& quote);

@@ -33,5 +33,8 @@ bool BoundColumns::choose(ActionUpsertOleDB& action, const OneRow& row)
             indexes.append(index);
             name = row.colName(index);
         }
-    return checkColumnNames(action.allowStrangeChars, written + keys, action.quote) && action.fail();
+    // The table's rowset takes the names as the driver quotes them; a statement checks them again where it
+    // takes its place.
+    const QString quote = action.operation == ActionUpsertOleDB::RowsetInsert ? "\"" : action.quote;
+    return checkColumnNames(action.allowStrangeChars, written + keys, quote) && action.fail();
 }

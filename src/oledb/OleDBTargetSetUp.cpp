@@ -1,5 +1,6 @@
 #include "oledb/OleDBTarget.h"
 
+#include "common/ColumnNames.h"
 #include "common/WriteStatements.h"
 #include "connections/OleDBConnection.h"
 
@@ -178,6 +179,9 @@ bool OleDBTarget::prepareRowset()
 
 bool OleDBTarget::prepareStatement()
 {
+    if (action.operation == ActionUpsertOleDB::RowsetInsert &&
+        checkBareColumnNames(action.allowStrangeChars, columns.written + columns.keys, action.quote))
+        return action.fail();
     const WriteStatements statements{expandedTable, action.quote, columns.written, columns.keys};
     const QString statementText = effectiveOperation == ActionUpsertOleDB::Insert   ? statements.insert()
                                   : effectiveOperation == ActionUpsertOleDB::Update ? statements.update()

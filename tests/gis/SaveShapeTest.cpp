@@ -3,6 +3,7 @@
 #include "common/Settings.h"
 #include "common/SqliteHandles.h"
 #include "gis/files/Shapefile.h"
+#include "support/HostileNames.h"
 #include "support/Programs.h"
 
 #include <QDir>
@@ -150,6 +151,24 @@ TEST_F(SaveShape, WritesAGeoPackage)
         EXPECT_THAT(gdalSummary("a.gpkg"), Has(system));
         EXPECT_EQ(run("<loadGeoPkg fileName='a.gpkg' tableName='${table}'/>").table.column("x"), Row{1e121});
     }
+}
+
+TEST_F(SaveShape, AHostileColumnNameIsStoredExactlyAndRunsNothing)
+{
+    const QString mark = watchProbe(*this);
+    QStringList names = hostileBareNames();
+    for (const auto& hostile : hostileQuotedNames(Engine::SQLite))
+        names.append(hostile.name);
+    Row row(names.size(), "a");
+    row.push_back("51 19");
+    const Table input{names + QStringList{"Geometry"}, {row}};
+    const RunResult saved =
+        run("<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>", {input});
+    ASSERT_TRUE(saved.succeeded()) << saved.all();
+    const RunResult loaded = run("<loadGeoPkg fileName='a.gpkg' tableName='t'/>");
+    ASSERT_TRUE(loaded.succeeded()) << loaded.all();
+    EXPECT_EQ(loaded.table.columns, names + QStringList{"geometry"});
+    EXPECT_FALSE(QFile::exists(mark));
 }
 
 TEST_F(SaveShape, AnOldGeoPackageTakesTheNewContentOnceNoOneElseIsWritingIt)

@@ -2,6 +2,7 @@
 #include "host/GraphRun.h"
 #include "odbc/ActionCreateTable.h"
 #include "support/FileSizeLimit.h"
+#include "support/HostileNames.h"
 
 #include <QDir>
 
@@ -229,6 +230,31 @@ TEST_P(CreateTable, TheErrorOfAnyStatementFailsTheRun)
         EXPECT_THAT(result.all(), Has("Error\n" + sql));
         EXPECT_TRUE(result.table.rows.empty());
     }
+}
+
+TEST_P(CreateTable, AHostileColumnNameRunsNothing)
+{
+    const QString mark = watchProbe(bench);
+    expectBareNamesRefused(bench, [](const QString& attributes) { return createTable(attributes); },
+                           {"opMode='4'"});
+    EXPECT_FALSE(hasTable());
+    for (const HostileName& hostile : hostileQuotedNames(db.engine)) {
+        SCOPED_TRACE(hostile.name.toStdString());
+        db.execute("drop table if exists t");
+        const QString quoting = "allowStrangeChars='1' quote='" + hostile.quote + "'";
+        ActionItem& create =
+            bench.add(createTable("opMode='3' " + quoting), {Table{{hostile.name, "v"}, {{"1", "2"}}}});
+        const RunResult result = bench.run(bench.addAfter(create, upsert(quoting)));
+        // The statement that creates the table is run whole, which SQLite's driver does not look into.
+        if (hostile.quote == "[" && db.engine == Engine::SQLite) {
+            EXPECT_TRUE(result.failed());
+            EXPECT_FALSE(hasTable());
+            continue;
+        }
+        EXPECT_EQ(db.query("select * from t").columns, (QStringList{hostile.name, "v"}));
+        EXPECT_EQ(countRows(db), sqliteRefuses(db, hostile) ? 0 : 1) << result.all();
+    }
+    EXPECT_FALSE(somethingRan(db, mark));
 }
 
 ON_EVERY_ENGINE(CreateTable);

@@ -1,5 +1,6 @@
 #include "Upserting.h"
 #include "odbc/ActionUpsertODBC.h"
+#include "support/HostileNames.h"
 #include "support/Programs.h"
 
 #include <sys/resource.h>
@@ -147,6 +148,30 @@ TEST_P(Upsert, AQuotedNameCannotLeaveItsQuotes)
                                        {Table{{"id:K", name}, {{1, "kept"}}}});
     ASSERT_TRUE(result.succeeded()) << result.all();
     EXPECT_EQ(db.query("select * from t").rows, (Rows{{"1", missing, missing, "kept"}}));
+}
+
+TEST_P(Upsert, AHostileColumnNameRunsNothing)
+{
+    const QString mark = watchProbe(bench);
+    expectBareNamesRefused(bench, [](const QString& attributes) { return upsert(attributes, keyedById); },
+                           {"operation='0'", "operation='1'", "operation='2'"});
+    for (const HostileName& hostile : hostileQuotedNames(db.engine)) {
+        SCOPED_TRACE(hostile.name.toStdString());
+        createTableWith(db, hostile.name, "text");
+        const QString quoting = "allowStrangeChars='1' quote='" + hostile.quote + "'";
+        const RunResult inserted = bench.run(upsert(quoting), {Table{{"id:K", hostile.name}, {{1, "a"}}}});
+        const RunResult updated = bench.run(upsert(quoting + " operation='1'", keyedById),
+                                            {Table{{"id:K", hostile.name}, {{1, "b"}}}});
+        if (sqliteRefuses(db, hostile)) {
+            EXPECT_NE(statusesOf(inserted), Row{"OK"});
+            EXPECT_NE(statusesOf(updated), Row{"OK"});
+            EXPECT_EQ(countRows(db), 0);
+        } else {
+            EXPECT_TRUE(inserted.succeeded() && updated.succeeded()) << inserted.all() << updated.all();
+            EXPECT_EQ(db.query("select * from t").rows, (Rows{{"1", "b"}}));
+        }
+    }
+    EXPECT_FALSE(somethingRan(db, mark));
 }
 
 TEST_P(Upsert, AMissingTableFailsTheRunWithTheDriversReason)

@@ -1,6 +1,7 @@
 #include "oledb/ActionUpsertOleDB.h"
 #include "support/Databases.h"
 #include "support/FaultyProvider.h"
+#include "support/HostileNames.h"
 
 #include "host/GraphRun.h"
 
@@ -108,6 +109,32 @@ TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
         EXPECT_TRUE(bench.run(upsert(way + " errorMode='0'"), {input}).failed());
         takeRowCount();
     }
+}
+
+TEST_P(UpsertOleDB, AHostileColumnNameRunsNothing)
+{
+    const QString mark = watchProbe(bench);
+    const QStringList statements{ways[1], ways[2], "operation='2'"};
+    expectBareNamesRefused(
+        bench, [](const QString& attributes) { return upsert(attributes, keyedById); }, statements);
+    for (const HostileName& hostile : hostileQuotedNames(db.engine)) {
+        SCOPED_TRACE(hostile.name.toStdString());
+        createTableWith(db, hostile.name, "VARCHAR(5)");
+        const Table input{{"id:K", hostile.name}, {{1, "a"}}};
+        // The table's rowset quotes the names as the driver tells, whatever the quote.
+        for (const QString& quote : {QString(), hostile.quote})
+            EXPECT_EQ(
+                count(bench.run(upsert("allowStrangeChars='1' quote='" + quote + "' " + ways[0]), {input}),
+                      "OK"),
+                1);
+        for (const QString& way : statements) {
+            const RunResult result = bench.run(
+                upsert("allowStrangeChars='1' quote='" + hostile.quote + "' " + way, keyedById), {input});
+            EXPECT_EQ(count(result, "OK"), sqliteRefuses(db, hostile) ? 0 : 1) << result.all();
+        }
+        EXPECT_EQ(takeRowCount(), sqliteRefuses(db, hostile) ? 2 : 4);
+    }
+    EXPECT_FALSE(somethingRan(db, mark));
 }
 
 TEST_P(UpsertOleDB, CommitsWhatWasWrittenAndNoBlockThatWaits)
@@ -262,6 +289,22 @@ TEST_P(UpsertOleDBOnce, RefusesWhatCannotRun)
     bench.parameters.skipDatabaseWrites = true;
     EXPECT_EQ(count(bench.run(upsert(""), {numbered(2)}), "SKIPPED"), 2);
     EXPECT_EQ(takeRowCount(), 0);
+}
+
+TEST_P(UpsertOleDBOnce, ANameWithoutQuotesIsCheckedWhereAStatementTakesThePlaceOfTheRowset)
+{
+    const QString name = "a;b";
+    createTableWith(db, name, "VARCHAR(5)");
+    const QString xml = upsert("allowStrangeChars='1' " + ways[0]);
+    EXPECT_EQ(count(bench.run(xml, {Table{{"id:K", name}, {{1, "a"}}}}), "OK"), 1);
+    // Without the rowset's properties, an INSERT statement writes the rows.
+    FaultyProvider faults;
+    faults.failCall(1, "GetPropertyInfo");
+    const RunResult result = bench.run(xml, {Table{{"id:K", name}, {{2, "b"}}}});
+    EXPECT_THAT(faults.calls, testing::Contains("GetPropertyInfo"));
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("ERROR: column name 'a;b' contains a ';' char"));
+    EXPECT_EQ(takeRowCount(), 1);
 }
 
 TEST_P(UpsertOleDBOnce, ReportsFiftyErrorsAndThenSaysSo)

@@ -1,6 +1,7 @@
 #include "SqliteTest.h"
 
 #include "sqlite/ActionWriteSQLite.h"
+#include "support/HostileNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +62,27 @@ TEST_F(Write, NamesAreQuotedAndVariablesExpanded)
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(run(xml, {Table{{"a\"%2 %3", "select"}, {{"1", "2"}}}}).succeeded());
     EXPECT_EQ(SqliteFile(path("new/é/b.db")).query(R"(SELECT [a"%2 %3], [select] FROM [x"%2'y])"), "1|2");
+}
+
+TEST_F(Write, AHostileColumnNameIsStoredExactlyAndRunsNothing)
+{
+    const QString mark = watchProbe(*this);
+    QStringList names = hostileBareNames();
+    for (const auto& hostile : hostileQuotedNames(Engine::SQLite))
+        names.append(hostile.name);
+    const auto rowOf = [&](const char* value) {
+        Row row(names.size() + 1, value);
+        row[0] = 1;
+        return row;
+    };
+    Table input{QStringList{"id:K"} + names, {rowOf("a")}};
+    ASSERT_TRUE(run(writer("", keyId), {input}).succeeded());
+    input.rows[0] = rowOf("b");
+    const RunResult updated = run(writer("dataBaseMode='1' tableMode='4' operation='1'", keyId), {input});
+    ASSERT_TRUE(updated.succeeded()) << updated.all();
+    EXPECT_EQ(query("SELECT group_concat(name, '|') FROM pragma_table_info('t')"), "id|" + names.join('|'));
+    EXPECT_EQ(query("SELECT * FROM t"), "1|" + QString("b|").repeated(names.size()).chopped(1));
+    EXPECT_FALSE(QFile::exists(mark));
 }
 
 TEST(WriteOperations, ChangeTheRowsOfTheirKeys)
