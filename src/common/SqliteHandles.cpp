@@ -108,7 +108,10 @@ int isStopped(void* parameters)
 
 int rollBackLeftJournal(sqlite3* database)
 {
-    if (sqlite3_db_readonly(database, "main") != 0)
+    // A journal beside a name that now names another file, or none, is not this file's to roll back.
+    int moved = 0;
+    sqlite3_file_control(database, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    if (sqlite3_db_readonly(database, "main") != 0 || moved != 0)
         return SQLITE_ROW;
     SqliteStatement query;
     const int code = prepareSqlite(query, database, "SELECT count(*) FROM sqlite_master");

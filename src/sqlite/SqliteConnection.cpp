@@ -178,15 +178,19 @@ bool SqliteConnection::commit()
     return false;
 }
 
-bool SqliteConnection::commitAndGoOn()
+bool SqliteConnection::commitAndFlush()
 {
-    const bool inOne = inTransaction();
     if (commit())
         return true;
-    if (inOne)
-        execute("BEGIN TRANSACTION");
     sqlite3_db_cacheflush(get());
     return false;
+}
+
+bool SqliteConnection::fileHasMoved() const
+{
+    int moved = 0;
+    return database && sqlite3_file_control(get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
 }
 
 bool SqliteConnection::commitAndClose()
@@ -222,9 +226,16 @@ void SqliteConnection::rollBackJournal()
 
 void SqliteConnection::close()
 {
-    if (journalMode)
-        execute("PRAGMA journal_mode = DELETE");
+    // The journals beside the name are another file's now: SQLite would otherwise delete the write-ahead log
+    // by its name as the last connection closes, and a switch of the journal mode would too.
+    if (fileHasMoved()) {
+        int persist = 1;
+        sqlite3_file_control(get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    } else {
+        if (journalMode)
+            execute("PRAGMA journal_mode = DELETE");
+        rollBackJournal();
+    }
     journalMode.reset();
-    rollBackJournal();
     database.reset();
 }

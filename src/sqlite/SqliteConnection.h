@@ -48,8 +48,11 @@ public:
     /// out the time-out at every page that overflows its cache, only to keep that page in memory. A statement
     /// outside a transaction has let the lock go, and the next one waits for it again.
     void waitNoMoreUntilCommit() { mayWait = !inTransaction(); }
-    /// Commits and opens the next transaction, if one was open. Returns true when it has failed the run.
-    bool commitAndGoOn();
+    /// Commits, if a transaction is open, and flushes the cache. Returns true when it has failed the run.
+    bool commitAndFlush();
+    /// Whether the file's name now names another file, or none: another process has removed or replaced it
+    /// since it was opened. What the connection writes then goes into a file that nobody can open any more.
+    bool fileHasMoved() const;
 
     // Both restore the journal mode, and do nothing on a closed connection. Finalize the statements first.
 

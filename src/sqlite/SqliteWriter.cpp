@@ -38,13 +38,66 @@ bool SqliteWriter::write(const OneRow& row)
         return true;
     }
     sqlite3_reset(statement.get());
-    if (checkClaim() || layout.bind(statement.get(), row, rowCount) || stepRow())
+    if ((!connection.inTransaction() && lockFile(QString())) || checkClaim() ||
+        layout.bind(statement.get(), row, rowCount) || stepRow())
         return true;
+    if (!inTransactions())
+        return ++rowCount, commitRow();
     connection.waitNoMoreUntilCommit();
     if (++rowCount % action.commitInterval != 0)
         return false;
     claimChecked = false;
-    return connection.commitAndGoOn();
+    return connection.commitAndFlush();
+}
+
+/// Without transactions each row is one, which waits for the file as the row's statement alone would.
+bool SqliteWriter::commitRow()
+{
+    SqliteStatement commit;
+    const int prepared = prepareSqlite(commit, connection.get(), "COMMIT");
+    const std::optional<int> code = prepared == SQLITE_OK ? stepWhileBusy(commit.get()) : prepared;
+    if (code == SQLITE_DONE)
+        return false;
+    const bool failed = !code || failedStep(*code);
+    if (connection.inTransaction())
+        connection.execute("ROLLBACK");
+    return failed;
+}
+
+bool SqliteWriter::inTransactions() const
+{
+    return journalModeStatement(action.lockingMode) != nullptr;
+}
+
+/// Opens a transaction with the file's write lock, waiting for it as a row does, in which the file still has
+/// its name: the remover of a file takes the lock before it removes it, and rows written into a file that has
+/// no name any more would be lost. It looks before as well, as SQLite reads a journal beside the name.
+bool SqliteWriter::lockFile(const QString& failure)
+{
+    if (connection.fileHasMoved())
+        return lostFile();
+    SqliteStatement begin;
+    if (const int code = prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE"); code != SQLITE_OK)
+        return failure.isEmpty() ? failedStep(code) : connection.fail(failure);
+    const std::optional<int> code = stepWhileBusy(begin.get());
+    if (!code)
+        return true;
+    if (*code != SQLITE_DONE)
+        return failure.isEmpty() ? failedStep(*code) : connection.fail(failure);
+    if (!connection.fileHasMoved())
+        return false;
+    connection.execute("ROLLBACK");
+    return lostFile();
+}
+
+bool SqliteWriter::lostFile()
+{
+    claimCheck.reset();
+    claim = 0;
+    return action.fail(
+        "Error: sqlite database '" + action.outputDatabasePath() +
+        "' was removed or replaced by another run while this run was writing it: this run stops, "
+        "and its rows are not in the file of that name.");
 }
 
 std::optional<int> SqliteWriter::stepWhileBusy(sqlite3_stmt* statement)
@@ -126,7 +179,7 @@ bool SqliteWriter::claimTarget()
     // Where the rows have no transactions, the note has one of its own: a run that ends could otherwise take
     // the table of notes away between its making and the note.
     const bool inTransactions = connection.setJournalMode(action.lockingMode);
-    if (runStatement("BEGIN IMMEDIATE", emptyingFailure()))
+    if (lockFile(emptyingFailure()))
         return true;
     const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
     const QString name = sqlLiteral(table);
@@ -201,7 +254,7 @@ bool SqliteWriter::releaseClaim()
     const QString failure = "Error: cannot take the note of this run out of the table '" + claimTable +
                             "' of sqlite database '" + action.outputDatabasePath() + "'.";
     const bool ownTransaction = !connection.inTransaction();
-    if (ownTransaction && runStatement("BEGIN IMMEDIATE", failure))
+    if (ownTransaction && lockFile(failure))
         return true;
     // Without a table of notes, another run has emptied the file since this one last committed.
     bool absent = false;
@@ -238,8 +291,8 @@ bool SqliteWriter::writeEmptyResult()
     if (wouldDropItsTarget())
         return true;
     if (action.dataBaseMode == Action::DeleteFile)
-        return removeOldLink() || (QFile::exists(action.outputDatabasePath()) &&
-                                   (open() || emptyOldFile() || commitAndClose() || removeOldFile()));
+        return removeOldLink() ||
+               (QFile::exists(action.outputDatabasePath()) && (open() || removeUnderLock()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
     const bool failed = replacesTable() && (claimTarget() || dropOrEmptyTable(tableExists()));
@@ -262,7 +315,9 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
         (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) ||
         ((replacesFile || replacesTable()) && claimTarget()) || prepareTable() || prepareStatement())
         return true;
-    connection.begin(action.lockingMode);
+    // Each transaction takes the file's write lock with its first row.
+    if (!connection.inTransaction())
+        connection.setJournalMode(action.lockingMode);
     if (action.lockingMode == JournalWal)
         connection.execute("PRAGMA wal_autocheckpoint=0");
     // An interruption undoes the whole transaction, and one insert is never long.
@@ -333,10 +388,29 @@ bool SqliteWriter::emptyOldFile()
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
     if (code == SQLITE_OK)
         return false;
-    // No connection can be writing what is no database.
-    if (code == SQLITE_NOTADB)
-        return commitAndClose() || removeOldFile() || open();
+    // No connection can be writing what is no database. Another run may have put one in its place meanwhile.
+    if (code == SQLITE_NOTADB) {
+        const bool moved = connection.fileHasMoved();
+        return commitAndClose() || (!moved && removeOldFile()) || open() || (moved && emptyOldFile());
+    }
     return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
+}
+
+/// Once no other connection is writing the file, waiting as `timeOut` says, and under its exclusive lock,
+/// which no other connection holds between its transactions: one that writes it afterwards finds it gone
+/// before it writes, where it would otherwise commit its rows into a file without a name. Not when another
+/// run has removed or replaced the file since this one opened it: the file of that name is not this run's.
+bool SqliteWriter::removeUnderLock()
+{
+    const QString path = action.outputDatabasePath();
+    // No connection can be writing what is no database.
+    if (const int code = connection.execute("BEGIN EXCLUSIVE"); code != SQLITE_OK && code != SQLITE_NOTADB)
+        return connection.fail("Error: cannot delete old sqlite database '" + path + "'.");
+    const bool failed = !connection.fileHasMoved() && failsToRemove();
+    if (!failed)
+        for (const char* journal : {"-journal", "-wal", "-shm"})
+            QFile::remove(path + journal);
+    return commitAndClose() || failed;
 }
 
 bool SqliteWriter::open()
@@ -353,21 +427,26 @@ bool SqliteWriter::open()
     return false;
 }
 
+/// The old rows go in the transaction of the first new ones, and stay if that is rolled back. Where that is
+/// not open, the table has a transaction of its own.
 bool SqliteWriter::prepareTable()
 {
     if (!createsTable())
         return false;
+    const QString failure = "Error: cannot create table '" + table + "'.";
+    const bool ownTransaction = !connection.inTransaction();
+    if (ownTransaction && lockFile(failure))
+        return true;
     if (replacesTable()) {
         const std::optional<bool> exists = tableExists();
-        // The old rows go in the transaction of the first new ones, and stay if that is rolled back.
-        if (exists == true)
-            connection.begin(action.lockingMode);
         if (dropOrEmptyTable(exists))
             return true;
         if (exists == true && action.tableMode == Action::CreateOrEmpty)
-            return false;
+            return ownTransaction && runStatement("COMMIT", emptyingFailure());
     }
-    const int code = execute(layout.createStatement(table));
+    int code = execute(layout.createStatement(table));
+    if (code == SQLITE_OK && ownTransaction)
+        code = connection.execute("COMMIT");
     return code != SQLITE_OK &&
            connection.fail("Error: cannot create table '" + table + "': " + sqliteErrorText(code));
 }

@@ -28,6 +28,7 @@ private:
     bool removeOldLink() const;
     bool failsToRemove() const;
     bool emptyOldFile();
+    bool removeUnderLock();
     bool open();
     bool prepareTable();
     std::optional<bool> tableExists();
@@ -52,6 +53,11 @@ private:
     bool failedStep(int code);
     bool stepRow();
     bool guardsEachRow() const;
+    bool inTransactions() const;
+    bool commitRow();
+    /// With an empty `failure`, a failure is one of a row.
+    bool lockFile(const QString& failure);
+    bool lostFile();
 
     ActionWriteSQLite& action;
     const QString table;

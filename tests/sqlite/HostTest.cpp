@@ -19,6 +19,9 @@ using testing::AllOf;
 
 class Host : public testing::Test, public SqliteBench {
 protected:
+    /// The numbers 1 to 50, as the column i of "n".
+    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
+
     /// A graph that writes the rows of a query on `source`.
     QString copyingGraph(const QString& source, const QString& sql, const QString& writerAttributes = {})
     {
@@ -28,6 +31,21 @@ protected:
                    "</Actions><Wire from='1' to='2'/></Graph>")
                       .toUtf8());
         return path("graph.xml");
+    }
+
+    /// A graph that writes the numbers 1 to 150 in transactions of 50: the first 50 come at once, the others
+    /// from a query of the file "gate.db", which a test may keep locked to hold the run between transactions.
+    QString gatedGraph(const QString& writerAttributes)
+    {
+        writeFile("gated.xml",
+                  ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+                   "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
+                   numbers + "SELECT i FROM n' : i &lt; 3 ? '" + numbers +
+                   "SELECT i + 50 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
+                   writer("id='2' commitInterval='50' " + writerAttributes) +
+                   "</Actions><Wire from='1' to='2'/></Graph>")
+                      .toUtf8());
+        return path("gated.xml");
     }
 
     /// The rows of the table "t" that another connection can see; -1 while there is none or it is locked.
@@ -107,7 +125,6 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
     // rows reads no table of that file, and so does not wait for it.
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
-    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 50) ";
     for (const auto& [modes, rows, left] : {std::tuple(QString(), 3, "3|1|3"),
                                             {"dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
                                             {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
@@ -118,17 +135,9 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
                                             {"dataBaseMode='1' tableMode='5' lockingMode='3'", 3, "3|1|3"}}) {
         SCOPED_TRACE(QString("%1, %2 rows").arg(modes).arg(rows).toStdString());
         QFile::remove(path("a.db"));
-        writeFile("first.xml",
-                  ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
-                   "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
-                   numbers + "SELECT i FROM n' : i &lt; 3 ? '" + numbers +
-                   "SELECT i + 50 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
-                   writer("id='2' commitInterval='50' " + modes) +
-                   "</Actions><Wire from='1' to='2'/></Graph>")
-                      .toUtf8());
         gate.execute("BEGIN EXCLUSIVE");
         QProcess first;
-        first.start(hostProgram(), {"run", path("first.xml")});
+        first.start(hostProgram(), {"run", gatedGraph(modes)});
         ASSERT_TRUE(eventually([&] { return committedRows() == 50; }));
 
         const ProgramResult second = runHost(
@@ -143,6 +152,58 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
                         "' or its table 't' while this run was writing it"));
         EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), left);
         EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+    }
+}
+
+TEST_F(Host, ARunWhoseFileIsRemovedOrReplacedMeanwhileFailsAndTouchesNoOtherFile)
+{
+    // The first run adds its first 50 rows and commits them, then waits for the next ones, which it reads
+    // from a file that the test keeps locked until a run with an empty result has removed the target, and
+    // maybe a third run has made a new one.
+    SqliteFile gate(path("gate.db"));
+    gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
+    const QString appends = "dataBaseMode='1' tableMode='2' ";
+    const QStringList files = {"a.db", "a.db-journal", "a.db-wal", "a.db-shm"};
+    for (const auto& [modes, remade] : {std::pair(appends + "lockingMode='0'", false),
+                                        {appends + "lockingMode='1'", false},
+                                        {appends + "lockingMode='2'", false},
+                                        {appends + "lockingMode='3'", false},
+                                        {"dataBaseMode='1' tableMode='4' lockingMode='3'", false},
+                                        {appends + "lockingMode='0'", true},
+                                        {appends + "lockingMode='1'", true},
+                                        {appends + "lockingMode='3'", true},
+                                        {"lockingMode='0'", true}}) {
+        SCOPED_TRACE(QString("%1, %2").arg(modes, remade ? "made anew" : "removed").toStdString());
+        for (const QString& file : files)
+            QFile::remove(path(file));
+        execute("CREATE TABLE t(i INT)");
+        gate.execute("BEGIN EXCLUSIVE");
+        QProcess first;
+        first.start(hostProgram(), {"run", gatedGraph(modes)});
+        ASSERT_TRUE(eventually([&] { return committedRows() == 50; }));
+
+        const ProgramResult removing = runHost({"run", copyingGraph(":memory:", "SELECT 1 AS i WHERE 0")});
+        EXPECT_EQ(removing.exitCode, 0) << removing.err;
+        for (const QString& file : files)
+            EXPECT_FALSE(QFile::exists(path(file))) << file.toStdString();
+        if (remade) {
+            const ProgramResult making =
+                runHost({"run", copyingGraph(":memory:", numbers + "SELECT i FROM n LIMIT 3", appends)});
+            EXPECT_EQ(making.exitCode, 0) << making.err;
+        }
+        gate.execute("COMMIT");
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 1);
+        EXPECT_THAT(QString(first.readAllStandardError()),
+                    Has("Error: sqlite database '" + path("a.db") +
+                        "' was removed or replaced by another run while this run was writing it"));
+        if (remade) {
+            EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), "3|1|3");
+            EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+        } else {
+            for (const QString& file : files)
+                EXPECT_FALSE(QFile::exists(path(file))) << file.toStdString();
+        }
     }
 }
 
