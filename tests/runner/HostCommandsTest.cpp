@@ -354,6 +354,21 @@ const QString caughtInALibrary = "<readSQLite id='1' fileName=':memory:' spatial
 
 } // namespace
 
+TEST_F(HostCommands, RowsPrintedIntoAFileLeaveTheProgressLineStanding)
+{
+    // A hundred rows spread over a second or more.
+    const QString path = graph(reader(1, "with recursive n(i) as (select 1 union all select i + 1 from n "
+                                         "where 6000000 > i) select i from n where i % 60000 = 0"));
+    const QString rows = bench.path("rows.csv");
+    const ProgramResult result = runOnTerminal(
+        "/bin/bash", {"-c", "exec \"$0\" run \"$1\" --print 1 > \"$2\"", hostProgram(), path, rows});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(bench.readFile("rows.csv").count('\n'), 101);
+    // Only the end of the run erases the line, not each row.
+    EXPECT_THAT(result.err, Has("rows/s\033[K"));
+    EXPECT_LE(result.err.count("\033[K\r\033[K"), 1) << result.err;
+}
+
 TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASecondSignal)
 {
     const QStringList arguments{"run", graph(caughtInALibrary)};
