@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVector>
 
 #include <algorithm>
 #include <functional>
@@ -54,18 +55,14 @@ bool standsAlone(const QString& text, int start, const QString& secret)
     return beginsAlone(text, start, secret) && freeAfter;
 }
 
-QString withSecretMasked(const QString& text, const QString& secret)
+/// Where a text shows a secret, or a beginning of one: the first character and the one past the last.
+using Span = std::pair<int, int>;
+
+void addWholeSecret(QVector<Span>& spans, const QString& text, const QString& secret)
 {
-    QString result;
-    int copied = 0;
-    for (int at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1)) {
-        if (at < copied || !standsAlone(text, at, secret))
-            continue;
-        result += text.midRef(copied, at - copied);
-        result += passwordMask;
-        copied = at + secret.size();
-    }
-    return copied == 0 ? text : result + text.midRef(copied);
+    for (int at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
+        if (standsAlone(text, at, secret))
+            spans.append({at, at + int(secret.size())});
 }
 
 bool isLonger(const QString& a, const QString& b)
@@ -90,44 +87,58 @@ bool isCut(const QString& text, int at)
 int cutSecretBefore(const QString& text, int end, const QStringList& secrets)
 {
     constexpr int shortestBeginning = 4;
-    int longest = 0;
+    int longest = shortestBeginning - 1;
     for (const QString& secret : secrets) {
-        for (int length = std::min<int>(secret.size() - 1, end); length > longest; --length) {
-            const int start = end - length;
-            if (length >= shortestBeginning && text.midRef(start, length) == secret.leftRef(length) &&
+        // Only where the secret's first character stands may a beginning of it start: a long text with many
+        // cuts is not compared at every length of every secret.
+        const int first = end - std::min<int>(secret.size() - 1, end);
+        const QStringRef reach = text.midRef(first, end - first);
+        for (int start = first; end - start > longest; ++start) {
+            const int found = reach.indexOf(secret.front(), start - first);
+            if (found < 0 || end - (start = first + found) <= longest)
+                break;
+            if (text.midRef(start, end - start) == secret.leftRef(end - start) &&
                 beginsAlone(text, start, secret))
-                longest = length;
+                longest = end - start;
         }
     }
-    return longest;
+    return longest < shortestBeginning ? 0 : longest;
 }
 
-/// Each beginning of a secret that a message has cut off, masked.
-QString withCutSecretsMasked(const QString& text, const QStringList& secrets)
+/// Each beginning of a secret that a message has cut off.
+void addCutSecrets(QVector<Span>& spans, const QString& text, const QStringList& secrets)
 {
+    for (int end = 1; end <= text.size(); ++end)
+        if (isCut(text, end))
+            if (const int length = cutSecretBefore(text, end, secrets); length > 0)
+                spans.append({end - length, end});
+}
+
+/// Each secret masked, and each cut beginning of one. They are found in the text as it stands, so that
+/// neither a whole secret nor a beginning leaves a piece of the other shown where the two overlap, as a
+/// secret does that begins a longer one up to a character of no word.
+QString withSecretsAndBeginningsMasked(const QString& text, const QStringList& secrets)
+{
+    QVector<Span> spans;
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty() && secret != passwordMask)
+            addWholeSecret(spans, text, secret);
+    addCutSecrets(spans, text, secrets);
+    if (spans.isEmpty())
+        return text;
+    std::sort(spans.begin(), spans.end());
     QString result;
     int copied = 0;
-    for (int end = 1; end <= text.size(); ++end) {
-        if (!isCut(text, end))
-            continue;
-        const int length = cutSecretBefore(text, end, secrets);
-        if (length == 0 || end - length < copied)
-            continue;
-        result += text.midRef(copied, end - length - copied);
+    for (auto span = spans.cbegin(); span != spans.cend();) {
+        int end = span->second;
+        const int start = span->first;
+        for (++span; span != spans.cend() && span->first < end; ++span)
+            end = std::max(end, span->second);
+        result += text.midRef(copied, start - copied);
         result += passwordMask;
         copied = end;
     }
-    return copied == 0 ? text : result + text.midRef(copied);
-}
-
-/// The longest first, so that a secret inside another does not leave the rest of that one shown.
-QString withLongestFirstMasked(const QString& text, const QStringList& secrets)
-{
-    QString result = text;
-    for (const QString& secret : secrets)
-        if (!secret.isEmpty() && secret != passwordMask)
-            result = withSecretMasked(result, secret);
-    return secrets.isEmpty() ? result : withCutSecretsMasked(result, secrets);
+    return result + text.midRef(copied);
 }
 
 /// Each password of a connection string, or of a message that quotes one, replaced by `change(keyword,
@@ -194,7 +205,7 @@ QString withSecretsMasked(const QString& text, const QStringList& secrets)
 {
     QStringList ordered = secrets;
     std::stable_sort(ordered.begin(), ordered.end(), isLonger);
-    return withLongestFirstMasked(text, ordered);
+    return withSecretsAndBeginningsMasked(text, ordered);
 }
 
 void keepSecret(const QString& value)
@@ -208,7 +219,7 @@ void keepSecret(const QString& value)
 QString withKeptSecretsMasked(const QString& text)
 {
     const std::lock_guard lock(secretsMutex);
-    return withLongestFirstMasked(text, keptSecrets());
+    return withSecretsAndBeginningsMasked(text, keptSecrets());
 }
 
 bool holdsKeptSecret(const QString& text)

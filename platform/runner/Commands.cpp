@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <stdio_ext.h>
 
@@ -29,10 +30,11 @@ class StopOnSignal {
 public:
     static constexpr unsigned graceSeconds = 3;
 
-    explicit StopOnSignal(GlobalParameters& parameters)
+    StopOnSignal(GlobalParameters& parameters, bool showsProgress)
     {
         target = &parameters;
         stopping = false;
+        erasesProgress = showsProgress;
         handle({SIGINT, SIGTERM}, [](int) {
             if (stopping.exchange(true))
                 return endNow();
@@ -62,11 +64,16 @@ private:
 
     static void endNow()
     {
-        endProcessAtOnce(ExitFailed, "quorvela-host: stopped, without waiting for the running action\n");
+        // The progress line, which no one erases now, would run on into the message.
+        static constexpr const char* message =
+            "\r\033[Kquorvela-host: stopped, without waiting for the running "
+            "action\n";
+        endProcessAtOnce(ExitFailed, message + (erasesProgress ? 0 : std::strlen("\r\033[K")));
     }
 
     static inline std::atomic<GlobalParameters*> target;
     static inline std::atomic<bool> stopping = false;
+    static inline std::atomic<bool> erasesProgress = false;
 };
 
 QStringList picturesWritten()
@@ -91,7 +98,7 @@ GraphRun::Outcome run(Graph& graph, ActionItem* printed, bool verbose)
     Terminal terminal(verbose);
     CsvPrinter printer;
     GraphRun run(graph);
-    const StopOnSignal stopOnSignal(graph.parameters);
+    const StopOnSignal stopOnSignal(graph.parameters, Terminal::isInteractive());
     if (Terminal::isInteractive())
         run.onProgress([&](const Progress& progress) { terminal.showProgress(progress); });
     if (printed) {

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include <unistd.h>
+
 /// The log and the progress line, on standard error. The progress line is drawn on a thread of its own.
 class Terminal : public Frontend {
 public:
@@ -18,12 +20,14 @@ public:
     void logFrom(const ActionItem* speaker, int level, const QString& text) override;
     void showProgress(const Progress& progress);
     void eraseProgress();
-    /// Writes to the terminal with the progress line out of the way, so that it is not drawn in the middle.
+    /// Writes to standard output with the progress line out of the way, so that it is not drawn in the
+    /// middle, when the two share a terminal. Rows that go elsewhere leave it standing.
     template<class Write>
     auto besideProgress(Write write)
     {
         const std::lock_guard lock(mutex);
-        eraseProgressLine();
+        if (outputIsInteractive)
+            eraseProgressLine();
         return write();
     }
 
@@ -31,6 +35,7 @@ private:
     void eraseProgressLine();
 
     bool verbose;
+    const bool outputIsInteractive = isatty(STDOUT_FILENO);
     std::mutex mutex;
     bool showsProgress = false;
 };

@@ -190,6 +190,9 @@ bool ActionSaveShape::openTable(const OneRow& row)
         names += name + ',';
         values += sqlParameter(run->parameters.indexOf(column) + 1) + ',';
     }
+    // SpatiaLite's conversion to a GeoPackage lists the other columns, and writes a table of none as "()".
+    if (outputMode == GeoPackage && columns.isEmpty())
+        definitions = "fid INTEGER PRIMARY KEY,";
     const QString table = outputMode == GeoPackage ? sqlIdentifier(workTable()) : workTable();
     const QString create = "create table " + table + '(' + definitions + "geometry blob)";
     logCommand(1, create);

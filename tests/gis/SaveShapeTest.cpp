@@ -578,3 +578,21 @@ TEST_F(WebMapPage, TakesItsAddressesFromTheSettings)
 }
 
 } // namespace
+
+TEST_F(SaveShape, AGeometryColumnAloneMakesAFileOfEveryKind)
+{
+    for (const char* table : {"tmp_poly", "t", "my table"}) {
+        const RunResult result = run(QString("<saveShapeGIS fileName='g.gpkg' outputMode='2' tableName='%1' "
+                                             "geometryFormat='0'/>")
+                                         .arg(table),
+                                     {geometryTable({"1 2", "3 4"})});
+        EXPECT_TRUE(result.succeeded()) << result.all().toStdString();
+        EXPECT_EQ(gdalRead("g.gpkg"), (QStringList{"POINT (2 1)", "POINT (4 3)"})) << table;
+        EXPECT_EQ(run(QString("<loadGeoPkg fileName='g.gpkg' tableName='%1'/>").arg(table)).table.rows.size(),
+                  2u);
+    }
+    ASSERT_TRUE(
+        run("<saveShapeGIS fileName='g.shp' geometryFormat='0'/>", {geometryTable({"1 2"})}).succeeded());
+    // A .dbf file holds one field at least.
+    EXPECT_EQ(gdalRead("g.shp"), QStringList{"FID (Integer64) = 0; POINT (2 1)"});
+}

@@ -67,6 +67,11 @@ TEST(Passwords, TheBeginningOfOneIsMaskedWhereAMessageCutsItOff)
         EXPECT_EQ(withSecretsMasked(text, secrets), masked) << text;
     EXPECT_EQ(withSecretsMasked("abc ab... '/hom' /home", {"abc", "/home/me"}),
               "******** ab... '********' ********");
+    // A secret that begins another, up to a character that is no word's, leaves nothing of the other shown.
+    EXPECT_EQ(withSecretsMasked("near 'sesame-op' or 'sesame-' or 'sesame'", {"sesame", "sesame-open"}),
+              "near '********' or '********' or '********'");
+    // Nor does a secret that holds a quote, whose beginning up to the quote looks cut off.
+    EXPECT_EQ(withSecretsMasked("is 'abcde'fgh'", {"abcde'fgh"}), "is '********'");
 }
 
 TEST(Variables, TextFromRowsIsNotExpandedFromTheEnvironment)

@@ -345,14 +345,33 @@ TEST_F(HostCommands, OnATerminalTheClockGoesOnWhileNoRowMoves)
         EXPECT_THAT(result.err, Has(line));
 }
 
+namespace {
+
+// No stop reaches into the geometry library, which never returns from this.
+const QString caughtInALibrary = "<readSQLite id='1' fileName=':memory:' spatialite='1'><sql>select "
+                                 "AsText(ST_SimplifyPreserveTopology(GeomFromText('POLYGON((0 0,1e308 0,"
+                                 "1e308 1e308,0 0))'),0.03)) as g</sql></readSQLite>";
+
+} // namespace
+
+TEST_F(HostCommands, RowsPrintedIntoAFileLeaveTheProgressLineStanding)
+{
+    // A hundred rows spread over a second or more.
+    const QString path = graph(reader(1, "with recursive n(i) as (select 1 union all select i + 1 from n "
+                                         "where 6000000 > i) select i from n where i % 60000 = 0"));
+    const QString rows = bench.path("rows.csv");
+    const ProgramResult result = runOnTerminal(
+        "/bin/bash", {"-c", "exec \"$0\" run \"$1\" --print 1 > \"$2\"", hostProgram(), path, rows});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(bench.readFile("rows.csv").count('\n'), 101);
+    // Only the end of the run erases the line, not each row.
+    EXPECT_THAT(result.err, Has("rows/s\033[K"));
+    EXPECT_LE(result.err.count("\033[K\r\033[K"), 1) << result.err;
+}
+
 TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASecondSignal)
 {
-    // No stop reaches into the geometry library, which never returns from this.
-    const QString caught =
-        "<readSQLite id='1' fileName=':memory:' spatialite='1'><sql>select "
-        "AsText(ST_SimplifyPreserveTopology(GeomFromText('POLYGON((0 0,1e308 0,1e308 1e308,0 "
-        "0))'),0.03)) as g</sql></readSQLite>";
-    const QStringList arguments{"run", graph(caught)};
+    const QStringList arguments{"run", graph(caughtInALibrary)};
     for (int count : {1, 2}) {
         QProcess host;
         host.start(hostProgram(), arguments);
@@ -370,6 +389,15 @@ TEST_F(HostCommands, ARunCaughtInALibraryCallEndsWithOneAfterAGracePeriodOrASeco
         EXPECT_EQ(host.exitCode(), 1);
         EXPECT_THAT(host.readAllStandardError(), Has("stopped, without waiting for the running action"));
     }
+}
+
+TEST_F(HostCommands, OnATerminalTheEndWithoutWaitingErasesTheProgressLineFirst)
+{
+    const ProgramResult result = runOnTerminal(
+        "/bin/bash", {"-c", "\"$0\" run \"$1\" & sleep 1.5; kill -TERM $!; sleep 0.2; kill -TERM $!; wait $!",
+                      hostProgram(), graph(caughtInALibrary)});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, Has("0:01\033[K\r\033[Kquorvela-host: stopped, without waiting"));
 }
 
 TEST_F(HostCommands, ASignalAfterTheRunEndsAWaitForAFullOutput)

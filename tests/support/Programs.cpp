@@ -49,7 +49,12 @@ ProgramResult runHost(const QStringList& arguments)
 
 ProgramResult runHostOnTerminal(const QStringList& arguments)
 {
-    std::vector<QByteArray> words{hostProgram().toLocal8Bit()};
+    return runOnTerminal(hostProgram(), arguments);
+}
+
+ProgramResult runOnTerminal(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> words{program.toLocal8Bit()};
     for (const QString& argument : arguments)
         words.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;

@@ -20,6 +20,8 @@ ProgramResult runHost(const QStringList& arguments);
 /// Runs the host on a terminal of its own; `err` holds all that it wrote there, in the terminal's line
 /// endings.
 ProgramResult runHostOnTerminal(const QStringList& arguments);
+/// The program run with a terminal as its standard input, output and error; what it wrote there is `err`.
+ProgramResult runOnTerminal(const QString& program, const QStringList& arguments);
 
 /// Runs the host as on a disk that is full once a file holds `kibibytes`: a write beyond that fails.
 ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes);
