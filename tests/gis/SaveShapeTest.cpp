@@ -346,37 +346,26 @@ TEST_F(SaveShape, AFileOfManyBuffersComesBackWhole)
     EXPECT_EQ(loaded.column("n"), table.column("n"));
 }
 
-TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheAttributes)
+// The .shp and .shx files fit. The .dbf file fails in its one buffered write, or only in its header, which
+// tells how many records follow and is written last: a disk that holds every record but not the mark after
+// them must not leave a file of no records.
+TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWritesOfTheAttributes)
 {
-    // The .shp and .shx files fit, and the .dbf file would fit in one write.
-    const Table table = longRecords(100);
-    RunResult result;
-    {
-        const FileSizeLimit full(60 * 1024);
-        result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table});
+    const Table small = longRecords(100), large = longRecords(300);
+    ASSERT_TRUE(run("<saveShapeGIS fileName='whole.shp' geometryFormat='0'/>", {large}).succeeded());
+    const qint64 whole = QFileInfo(path("whole.dbf")).size();
+    for (const auto& [table, limit] : {std::pair(&small, qint64(60 * 1024)), std::pair(&large, whole - 1)}) {
+        SCOPED_TRACE(limit);
+        RunResult result;
+        {
+            const FileSizeLimit full(limit);
+            result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {*table});
+        }
+        EXPECT_TRUE(result.failed());
+        EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("a.dbf") +
+                                       "': " + std::strerror(EFBIG) + ")");
+        EXPECT_FALSE(exists("a.dbf"));
     }
-    EXPECT_TRUE(result.failed());
-    EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("a.dbf") +
-                                   "': " + std::strerror(EFBIG) + ")");
-    EXPECT_FALSE(exists("a.dbf"));
-}
-
-// The header, which tells how many records follow, is written last: a disk that holds every record but not
-// the mark after them must not leave a file of no records.
-TEST_F(SaveShape, AFullDiskIsNoticedInTheLastWriteOfTheHeader)
-{
-    const Table table = longRecords(300);
-    ASSERT_TRUE(run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table}).succeeded());
-    const qint64 size = QFileInfo(path("a.dbf")).size();
-    RunResult result;
-    {
-        const FileSizeLimit full(size - 1);
-        result = run("<saveShapeGIS fileName='b.shp' geometryFormat='0'/>", {table});
-    }
-    EXPECT_TRUE(result.failed());
-    EXPECT_EQ(result.errors(), "Could not save shp file (cannot write to '" + path("b.dbf") +
-                                   "': " + std::strerror(EFBIG) + ")");
-    EXPECT_FALSE(exists("b.dbf"));
 }
 
 // The buffer of the attribute files against the C library's files, on the same random reads, writes and seeks

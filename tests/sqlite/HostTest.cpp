@@ -33,19 +33,27 @@ protected:
         return path("graph.xml");
     }
 
+    /// A graph whose writer gets the rows of `first` at once, then those of `gated` for the queries 1 to
+    /// `queries` - 1 (a script text, in which `i` is the query's number). `gated` reads the file "gate.db",
+    /// which a test may keep locked to hold the run between transactions.
+    QString gatedGraph(const QString& writerAttributes, const QString& first, const QString& gated,
+                       int queries = 2)
+    {
+        writeFile("gated.xml", ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
+                                "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
+                                first + "' : i &lt; " + QString::number(queries) + " ? '" + gated +
+                                "' : ''; }</javascript></readSQLite>" + writer("id='2' " + writerAttributes) +
+                                "</Actions><Wire from='1' to='2'/></Graph>")
+                                   .toUtf8());
+        return path("gated.xml");
+    }
+
     /// A graph that writes the numbers 1 to 150 in transactions of 50: the first 50 come at once, the others
-    /// from a query of the file "gate.db", which a test may keep locked to hold the run between transactions.
+    /// from "gate.db".
     QString gatedGraph(const QString& writerAttributes)
     {
-        writeFile("gated.xml",
-                  ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
-                   "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? '" +
-                   numbers + "SELECT i FROM n' : i &lt; 3 ? '" + numbers +
-                   "SELECT i + 50 * ' + i + ' AS i FROM n, g' : ''; }</javascript></readSQLite>" +
-                   writer("id='2' commitInterval='50' " + writerAttributes) +
-                   "</Actions><Wire from='1' to='2'/></Graph>")
-                      .toUtf8());
-        return path("gated.xml");
+        return gatedGraph("commitInterval='50' " + writerAttributes, numbers + "SELECT i FROM n",
+                          numbers + "SELECT i + 50 * ' + i + ' AS i FROM n, g", 3);
     }
 
     /// The rows of the table "t" that another connection can see; -1 while there is none or it is locked.
@@ -248,17 +256,11 @@ TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
     for (const QString journal : {"0", "3"}) {
         SCOPED_TRACE(journal.toStdString());
         QFile::remove(path("a.db"));
-        writeFile(
-            "first.xml",
-            ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
-             "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? 'SELECT 1 AS i UNION ALL "
-             "SELECT 2' : i == 1 ? 'SELECT x AS i FROM g' : ''; }</javascript></readSQLite>" +
-             writer("id='2' timeOut='0' commitInterval='2' lockingMode='" + journal + "'") +
-             "</Actions><Wire from='1' to='2'/></Graph>")
-                .toUtf8());
+        const QString graph = gatedGraph("timeOut='0' commitInterval='2' lockingMode='" + journal + "'",
+                                         "SELECT 1 AS i UNION ALL SELECT 2", "SELECT x AS i FROM g");
         gate.execute("BEGIN EXCLUSIVE");
         QProcess first;
-        first.start(hostProgram(), {"run", path("first.xml")});
+        first.start(hostProgram(), {"run", graph});
         ASSERT_TRUE(eventually([&] { return committedRows() == 2; }));
         SqliteFile other = connect();
         other.execute("BEGIN IMMEDIATE");
@@ -285,17 +287,11 @@ TEST_F(Host, WithoutTransactionsEachRowWaitsForTheFileAsTimeOutSays)
     execute("CREATE TABLE t(i)");
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (2)");
-    writeFile(
-        "graph.xml",
-        ("<Graph><Actions><readSQLite id='1' mode='1' nMaxRunJS='0' timeOut='600000' "
-         "fileName='gate.db'><javascript>function getSQL(i) { return i == 0 ? 'SELECT 1 AS i' : i == 1 ? "
-         "'SELECT x AS i FROM g' : ''; }</javascript></readSQLite>" +
-         writer("id='2' dataBaseMode='1' tableMode='2' lockingMode='3' timeOut='10000'") +
-         "</Actions><Wire from='1' to='2'/></Graph>")
-            .toUtf8());
+    const QString graph = gatedGraph("dataBaseMode='1' tableMode='2' lockingMode='3' timeOut='10000'",
+                                     "SELECT 1 AS i", "SELECT x AS i FROM g");
     gate.execute("BEGIN EXCLUSIVE");
     QProcess writing;
-    writing.start(hostProgram(), {"run", path("graph.xml")});
+    writing.start(hostProgram(), {"run", graph});
     ASSERT_TRUE(eventually([&] { return committedRows() == 1; }));
     SqliteFile other = connect();
     other.execute("BEGIN IMMEDIATE");
