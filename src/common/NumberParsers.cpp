@@ -21,12 +21,15 @@ public:
         advance();
     }
 
-    double parse(bool* result)
+    double parse(bool* result, bool* hasRest = nullptr)
     {
         const double number = signedValue();
-        if (dialect == Dialect::Strict && ok) {
+        if ((dialect == Dialect::Strict || hasRest) && ok) {
             skipBlanks();
-            ok = current == end;
+            if (hasRest)
+                *hasRest = current != end;
+            else
+                ok = current == end;
         }
         *result = ok;
         return number;
@@ -222,7 +225,7 @@ double parseDoubleUtf16Field(const void* text, bool* ok, int length)
     return NumberParser<Dialect::Field>(text, length).parse(ok);
 }
 
-double parseDoubleUtf16Z(const void* text, bool* ok)
+double parseDoubleUtf16Z(const void* text, bool* ok, bool* hasRest)
 {
-    return NumberParser<Dialect::Terminated>(text, 0).parse(ok);
+    return NumberParser<Dialect::Terminated>(text, 0).parse(ok, hasRest);
 }

@@ -10,5 +10,6 @@ double parseDoubleUtf16(const void* text, bool* ok, int length);
 /// What follows the number is ignored, except a ',' right after its integer digits.
 double parseDoubleUtf16Field(const void* text, bool* ok, int length);
 
-/// The text ends at a NUL. What follows the number is ignored.
-double parseDoubleUtf16Z(const void* text, bool* ok);
+/// The text ends at a NUL. What follows the number is ignored; `hasRest` tells whether anything but
+/// blanks does.
+double parseDoubleUtf16Z(const void* text, bool* ok, bool* hasRest = nullptr);

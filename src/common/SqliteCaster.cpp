@@ -28,6 +28,15 @@ SqliteCaster::SqliteCaster(ConnectorAction& owner, const OneRow& row, CastPolici
 {
 }
 
+SqliteCaster::~SqliteCaster()
+{
+    // Whatever way the run ended. Without memory for the words, the values stay as they are.
+    try {
+        losses.report(owner, row);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void SqliteCaster::beginRow()
 {
     cells.reset();
@@ -42,8 +51,9 @@ Cell SqliteCaster::toDouble(sqlite3_stmt* statement, int column, int policy)
     sqlite3_value* value = sqlite3_column_value(statement, column);
     switch (sqlite3_value_type(value)) {
     case SQLITE_FLOAT:
-    case SQLITE_INTEGER:
         return makeDoubleCell(cells, sqlite3_value_double(value));
+    case SQLITE_INTEGER:
+        return integerToDouble(value, column);
     case SQLITE_TEXT:
         return textToDouble(statement, column, policy);
     default:
@@ -51,14 +61,40 @@ Cell SqliteCaster::toDouble(sqlite3_stmt* statement, int column, int policy)
     }
 }
 
+Cell SqliteCaster::integerToDouble(sqlite3_value* value, int column)
+{
+    const sqlite3_int64 integer = sqlite3_value_int64(value);
+    const double number = double(integer);
+    constexpr double exactIntegers = 0x1p53;
+    if (std::abs(number) >= exactIntegers && (number >= 0x1p63 || sqlite3_int64(number) != integer))
+        losses.note(
+            ValueLosses::Kind::RoundedInteger, column, rowNumber, [&] { return QString::number(integer); },
+            policies.roundedIntegerRemedy);
+    return makeDoubleCell(cells, number);
+}
+
+std::optional<double> SqliteCaster::textNumber(sqlite3_stmt* statement, int column, const void* text)
+{
+    bool ok = false;
+    bool hasRest = false;
+    const double value = parseDoubleUtf16Z(text, &ok, &hasRest);
+    if (!ok)
+        return std::nullopt;
+    if (hasRest)
+        losses.note(
+            ValueLosses::Kind::RestDropped, column, rowNumber,
+            [&] { return "'" + sqliteColumnText(statement, column) + "'"; },
+            "Clean the texts, or read the column as text, to keep what follows the number.");
+    return value;
+}
+
 Cell SqliteCaster::textToDouble(sqlite3_stmt* statement, int column, int policy)
 {
     const void* text = numberText(statement, column);
     if (!text)
         return &missingDoubleCell;
-    bool ok = false;
-    if (const double value = parseDoubleUtf16Z(text, &ok); ok)
-        return makeDoubleCell(cells, value);
+    if (const std::optional<double> value = textNumber(statement, column, text))
+        return makeDoubleCell(cells, *value);
 
     const auto message = [&] { return problem(column, "double", sqliteColumnText(statement, column)); };
     switch (policy) {
@@ -95,9 +131,8 @@ Cell SqliteCaster::textToKey(sqlite3_stmt* statement, int column)
     const void* text = numberText(statement, column);
     if (!text)
         return &missingKeyCell;
-    bool ok = false;
-    if (const double value = parseDoubleUtf16Z(text, &ok); ok)
-        return doubleToKey(value, column);
+    if (const std::optional<double> value = textNumber(statement, column, text))
+        return doubleToKey(*value, column);
     return replaceKey(policies.castFromInt1, notANumberWarnings,
                       problem(column, "key", sqliteColumnText(statement, column)));
 }

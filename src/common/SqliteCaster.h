@@ -2,8 +2,11 @@
 
 #include "common/CappedWarning.h"
 #include "common/FloatFormat.h"
+#include "common/ValueLosses.h"
 
 #include <sqlite3.h>
+
+#include <optional>
 
 class ConnectorAction;
 class OneRow;
@@ -25,6 +28,8 @@ struct CastPolicies {
     /// goes by the policies for keys above the largest and below 0. The loaders take it for one with a
     /// fraction.
     bool wholePastIntegers = false;
+    /// Said after the warning that integers were rounded, where the reader has a way to keep them.
+    const char* roundedIntegerRemedy = "";
 };
 
 /// Turns the values of SQLite result rows into the cells of an output row, for one run.
@@ -32,6 +37,8 @@ class SqliteCaster {
 public:
     /// The row gives the names of the columns in messages.
     SqliteCaster(ConnectorAction& owner, const OneRow& row, CastPolicies policies, FloatFormat floatFormat);
+    /// Tells of the values that the run changed.
+    ~SqliteCaster();
 
     /// The cells of the previous row end here. Messages count the rows from 0.
     void beginRow();
@@ -44,7 +51,10 @@ public:
 private:
     static constexpr int warningsOfAKind = 49;
 
+    Cell integerToDouble(sqlite3_value* value, int column);
     Cell textToDouble(sqlite3_stmt* statement, int column, int policy);
+    /// The number at the start of the text, noting what follows it; nullopt where there is none.
+    std::optional<double> textNumber(sqlite3_stmt* statement, int column, const void* text);
     Cell textToKey(sqlite3_stmt* statement, int column);
     Cell doubleToKey(double value, int column);
     template<class Number>
@@ -66,4 +76,5 @@ private:
     CappedWarning notANumberWarnings{{}, warningsOfAKind};
     CappedWarning negativeWarnings{{}, warningsOfAKind};
     CappedWarning outOfRangeWarnings{{}, warningsOfAKind};
+    ValueLosses losses;
 };

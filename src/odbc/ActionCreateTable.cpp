@@ -192,7 +192,7 @@ bool ActionCreateTable::createTableRun()
         if (!row)
             return true;
         run->spoolMeta = row->metaData();
-        inputMeta = run->survey.emplace(row->metaData()).unexamined();
+        inputMeta = run->survey.emplace(row->metaData(), useFloat53).unexamined();
     }
     return metaOnly || opMode >= FromAllRows ? examineRow(row) : passRow(row);
 }
@@ -223,9 +223,29 @@ bool ActionCreateTable::examineRow(const OneRow* row)
 bool ActionCreateTable::endOfRows()
 {
     inputMeta = run->survey->finalizeCreateTableMeta();
+    warnOfMisfits();
     if (metaOnly || !isRunning())
         return true;
     return opMode == FromAllRows ? startReplay() : outputStatement();
+}
+
+/// A column that the default statement declares as floating point, though its numbers would not all survive.
+void ActionCreateTable::warnOfMisfits()
+{
+    for (const ColumnSurvey::Misfits& misfits : run->survey->misfits()) {
+        const QString& name = inputMeta.names[misfits.index];
+        if ((processPartOfTheColumns && !columnsToProcess.contains(name)) || manualVars.contains(name))
+            continue;
+        const QString numbers = misfits.count == 1
+                                    ? QString("1 of its numbers, on row %1 (%2), does").arg(misfits.firstRow)
+                                    : QString("%1 of its numbers, the first on row %2 (%3), do")
+                                          .arg(misfits.count)
+                                          .arg(misfits.firstRow);
+        warn(QString("Warning: CreateTable: column '%1' holds numbers, which become a floating-point type "
+                     "(%2), but %3 not read back as written from it. Give the column a declaration of its "
+                     "own, such as numeric or a text, to keep every digit.")
+                 .arg(name, useFloat53 ? "float(53)" : "float(24)", numbers.arg(misfits.firstValue)));
+    }
 }
 
 bool ActionCreateTable::outputStatement()

@@ -76,6 +76,7 @@ private:
     bool passRow(const OneRow* row);
     bool examineRow(const OneRow* row);
     bool endOfRows();
+    void warnOfMisfits();
     bool outputStatement();
     bool startReplay();
     bool replayRow();

@@ -50,6 +50,9 @@ struct OleDBReader::Run {
 
     StatementStatus status = WasEmpty;
     double rowsAffected = -1;
+
+    ValueLosses losses;
+    qint64 rowsRead = 0;
 };
 
 OleDBReader::OleDBReader(const CatalogueEntry& entry, const char* label, const XMLNode& node,
@@ -102,6 +105,11 @@ void OleDBReader::setRunFunction()
 
 int OleDBReader::closeRun()
 {
+    if (run)
+        guarded([&] {
+            run->losses.report(*this, *getOutputRowForOutputPin(0));
+            return 0;
+        });
     run.reset();
     return 0;
 }
@@ -143,8 +151,10 @@ int OleDBReader::readOleDBRun()
 {
     for (bool hasResult = run->session || (!connect() && startNextResult()); hasResult;
          hasResult = !readsOneResult() && startNextResult()) {
-        const auto outcome = run->result->readRow(getOutputRowForOutputPin(0)->getAllColForWrite());
+        const auto outcome =
+            run->result->readRow(getOutputRowForOutputPin(0)->getAllColForWrite(), run->rowsRead + 1);
         if (outcome == RowsetReader::Outcome::Row) {
+            ++run->rowsRead;
             setRowReadyForOutput(0);
             return 0;
         }
@@ -232,8 +242,8 @@ OleDBReader::QueryStepResult OleDBReader::startReading(const ComPtr<IUnknown>& r
     if (job == ReadFromInputAndCarry)
         run->queries.carryOtherCells(*getOutputRowForOutputPin(0));
 
-    const auto outcome =
-        run->result.emplace(rowset, errorLabel).start(columns, maxColSizeInByte, rowSetBufferSize);
+    const auto outcome = run->result.emplace(rowset, errorLabel, run->losses)
+                             .start(columns, maxColSizeInByte, rowSetBufferSize);
     if (outcome == RowsetReader::Outcome::Failure)
         return noteFailedQuery();
     return outcome == RowsetReader::Outcome::Row ? QueryStepResult::RowsReady : QueryStepResult::Skipped;

@@ -30,17 +30,6 @@ Cell textCellInPlace(unsigned char* slot, DBLENGTH length, DBLENGTH slotSize)
     return prependTextCellHeader(start, int(units));
 }
 
-Cell cellOf(const DBBINDING& binding, unsigned char* record)
-{
-    const auto status = loadUnaligned<DBSTATUS>(record + binding.obStatus);
-    unsigned char* slot = record + binding.obValue;
-    if (binding.wType == DBTYPE_R8)
-        return status == DBSTATUS_S_OK ? Cell(slot) : &missingDoubleCell;
-    if (status != DBSTATUS_S_OK)
-        return dbStatusCells::of(status);
-    return textCellInPlace(slot, loadUnaligned<DBLENGTH>(record + binding.obLength), binding.cbMaxLen);
-}
-
 } // namespace
 
 RowsetReader::~RowsetReader()
@@ -54,6 +43,8 @@ RowsetReader::Outcome RowsetReader::start(std::span<const DBCOLUMNINFO> columns,
                                           int rowSetBufferSize)
 {
     layOutRecord(columns, maxColSizeInByte);
+    maxColSizeRemedy =
+        QString("Raise maxColSizeInByte (now %1) to read them whole.").arg(maxColSizeInByte).toUtf8();
     blockSize = rowSetBufferSize;
     rowHandles = std::make_unique_for_overwrite<HROW[]>(blockSize);
     if (oleDBFailed(rowset.query(accessors), label, 401) ||
@@ -84,7 +75,7 @@ void RowsetReader::layOutRecord(std::span<const DBCOLUMNINFO> columns, std::size
     record = std::make_unique_for_overwrite<unsigned char[]>(size);
 }
 
-RowsetReader::Outcome RowsetReader::readRow(Cell* cells)
+RowsetReader::Outcome RowsetReader::readRow(Cell* cells, qint64 rowNumber)
 {
     if (currentRow == nRowsObtained)
         if (const Outcome outcome = fetchBlock(); outcome != Outcome::Row)
@@ -92,9 +83,57 @@ RowsetReader::Outcome RowsetReader::readRow(Cell* cells)
     unsigned char* const values = record.get();
     if (oleDBFailed(rowset->GetData(rowHandles[currentRow++], accessor, values), label, 411))
         return Outcome::Failure;
-    for (const DBBINDING& binding : bindings)
-        *cells++ = cellOf(binding, values);
+    for (int column = 0; column < int(bindings.size()); ++column)
+        *cells++ = cellOf(column, values, rowNumber);
     return Outcome::Row;
+}
+
+Cell RowsetReader::cellOf(int column, unsigned char* values, qint64 rowNumber)
+{
+    const DBBINDING& binding = bindings[column];
+    const auto status = loadUnaligned<DBSTATUS>(values + binding.obStatus);
+    unsigned char* slot = values + binding.obValue;
+    if (binding.wType == DBTYPE_R8)
+        return numberCellOf(column, status, slot, rowNumber);
+    if (status != DBSTATUS_S_OK)
+        return statusCellOf(column, status, rowNumber);
+    return textCellInPlace(slot, loadUnaligned<DBLENGTH>(values + binding.obLength), binding.cbMaxLen);
+}
+
+Cell RowsetReader::numberCellOf(int column, DBSTATUS status, unsigned char* slot, qint64 rowNumber)
+{
+    using Kind = ValueLosses::Kind;
+    if (status == DBSTATUS_S_OK)
+        return slot;
+    if (status == DBSTATUS_S_ISNULL)
+        return &missingDoubleCell;
+    // A provider says so of a number that it could give only rounded, such as an integer beyond 2^53.
+    if (status == DBSTATUS_S_TRUNCATED) {
+        losses.note(
+            Kind::RoundedInteger, column, rowNumber,
+            [&] { return "now " + QString::number(loadUnaligned<double>(slot), 'g', 17); },
+            "Cast the column to text in the query to keep every digit.");
+        return slot;
+    }
+    losses.note(
+        Kind::Unreadable, column, rowNumber, [&] { return qStringFromBytes(dbStatusCells::of(status)); },
+        "Cast the column to text in the query to see what it holds.");
+    return &missingDoubleCell;
+}
+
+Cell RowsetReader::statusCellOf(int column, DBSTATUS status, qint64 rowNumber)
+{
+    if (status == DBSTATUS_S_TRUNCATED) {
+        const DBLENGTH bytes = loadUnaligned<DBLENGTH>(record.get() + bindings[column].obLength);
+        losses.note(
+            ValueLosses::Kind::Cut, column, rowNumber,
+            [&] { return QString("a text of %1 characters").arg(bytes / 2); }, maxColSizeRemedy.constData());
+    } else if (status != DBSTATUS_S_ISNULL) {
+        losses.note(
+            ValueLosses::Kind::Marked, column, rowNumber,
+            [&] { return qStringFromBytes(dbStatusCells::of(status)); }, "");
+    }
+    return dbStatusCells::of(status);
 }
 
 RowsetReader::Outcome RowsetReader::fetchBlock()

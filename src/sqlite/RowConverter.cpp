@@ -6,6 +6,7 @@ CastPolicies RowConverter::policiesOf(const ActionReadSQLite& action)
 {
     CastPolicies policies = action;
     policies.wholePastIntegers = true;
+    policies.roundedIntegerRemedy = "Read the column as text (castModeInt 0) to keep every digit.";
     return policies;
 }
 

@@ -43,6 +43,35 @@ TEST_F(CreateTableText, FitsTheValues)
         "  pk INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY\n)\n");
 }
 
+TEST_F(CreateTableText, WarnsOfNumbersThatTheFloatingPointTypeWouldChange)
+{
+    const Table numbers{{"d", "u", "b", "ok", "i", "own"},
+                        {{"1234567890123456789012345678.0123456789", "18446744073709551615",
+                          "9007199254740993", "0.1", "9007199254740993", "1.00000000000000001"},
+                         {"1.5", "1", "2.5", "2", "1", "1"},
+                         {"-0.000", "2", "3", "1e300", "2", "2"}}};
+    const QString warning =
+        "Warning: CreateTable: column '%1' holds numbers, which become a floating-point type "
+        "(%2), but 1 of its numbers, on row %3 (%4), does not read back as written from it. "
+        "Give the column a declaration of its own, such as numeric or a text, to keep every "
+        "digit.";
+    const QString own = "<ManualDeclarations><Vars><item>own</item></Vars><Declarations><item>numeric</item>"
+                        "</Declarations></ManualDeclarations>";
+    const auto warnings = [&](const QString& attributes) {
+        const RunResult result = bench.run(createTable("opMode='5' " + attributes, own), {numbers});
+        EXPECT_TRUE(result.succeeded()) << result.all();
+        return result.at(LogWarning);
+    };
+    EXPECT_EQ(warnings(""), (QStringList{warning.arg("d", "float(53)", "1", numbers.rows[0][0].text()),
+                                         warning.arg("u", "float(53)", "1", "18446744073709551615"),
+                                         warning.arg("b", "float(53)", "1", "9007199254740993")}));
+    EXPECT_EQ(warnings("useFloat53='0'"),
+              (QStringList{warning.arg("d", "float(24)", "1", numbers.rows[0][0].text()),
+                           warning.arg("u", "float(24)", "1", "18446744073709551615"),
+                           warning.arg("b", "float(24)", "1", "9007199254740993"),
+                           warning.arg("ok", "float(24)", "3", "1e300")}));
+}
+
 TEST_F(CreateTableText, TakesKeysDeclarationsAndAChoiceOfColumnsAndKeepsNamesInTheirQuotes)
 {
     const QString content =

@@ -83,9 +83,14 @@ TEST_P(ReadOleDB, GivesDoublesForFloatsAndTextForAllElse)
 TEST_P(ReadOleDB, AValueThatDoesNotFitIsMarkedAndNeverShortened)
 {
     db.execute("CREATE TABLE v(s VARCHAR(20), x DOUBLE PRECISION)");
-    db.execute("INSERT INTO v VALUES ('ab', 1.5), ('abc', 2.5), ('', 3.5)");
-    EXPECT_EQ(bench.run(reader("maxColSizeInByte='7'", "SELECT * FROM v")).table.rows,
-              (Rows{{"ab", 1.5}, {"DBSTATUS_S_TRUNCATED", 2.5}, {"", 3.5}}));
+    db.execute("INSERT INTO v VALUES ('ab', 1.5), ('abc', 2.5), ('', 3.5), ('abcd', 4.5)");
+    const RunResult result = bench.run(reader("maxColSizeInByte='7'", "SELECT * FROM v"));
+    EXPECT_EQ(result.table.rows,
+              (Rows{{"ab", 1.5}, {"DBSTATUS_S_TRUNCATED", 2.5}, {"", 3.5}, {"DBSTATUS_S_TRUNCATED", 4.5}}));
+    // Once for the column, at the end.
+    EXPECT_EQ(result.warnings(), "Warning: readOleDB2: column 's': 2 values, the first on row 2 (a text of 3 "
+                                 "characters), did not fit, and are replaced by DBSTATUS_S_TRUNCATED. Raise "
+                                 "maxColSizeInByte (now 7) to read them whole.");
 }
 
 TEST_P(ReadOleDB, OpensATableByItsNameInAnyCase)
@@ -151,6 +156,25 @@ TEST_P(ReadOleDBServer, AnErrorInMidResultFailsTheRunAlsoAmongSeveralQueries)
 }
 
 ON_ENGINES(ReadOleDBServer, Engine::PostgreSQL);
+
+TEST_P(ReadOleDBJobs, NumbersThatTheDriverCannotGiveAsTheyAreAreToldOfOnce)
+{
+    // The driver gives these columns as doubles, through texts of 15 digits.
+    db.execute("CREATE TABLE n(r REAL, i NUMERIC)");
+    db.execute("INSERT INTO n VALUES (1.7976931348623157e308, 9007199254740993), (0.5, 12345678901234567), "
+               "(1.5, 7)");
+    const RunResult result = bench.run(reader("job='1'", "SELECT r, i FROM n"));
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(result.table.rows, (Rows{{missing, 0x1p53}, {0.5, 12345678901234568.0}, {1.5, 7}}));
+    EXPECT_EQ(
+        result.at(LogWarning),
+        (QStringList{"Warning: readOleDB2: column 'r': 1 value on row 1 (DBSTATUS_S_CANTCONVERTVALUE) could "
+                     "not be read as a number, and is missing. Cast the column to text in the query to see "
+                     "what it holds.",
+                     "Warning: readOleDB2: column 'i': 2 integers, the first on row 1 (now "
+                     "9007199254740992), lie beyond 2^53, and were rounded to the nearest floating-point "
+                     "number. Cast the column to text in the query to keep every digit."}));
+}
 
 TEST_P(ReadOleDBJobs, OnlyTheNewerReaderExpandsItsSql)
 {

@@ -18,10 +18,11 @@ Table tableOf(const ComPtr<IRowset>& rowset)
     OneRow row;
     for (const DBCOLUMNINFO& column : columns.named())
         row.addColumn(fromOleText(column.pwszName));
-    RowsetReader reader(rowset, "Test");
+    ValueLosses losses;
+    RowsetReader reader(rowset, "Test", losses);
     reader.start(columns.named(), 512, 1);
     Table table;
-    while (reader.readRow(row.getAllColForWrite()) == RowsetReader::Outcome::Row)
+    while (reader.readRow(row.getAllColForWrite(), table.rows.size() + 1) == RowsetReader::Outcome::Row)
         table.append(row);
     return table;
 }

@@ -137,6 +137,47 @@ TEST(ReadValues, NumberTextsBecomeTheNearestDoubles)
     EXPECT_EQ(wrong, QStringList());
 }
 
+TEST(ReadValues, ChangedValuesAreToldOnceForEachColumn)
+{
+    const QString rounded =
+        "Warning: readSQLite: column 'v': %1 lie beyond 2^53, and were rounded to the nearest "
+        "floating-point number. Read the column as text (castModeInt 0) to keep every digit.";
+    const QString rest =
+        "Warning: readSQLite: column 'v': %1 read as the number at %2 start, and the rest of %3 "
+        "dropped. Clean the texts, or read the column as text, to keep what follows the number.";
+    const struct {
+        const char* type;
+        QStringList values;
+        const char* attributes;
+        Row read;
+        QString warning;
+    } cases[] = {
+        {"INT",
+         {"1", "9007199254740993", "9007199254740992", "-9007199254740993", "12345678901234567"},
+         "",
+         {1, 0x1p53, 0x1p53, -0x1p53, 12345678901234568.0},
+         rounded.arg("3 integers, the first on row 1 (9007199254740993),")},
+        {"INT", {"9007199254740993"}, "castModeInt='0'", {"9007199254740993"}, ""},
+        {"REAL",
+         {"'1,5'", "' 8 '", "'12abc'", "' 7 apples'", "'inf x'"},
+         "",
+         {1, 8, 12, 7, std::numeric_limits<double>::infinity()},
+         rest.arg("4 texts, the first on row 0 ('1,5'), were", "their", "each")},
+        {"INT",
+         {"' 3 '", "'3x'"},
+         "castModeInt='2'",
+         {3, 3},
+         rest.arg("1 text on row 1 ('3x') was", "its", "it")},
+    };
+    for (const auto& [type, values, attributes, read, warning] : cases) {
+        SCOPED_TRACE(values.join(' ').toStdString());
+        const RunResult result = readValues(type, values, attributes);
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(result.table.column("v"), read);
+        EXPECT_EQ(result.warnings(), warning);
+    }
+}
+
 TEST(ReadValues, EachKindOfWarningStopsAfter49)
 {
     QStringList values;

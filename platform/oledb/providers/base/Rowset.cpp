@@ -38,7 +38,7 @@ Written writeNumber(double number, const DBBINDING& binding, unsigned char* slot
 
 QString textOf(const RowsetValue& value)
 {
-    if (value.kind == Kind::Number) {
+    if (value.kind == Kind::Number || value.kind == Kind::RoundedNumber) {
         char digits[32];
         return QString::fromLatin1(digits,
                                    int(std::to_chars(digits, std::end(digits), value.number).ptr - digits));
@@ -68,6 +68,9 @@ Written writeValue(const RowsetValue& value, const DBBINDING& binding, unsigned 
 {
     if (value.kind == Kind::Number && binding.wType == DBTYPE_R8)
         return writeNumber(value.number, binding, slot);
+    // As a conversion that loses digits says.
+    if (value.kind == Kind::RoundedNumber && binding.wType == DBTYPE_R8)
+        return {DBSTATUS_S_TRUNCATED, writeNumber(value.number, binding, slot).length};
     if (value.kind == Kind::Text && binding.wType == DBTYPE_WSTR)
         return writeText<char16_t>(value.units, value.size, binding, slot);
     if (value.kind == Kind::Null)

@@ -14,9 +14,14 @@ struct RowsetColumn {
 
 /// A value as a provider holds it. It does not own its text.
 struct RowsetValue {
-    enum class Kind : std::uint32_t { Null, Number, Text, CutText, Unconvertible };
+    /// A rounded number is the nearest double to a value that no double holds, such as an integer beyond
+    /// 2^53.
+    enum class Kind : std::uint32_t { Null, Number, RoundedNumber, Text, CutText, Unconvertible };
 
-    static RowsetValue ofNumber(double number) { return {.kind = Kind::Number, .number = number}; }
+    static RowsetValue ofNumber(double number, bool isRounded = false)
+    {
+        return {.kind = isRounded ? Kind::RoundedNumber : Kind::Number, .number = number};
+    }
     static RowsetValue ofText(const void* units, std::size_t size, bool isCut = false)
     {
         return {.kind = isCut ? Kind::CutText : Kind::Text, .size = std::uint32_t(size), .units = units};

@@ -80,7 +80,7 @@ HRESULT OdbcRowset::keepRow()
         else if (value.state == State::NotANumber)
             values.emplace_back().kind = RowsetValue::Kind::Unconvertible;
         else if (column.kind == OdbcColumn::Kind::Double)
-            values.push_back(RowsetValue::ofNumber(value.number()));
+            values.push_back(RowsetValue::ofNumber(value.number(), value.state == State::Rounded));
         else
             values.push_back(keptText(value, column.kind == OdbcColumn::Kind::Binary));
     }

@@ -1,0 +1,38 @@
+#include "common/ValueLosses.h"
+
+#include "common/ConnectorAction.h"
+
+void ValueLosses::report(ConnectorAction& owner, const OneRow& row)
+{
+    for (const Loss& loss : std::exchange(losses, {}))
+        owner.warn(QString("Warning: %1: column '%2': %3 %4")
+                       .arg(owner.getName(),
+                            loss.column < row.numberOfColumns() ? row.colName(loss.column) : QString(),
+                            describe(loss), loss.remedy)
+                       .trimmed());
+}
+
+QString ValueLosses::describe(const Loss& loss)
+{
+    // By kind: for one value, and for several. %1 is the first with its row, %2 how many.
+    static constexpr struct {
+        const char* one;
+        const char* many;
+    } words[] = {
+        {"1 integer %1 lies beyond 2^53, and was rounded to the nearest floating-point number.",
+         "%2 integers, %1, lie beyond 2^53, and were rounded to the nearest floating-point number."},
+        {"1 value %1 could not be read as a number, and is missing.",
+         "%2 values, %1, could not be read as numbers, and are missing."},
+        {"1 value %1 did not fit, and is replaced by DBSTATUS_S_TRUNCATED.",
+         "%2 values, %1, did not fit, and are replaced by DBSTATUS_S_TRUNCATED."},
+        {"1 value %1 could not be read, and is replaced by that status.",
+         "%2 values, %1, could not be read, and are replaced by their status."},
+        {"1 text %1 was read as the number at its start, and the rest of it dropped.",
+         "%2 texts, %1, were read as the number at their start, and the rest of each dropped."},
+    };
+    const bool isOne = loss.count == 1;
+    const QString first = QString(isOne ? "on row %1 (%2)" : "the first on row %1 (%2)")
+                              .arg(QString::number(loss.firstRow), loss.firstValue);
+    const auto& text = words[int(loss.kind)];
+    return QString(isOne ? text.one : text.many).arg(first, QString::number(loss.count));
+}
