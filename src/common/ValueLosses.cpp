@@ -34,5 +34,5 @@ QString ValueLosses::describe(const Loss& loss)
     const QString first = QString(isOne ? "on row %1 (%2)" : "the first on row %1 (%2)")
                               .arg(QString::number(loss.firstRow), loss.firstValue);
     const auto& text = words[int(loss.kind)];
-    return QString(isOne ? text.one : text.many).arg(first, QString::number(loss.count));
+    return isOne ? QString(text.one).arg(first) : QString(text.many).arg(first, QString::number(loss.count));
 }
