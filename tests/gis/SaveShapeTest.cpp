@@ -301,6 +301,24 @@ TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
     }
 }
 
+TEST_F(SaveShape, ANewGeoPackageOnAFullDiskIsNamedWithTheReason)
+{
+    // The rows do not fit: SQLite gives up the transaction of the conversion, which then hides the error.
+    Table many{{"Name", "Geometry"}, {}};
+    for (int i = 0; i < 12000; ++i)
+        many.rows.push_back(
+            {QString("town %1 ").arg(i).repeated(30), QString("%1 %2").arg(i % 90).arg(i % 180)});
+    RunResult result;
+    {
+        const FileSizeLimit full(1 << 20);
+        result = run("<saveShapeGIS geometryFormat='0' fileName='new.gpkg' outputMode='2'/>", {many});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "Error(2): cannot write to file 'new.gpkg'. '" + path("new.gpkg") +
+                                   "': " + std::strerror(EFBIG));
+    EXPECT_EQ(entriesOf(path("")), QStringList());
+}
+
 TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
 {
     // Beyond 16 MiB the work table goes to a temporary file.
