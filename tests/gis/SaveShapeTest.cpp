@@ -7,6 +7,7 @@
 #include "support/Programs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -317,6 +318,35 @@ TEST_F(SaveShape, ANewGeoPackageOnAFullDiskIsNamedWithTheReason)
     EXPECT_EQ(result.errors(), "Error(2): cannot write to file 'new.gpkg'. '" + path("new.gpkg") +
                                    "': " + std::strerror(EFBIG));
     EXPECT_EQ(entriesOf(path("")), QStringList());
+}
+
+TEST_F(SaveShape, AGeoPackageThatAnotherConnectionHoldsLockedIsWaitedForTenSecondsInAll)
+{
+    const QString saver = "<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>";
+    const QString loader = "<loadGeoPkg fileName='a.gpkg' tableName='t'/>";
+    ASSERT_TRUE(run(saver, {towns}).succeeded());
+    SqliteDatabase other;
+    ASSERT_EQ(openSqlite(other, path("a.gpkg"), SQLITE_OPEN_READWRITE), SQLITE_OK);
+    // Neither reads nor writes pass an exclusive lock.
+    ASSERT_EQ(execSqlite(other.get(), "BEGIN EXCLUSIVE; CREATE TABLE mine (x)"), SQLITE_OK);
+    for (const QString& xml : {saver, loader}) {
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult result = run(xml, {towns});
+        const qint64 waited = clock.elapsed();
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("database is locked"));
+        EXPECT_GE(waited, 10000) << xml;
+        EXPECT_LT(waited, 11500) << xml;
+    }
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        execSqlite(other.get(), "COMMIT");
+    });
+    const RunResult loaded = run(loader);
+    committer.join();
+    EXPECT_TRUE(loaded.succeeded()) << loaded.all();
+    EXPECT_EQ(loaded.table.rows.size(), 2u);
 }
 
 TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
