@@ -302,6 +302,24 @@ TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
     }
 }
 
+TEST_F(SaveShape, AStagingFolderThatRecordsAnotherFileIsLeftAndNamed)
+{
+    // As an archive unpacked beside the target could hold it.
+    QDir().mkpath(path(".staged-abcdef"));
+    writeFile(".staged-abcdef/owner", "");
+    writeFile(".staged-abcdef/journal",
+              QString(R"([{"target":"%1","old":"o1","new":""}])").arg(path("important.txt")).toUtf8());
+    writeFile("important.txt", "mine");
+    const RunResult result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {towns});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(readFile("important.txt"), "mine");
+    EXPECT_EQ(result.at(LogWarning).filter(".staged-abcdef"),
+              QStringList{"Warning in SaveShape: the folder '" + path(".staged-abcdef") +
+                          "', which a run that ended left, is left as it is: it would move '" +
+                          path("important.txt") + "', which is no part of '" + path("a.shp") + "'."});
+    EXPECT_EQ(gdalRead("a.shp").size(), 2);
+}
+
 TEST_F(SaveShape, ANewGeoPackageOnAFullDiskIsNamedWithTheReason)
 {
     // The rows do not fit: SQLite gives up the transaction of the conversion, which then hides the error.
