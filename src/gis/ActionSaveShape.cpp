@@ -286,7 +286,7 @@ bool ActionSaveShape::exportTable()
     // From here on a stop would leave half a file in the place of the old one.
     interruptWhenStopped(database, nullptr);
     if (const int code = execSqlite(database, "COMMIT"))
-        return fail("Error SQLite: " + sqliteErrorText(code));
+        return fail("Error SQLite: " + sqliteErrorText(code) + workDatabaseRoom());
 
     const QString path = expandFile(fileName);
     namePhase("writing '" + QFileInfo(path).fileName() + "'");
@@ -307,6 +307,15 @@ bool ActionSaveShape::exportTable()
     return outputMode == GeoPackage
                ? exportGeoPackage(*this, database, workTable(), path, fileName, hasReplaced)
                : exportShapefile(*this, database, path, expandString(charset), hasReplaced);
+}
+
+/// Why the work database could not take its rows, which beyond its cache are in a temporary file: ", as its
+/// temporary file cannot grow in '/var/tmp': File too large", say. A failed commit leaves no size to try.
+QString ActionSaveShape::workDatabaseRoom()
+{
+    constexpr qint64 triedRoom = qint64(64) << 20;
+    const QString reason = whyTemporaryFilesCannotGrow(triedRoom);
+    return reason.isEmpty() ? reason : ", as the work database's temporary file cannot grow " + reason;
 }
 
 bool ActionSaveShape::openPage()

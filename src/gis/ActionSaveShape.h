@@ -54,6 +54,7 @@ private:
     bool prepareUserInsert();
     bool insertRow(const OneRow& row);
     bool exportTable();
+    static QString workDatabaseRoom();
     void warnOfSuffix(bool existed);
     QString workTable() const;
 

@@ -381,6 +381,17 @@ TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
     EXPECT_TRUE(result.failed());
     EXPECT_THAT(result.errors(), Has("SaveShape: error inserting geometry on row "));
     EXPECT_THAT(result.errors(), Has(QString("(%1)").arg(std::strerror(EFBIG))));
+
+    // Shorter rows fit until the commit, which SQLite gives no system's reason for.
+    many.rows.resize(20000 / 3);
+    {
+        const FileSizeLimit full(1 << 20);
+        result = run("<saveShapeGIS geometryFormat='0' fileName='a.shp'/>", {many});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("Error SQLite: Some kind of disk I/O error occurred, as the work "
+                                     "database's temporary file cannot grow in '"));
+    EXPECT_THAT(result.errors(), Has(QString("': %1").arg(std::strerror(EFBIG))));
 }
 
 /// Rows whose .dbf file is `kibibytes` long or a little more, with a number missing in every seventh.

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -371,6 +372,20 @@ QString whyFileCannotGrow(const QString& path, qint64 room)
     const QString reason = written >= room ? QString() : file.errorString();
     file.resize(size);
     return reason;
+}
+
+QString whyTemporaryFilesCannotGrow(qint64 room)
+{
+    // Where SQLite looks, in its order.
+    for (const QString& folder : {qEnvironmentVariable("SQLITE_TMPDIR"), qEnvironmentVariable("TMPDIR"),
+                                  QString("/var/tmp"), QString("/usr/tmp"), QString("/tmp")}) {
+        if (const QFileInfo info(folder); folder.isEmpty() || !info.isDir() || !info.isWritable())
+            continue;
+        QTemporaryFile file(folder + "/.room-XXXXXX");
+        const QString reason = file.open() ? whyFileCannotGrow(file.fileName(), room) : file.errorString();
+        return reason.isEmpty() ? reason : QString("in '%1': %2").arg(folder, reason);
+    }
+    return {};
 }
 
 QString whyWriteFailed(const QFileDevice& file)

@@ -64,5 +64,8 @@ QString stoppedAfterReplacing(const QString& target);
 /// Why a file that was left short cannot grow by `room` bytes, as the system words it: "No space left on
 /// device", say. Empty when it can. The file keeps its size.
 QString whyFileCannotGrow(const QString& path, qint64 room = 1 << 16);
+/// Why SQLite's temporary files, where it puts them, cannot grow by `room` bytes, with that folder: "in
+/// '/var/tmp': File too large", say. Empty when they can.
+QString whyTemporaryFilesCannotGrow(qint64 room);
 /// Why a write into this file has failed: why it cannot grow, or else the error that it has.
 QString whyWriteFailed(const QFileDevice& file);
