@@ -313,8 +313,7 @@ bool ActionSaveShape::exportTable()
 /// temporary file cannot grow in '/var/tmp': File too large", say. A failed commit leaves no size to try.
 QString ActionSaveShape::workDatabaseRoom()
 {
-    constexpr qint64 triedRoom = qint64(64) << 20;
-    const QString reason = whyTemporaryFilesCannotGrow(triedRoom);
+    const QString reason = whyTemporaryFilesCannotGrow(mostRoomTried);
     return reason.isEmpty() ? reason : ", as the work database's temporary file cannot grow " + reason;
 }
 

@@ -86,10 +86,9 @@ QString whyNotConverted(sqlite3* file, sqlite3* content, const QString& name)
 {
     if (const int error = sqlite3_system_errno(file); error != 0)
         return QString::fromLocal8Bit(std::strerror(error));
-    constexpr qint64 mostTried = qint64(64) << 20;
     const qint64 size =
         selectInteger(content, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
-    return whyFileCannotGrow(name, std::clamp<qint64>(size, 1 << 16, mostTried));
+    return whyFileCannotGrow(name, std::clamp<qint64>(size, 1 << 16, mostRoomTried));
 }
 
 /// Words a problem with files that SpatiaLite has written, which it does not check: the system's reason when

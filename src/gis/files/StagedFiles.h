@@ -61,6 +61,9 @@ private:
 /// stop can no longer undo.
 QString stoppedAfterReplacing(const QString& target);
 
+/// The most room that a failure tries the disk for: more would take long to write.
+inline constexpr qint64 mostRoomTried = qint64(64) << 20;
+
 /// Why a file that was left short cannot grow by `room` bytes, as the system words it: "No space left on
 /// device", say. Empty when it can. The file keeps its size.
 QString whyFileCannotGrow(const QString& path, qint64 room = 1 << 16);
