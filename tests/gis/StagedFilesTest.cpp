@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +87,45 @@ TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
     EXPECT_EQ(staged.replace(targets, isOld, replaced, run), "");
     for (const QString& name : names)
         EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
+}
+
+TEST(StagedFiles, AFolderThatAnotherProcessHoldsLockedIsWaitedForTenSecondsOrUntilAStop)
+{
+    Workbench bench;
+    bench.writeFile("a.shp", "old");
+    const QString shp = bench.path("a.shp");
+    const int folder = open(QFile::encodeName(bench.path("")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    GlobalParameters run;
+    for (const bool isStopped : {true, false}) {
+        run.runningState = RunningState::Running;
+        const StagedFiles staged(shp);
+        QFile file(staged.path(shp));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+        file.close();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (isStopped)
+                run.stop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        bool isOld = true;
+        bool replaced = true;
+        EXPECT_EQ(staged.replace({shp}, isOld, replaced, run), isStopped ? "" : shp);
+        const qint64 waited = clock.elapsed();
+        stopper.join();
+        EXPECT_FALSE(isOld || replaced);
+        EXPECT_EQ(bench.readFile("a.shp"), "old");
+        if (isStopped) {
+            EXPECT_LT(waited, 1000);
+        } else {
+            EXPECT_EQ(staged.reason(), "another process holds the folder locked");
+            EXPECT_GE(waited, 10000);
+            EXPECT_LT(waited, 11000);
+        }
+    }
+    close(folder);
 }
 
 TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
