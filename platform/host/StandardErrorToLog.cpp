@@ -1,5 +1,6 @@
 #include "host/StandardErrorToLog.h"
 
+#include "host/GlobalParameters.h"
 #include "host/MainUI.h"
 
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@ const int ownError = duplicateOfStandardError();
 std::recursive_mutex holder;
 int depth = 0; ///< of the holder's nested captures
 std::FILE* capture = nullptr;
+thread_local const GlobalParameters* quietRun = nullptr;
 
 /// A library that speaks of every row would otherwise fill the log, and memory.
 constexpr int mostMessages = 50;
@@ -114,7 +117,15 @@ StandardErrorToLog::~StandardErrorToLog()
         capture = nullptr;
     }
     holder.unlock();
-    messages.log();
+    if (!quietRun || quietRun->isRunning())
+        messages.log();
+}
+
+QuietOnceStopped::QuietOnceStopped(const GlobalParameters& run) : outer(std::exchange(quietRun, &run)) {}
+
+QuietOnceStopped::~QuietOnceStopped()
+{
+    quietRun = outer;
 }
 
 int standardErrorHandle()

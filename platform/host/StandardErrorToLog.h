@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class GlobalParameters;
+
 // Some libraries write their messages straight to standard error, which no setting of theirs stops: past
 // the masking of secrets, and without the name of the action that caused them.
 
@@ -16,6 +18,20 @@ public:
     ~StandardErrorToLog();
     StandardErrorToLog(const StandardErrorToLog&) = delete;
     StandardErrorToLog& operator=(const StandardErrorToLog&) = delete;
+};
+
+/// While one lives, the captures that end on its thread once the run has been stopped log nothing: what a
+/// library says then is about what the stop did to its statements, such as a rollback of what was rolled
+/// back.
+class QuietOnceStopped {
+public:
+    explicit QuietOnceStopped(const GlobalParameters& run);
+    ~QuietOnceStopped();
+    QuietOnceStopped(const QuietOnceStopped&) = delete;
+    QuietOnceStopped& operator=(const QuietOnceStopped&) = delete;
+
+private:
+    const GlobalParameters* outer;
 };
 
 /// The process's own standard error, also while a `StandardErrorToLog` lives, taken when the process starts.

@@ -68,7 +68,8 @@ private:
         static constexpr const char* message =
             "\r\033[Kquorvela-host: stopped, without waiting for the running "
             "action\n";
-        endProcessAtOnce(ExitFailed, message + (erasesProgress ? 0 : std::strlen("\r\033[K")));
+        endProcessAtOnce(ExitFailed, message + (erasesProgress ? 0 : std::strlen("\r\033[K")),
+                         "quorvela-host: ");
     }
 
     static inline std::atomic<GlobalParameters*> target;

@@ -3,6 +3,7 @@
 #include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "gis/files/GeoPackageImport.h"
+#include "gis/files/LockedFiles.h"
 
 namespace {
 
@@ -59,13 +60,16 @@ QString ActionLoadGeoPkg::importFile(Layer& layer, sqlite3* database, const OneR
     // SQLite would open a temporary database of its own.
     if (layer.fileName.isEmpty())
         return couldNotLoad(1, layer.fileName, unnamedFile());
-    // The file's connection gets no SpatiaLite functions, which its views could call.
+    // The file's connection gets no SpatiaLite functions, which its views could call. A file that another
+    // process is writing is waited for, as saveShapeGIS does.
+    LockWait wait(*globalParameters);
     SqliteDatabase file;
     if (const int code = openSqlite(file, layer.fileName, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)) {
         const QString problem = whyUnreadable(layer.fileName);
         return couldNotLoad(1, layer.fileName, problem.isEmpty() ? sqliteErrorText(code) : problem);
     }
     interruptWhenStopped(file.get(), globalParameters);
+    wait.attach(file.get());
     if (const QString problem = findLayer(layer, file.get()); !problem.isEmpty())
         return problem;
 

@@ -94,15 +94,25 @@ void ActionSaveShape::saveContent(QTextStream& out)
 int ActionSaveShape::closeRun()
 {
     run.reset();
+    // The host closes the action once the run has ended; the stop may have come after the files took
+    // their places.
+    if (hasReplaced && !isRunning()) {
+        hasReplaced = false;
+        warn(stoppedAfterReplacing(expandFile(fileName)));
+    }
     return 0;
+}
+
+bool ActionSaveShape::prepareRun()
+{
+    hasReplaced = false;
+    return GisAction::prepareRun();
 }
 
 bool ActionSaveShape::firstStep()
 {
     run = std::make_unique<Run>(*this);
-    // A process that ended while it put a file set here in place leaves it to be made whole.
-    if (const QString path = expandFile(fileName); QDir::isAbsolutePath(path))
-        StagedFiles::recover(path);
+    recoverUnfinished();
     if (openWorkDatabase(run->database, Metadata::Advanced))
         return true;
     const OneRow* row = getNextRowFromInPin(0);
@@ -111,6 +121,18 @@ bool ActionSaveShape::firstStep()
         return true;
     setStep<&ActionSaveShape::step>();
     return handleRow(*row);
+}
+
+/// A process that ended while it put a file set here in place leaves it to be made whole.
+void ActionSaveShape::recoverUnfinished()
+{
+    const QString path = expandFile(fileName);
+    if (!QDir::isAbsolutePath(path))
+        return;
+    const QStringList set =
+        outputMode == WebPage || outputMode == GeoPackage ? QStringList{path} : shapefileTargets(path);
+    for (const QString& left : StagedFiles::recover(set))
+        warn("Warning in SaveShape: " + left + '.');
 }
 
 bool ActionSaveShape::step()
@@ -264,7 +286,7 @@ bool ActionSaveShape::exportTable()
     // From here on a stop would leave half a file in the place of the old one.
     interruptWhenStopped(database, nullptr);
     if (const int code = execSqlite(database, "COMMIT"))
-        return fail("Error SQLite: " + sqliteErrorText(code));
+        return fail("Error SQLite: " + sqliteErrorText(code) + workDatabaseRoom());
 
     const QString path = expandFile(fileName);
     namePhase("writing '" + QFileInfo(path).fileName() + "'");
@@ -282,8 +304,17 @@ bool ActionSaveShape::exportTable()
         warn(QString(
                  "Warning in SaveShape: %1 row(s) have a WKT text that cannot be read, and get no geometry.")
                  .arg(unread));
-    return outputMode == GeoPackage ? exportGeoPackage(*this, database, workTable(), path, fileName)
-                                    : exportShapefile(*this, database, path, expandString(charset));
+    return outputMode == GeoPackage
+               ? exportGeoPackage(*this, database, workTable(), path, fileName, hasReplaced)
+               : exportShapefile(*this, database, path, expandString(charset), hasReplaced);
+}
+
+/// Why the work database could not take its rows, which beyond its cache are in a temporary file: ", as its
+/// temporary file cannot grow in '/var/tmp': File too large", say. A failed commit leaves no size to try.
+QString ActionSaveShape::workDatabaseRoom()
+{
+    const QString reason = whyTemporaryFilesCannotGrow(mostRoomTried);
+    return reason.isEmpty() ? reason : ", as the work database's temporary file cannot grow " + reason;
 }
 
 bool ActionSaveShape::openPage()
@@ -332,7 +363,7 @@ bool ActionSaveShape::addBlobToPage(const OneRow& row)
 
 bool ActionSaveShape::finishPage()
 {
-    const QString problem = run->page.finish(*globalParameters);
+    const QString problem = run->page.finish(*globalParameters, hasReplaced);
     return !problem.isEmpty() &&
            fail(QString("ERROR: cannot write to HTML file '%1': %2").arg(expandFile(fileName), problem));
 }

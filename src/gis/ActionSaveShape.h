@@ -40,8 +40,10 @@ private:
         return outputMode >= GeoPackage ? "writeGpgk.svg" : "saveShape.svg";
     }
     void saveContent(QTextStream& out) override;
+    bool prepareRun() override;
 
     bool firstStep();
+    void recoverUnfinished();
     bool step();
     bool handleRow(const OneRow& row);
 
@@ -52,6 +54,7 @@ private:
     bool prepareUserInsert();
     bool insertRow(const OneRow& row);
     bool exportTable();
+    static QString workDatabaseRoom();
     void warnOfSuffix(bool existed);
     QString workTable() const;
 
@@ -62,4 +65,6 @@ private:
     bool finishPage();
 
     std::unique_ptr<Run> run;
+    /// The new file has taken the place of the old in this run: a stop, until the run ends, is told so.
+    bool hasReplaced = false;
 };

@@ -3,6 +3,7 @@
 #include "common/FilePatterns.h"
 #include "common/SqlText.h"
 #include "gis/files/SqliteRowReader.h"
+#include "host/StandardErrorToLog.h"
 
 #include <QDir>
 
@@ -153,7 +154,12 @@ QString GisFileLoader::loadFile(const QString& path, const OneRow* input)
     namePhase("reading '" + QFileInfo(path).fileName() + "'");
     Layer layer;
     layer.fileName = path;
-    if (const QString problem = importFile(layer, database, input); !problem.isEmpty())
+    QString problem;
+    {
+        const QuietOnceStopped quiet(*globalParameters);
+        problem = importFile(layer, database, input);
+    }
+    if (!problem.isEmpty())
         return problem;
 
     if (reprojection && layer.srid != wgs84) {

@@ -7,6 +7,7 @@
 #include "support/Programs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -301,6 +302,71 @@ TEST_F(SaveShape, AFullDiskLeavesTheOldFilesAsTheyWere)
     }
 }
 
+TEST_F(SaveShape, AStagingFolderThatRecordsAnotherFileIsLeftAndNamed)
+{
+    // As an archive unpacked beside the target could hold it.
+    QDir().mkpath(path(".staged-abcdef"));
+    writeFile(".staged-abcdef/owner", "");
+    writeFile(".staged-abcdef/journal",
+              QString(R"([{"target":"%1","old":"o1","new":""}])").arg(path("important.txt")).toUtf8());
+    writeFile("important.txt", "mine");
+    const RunResult result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {towns});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(readFile("important.txt"), "mine");
+    EXPECT_EQ(result.at(LogWarning).filter(".staged-abcdef"),
+              QStringList{"Warning in SaveShape: the folder '" + path(".staged-abcdef") +
+                          "', which a run that ended left, is left as it is: it would move '" +
+                          path("important.txt") + "', which is no part of '" + path("a.shp") + "'."});
+    EXPECT_EQ(gdalRead("a.shp").size(), 2);
+}
+
+TEST_F(SaveShape, ANewGeoPackageOnAFullDiskIsNamedWithTheReason)
+{
+    // The rows do not fit: SQLite gives up the transaction of the conversion, which then hides the error.
+    Table many{{"Name", "Geometry"}, {}};
+    for (int i = 0; i < 12000; ++i)
+        many.rows.push_back(
+            {QString("town %1 ").arg(i).repeated(30), QString("%1 %2").arg(i % 90).arg(i % 180)});
+    RunResult result;
+    {
+        const FileSizeLimit full(1 << 20);
+        result = run("<saveShapeGIS geometryFormat='0' fileName='new.gpkg' outputMode='2'/>", {many});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(result.errors(), "Error(2): cannot write to file 'new.gpkg'. '" + path("new.gpkg") +
+                                   "': " + std::strerror(EFBIG));
+    EXPECT_EQ(entriesOf(path("")), QStringList());
+}
+
+TEST_F(SaveShape, AGeoPackageThatAnotherConnectionHoldsLockedIsWaitedForTenSecondsInAll)
+{
+    const QString saver = "<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>";
+    const QString loader = "<loadGeoPkg fileName='a.gpkg' tableName='t'/>";
+    ASSERT_TRUE(run(saver, {towns}).succeeded());
+    SqliteDatabase other;
+    ASSERT_EQ(openSqlite(other, path("a.gpkg"), SQLITE_OPEN_READWRITE), SQLITE_OK);
+    // Neither reads nor writes pass an exclusive lock.
+    ASSERT_EQ(execSqlite(other.get(), "BEGIN EXCLUSIVE; CREATE TABLE mine (x)"), SQLITE_OK);
+    for (const QString& xml : {saver, loader}) {
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult result = run(xml, {towns});
+        const qint64 waited = clock.elapsed();
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("database is locked"));
+        EXPECT_GE(waited, 10000) << xml;
+        EXPECT_LT(waited, 11500) << xml;
+    }
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        execSqlite(other.get(), "COMMIT");
+    });
+    const RunResult loaded = run(loader);
+    committer.join();
+    EXPECT_TRUE(loaded.succeeded()) << loaded.all();
+    EXPECT_EQ(loaded.table.rows.size(), 2u);
+}
+
 TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
 {
     // Beyond 16 MiB the work table goes to a temporary file.
@@ -315,6 +381,17 @@ TEST_F(SaveShape, AWorkTableThatCannotGrowIsBlamedOnTheDiskNotOnAGeometry)
     EXPECT_TRUE(result.failed());
     EXPECT_THAT(result.errors(), Has("SaveShape: error inserting geometry on row "));
     EXPECT_THAT(result.errors(), Has(QString("(%1)").arg(std::strerror(EFBIG))));
+
+    // Shorter rows fit until the commit, which SQLite gives no system's reason for.
+    many.rows.resize(20000 / 3);
+    {
+        const FileSizeLimit full(1 << 20);
+        result = run("<saveShapeGIS geometryFormat='0' fileName='a.shp'/>", {many});
+    }
+    EXPECT_TRUE(result.failed());
+    EXPECT_THAT(result.errors(), Has("Error SQLite: Some kind of disk I/O error occurred, as the work "
+                                     "database's temporary file cannot grow in '"));
+    EXPECT_THAT(result.errors(), Has(QString("': %1").arg(std::strerror(EFBIG))));
 }
 
 /// Rows whose .dbf file is `kibibytes` long or a little more, with a number missing in every seventh.

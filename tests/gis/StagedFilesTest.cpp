@@ -1,12 +1,20 @@
 #include "gis/files/StagedFiles.h"
 
+#include "gis/files/Export.h"
+
+#include "support/Assertions.h"
 #include "support/Workbench.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +33,7 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
     };
     bool isOld = true;
+    bool replaced = true;
     GlobalParameters run;
     run.runningState = RunningState::Running;
     {
@@ -34,8 +43,8 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         const QString elsewhere = bench.path("missing/a.dbf");
         stage(staged, shp);
         stage(staged, elsewhere);
-        EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld, run), elsewhere);
-        EXPECT_FALSE(isOld);
+        EXPECT_EQ(staged.replace({shp, prj, elsewhere}, isOld, replaced, run), elsewhere);
+        EXPECT_FALSE(isOld || replaced);
         EXPECT_EQ(staged.reason(), "No such file or directory");
         EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
     }
@@ -45,10 +54,12 @@ TEST(StagedFiles, PutsAllInPlaceOrNone)
         stage(staged, shx);
         // A stop leaves the old files.
         run.stop();
-        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld, run), "");
+        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld, replaced, run), "");
+        EXPECT_FALSE(replaced);
         EXPECT_EQ(bench.readFile("a.shp") + bench.readFile("a.prj"), "old shpold prj");
         run.runningState = RunningState::Running;
-        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld, run), "");
+        EXPECT_EQ(staged.replace({shp, prj, shx}, isOld, replaced, run), "");
+        EXPECT_TRUE(replaced);
     }
     EXPECT_EQ(QDir(bench.path("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"a.shp", "a.shx"}));
@@ -72,9 +83,49 @@ TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
     }
     bool isOld = false;
-    EXPECT_EQ(staged.replace(targets, isOld, run), "");
+    bool replaced = false;
+    EXPECT_EQ(staged.replace(targets, isOld, replaced, run), "");
     for (const QString& name : names)
         EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
+}
+
+TEST(StagedFiles, AFolderThatAnotherProcessHoldsLockedIsWaitedForTenSecondsOrUntilAStop)
+{
+    Workbench bench;
+    bench.writeFile("a.shp", "old");
+    const QString shp = bench.path("a.shp");
+    const int folder = open(QFile::encodeName(bench.path("")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    GlobalParameters run;
+    for (const bool isStopped : {true, false}) {
+        run.runningState = RunningState::Running;
+        const StagedFiles staged(shp);
+        QFile file(staged.path(shp));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+        file.close();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (isStopped)
+                run.stop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        bool isOld = true;
+        bool replaced = true;
+        EXPECT_EQ(staged.replace({shp}, isOld, replaced, run), isStopped ? "" : shp);
+        const qint64 waited = clock.elapsed();
+        stopper.join();
+        EXPECT_FALSE(isOld || replaced);
+        EXPECT_EQ(bench.readFile("a.shp"), "old");
+        if (isStopped) {
+            EXPECT_LT(waited, 1000);
+        } else {
+            EXPECT_EQ(staged.reason(), "another process holds the folder locked");
+            EXPECT_GE(waited, 10000);
+            EXPECT_LT(waited, 11000);
+        }
+    }
+    close(folder);
 }
 
 TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
@@ -97,9 +148,11 @@ TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
 
 } // namespace
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -114,10 +167,10 @@ struct HalfReplaced {
         const char* old;
         const char* fresh;
     };
-    static constexpr Move moves[] = {{"a.shp", "old-0", "a.shp"},
-                                     {"a.dbf", "old-1", "a.dbf"},
+    static constexpr Move moves[] = {{"a.shp", "old-0", "new/a.shp"},
+                                     {"a.dbf", "old-1", "new/a.dbf"},
                                      {"a.shx", "old-2", ""},
-                                     {"a.prj", "", "a.prj"}};
+                                     {"a.prj", "", "new/a.prj"}};
 
     /// Each rename in turn, as (from, to), paths from the bench's folder.
     static std::vector<std::pair<QString, QString>> forward()
@@ -136,7 +189,7 @@ struct HalfReplaced {
 
     HalfReplaced(Workbench& bench, int renames, int undone) : bench(bench)
     {
-        QDir(bench.path("")).mkpath(folder);
+        QDir(bench.path("")).mkpath(QString(folder) + "/new");
         bench.writeFile(QString(folder) + "/owner", "");
         QJsonArray journal;
         for (const Move& m : moves) {
@@ -192,7 +245,7 @@ TEST(StagedFiles, ASetThatAnEndedProcessLeftHalfReplacedIsMadeWhole)
         for (int undone = 0; undone <= (done < renames ? done : 0); ++undone) {
             Workbench bench;
             const HalfReplaced half(bench, done, undone);
-            StagedFiles::recover(bench.path("a.shp"));
+            EXPECT_EQ(StagedFiles::recover(shapefileTargets(bench.path("a.shp"))), QStringList());
             EXPECT_EQ(half.set(), done == renames ? "new" : "old")
                 << done << " renames, " << undone << " undone";
         }
@@ -206,7 +259,7 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     // Its owner lives: it holds the lock.
     const int owner = open(bench.path(".staged-abcdef/owner").toLocal8Bit(), O_RDWR);
     ASSERT_EQ(flock(owner, LOCK_EX), 0);
-    StagedFiles::recover(bench.path("a.shp"));
+    StagedFiles::recover(shapefileTargets(bench.path("a.shp")));
     EXPECT_NE(half.set(), "old");
     close(owner);
     // A folder without an owner's file is none of ours; one without a journal has nothing to make whole.
@@ -220,7 +273,7 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     bench.writeFile(".staged-making/owner.part", "");
     QDir(bench.path("")).mkpath(".staged-removing");
     bench.writeFile(".staged-removing/owner", "");
-    StagedFiles::recover(bench.path("a.shp"));
+    StagedFiles::recover(shapefileTargets(bench.path("a.shp")));
     for (const char* folder : {".staged-ended", ".staged-making", ".staged-removing"})
         EXPECT_FALSE(QFileInfo::exists(bench.path(folder))) << folder;
     EXPECT_EQ(bench.readFile(".staged-other/old-0"), "kept");
@@ -241,7 +294,7 @@ TEST(StagedFiles, ASetIsMadeWholeBesideTheFileThatALinkNames)
     const QJsonObject move{
         {"target", bench.path("real/page.html")}, {"old", "old-0"}, {"new", "new/page.html"}};
     bench.writeFile("real/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
-    StagedFiles::recover(bench.path("links/page.html"));
+    StagedFiles::recover({bench.path("links/page.html")});
     EXPECT_EQ(bench.readFile("links/page.html"), "old");
     EXPECT_FALSE(QFileInfo::exists(bench.path("real/.staged-abcdef")));
 }
@@ -266,7 +319,8 @@ TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownA
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
         }
         bool isOld = false;
-        ASSERT_EQ(staged.replace(targets, isOld, run), "");
+        bool replaced = false;
+        ASSERT_EQ(staged.replace(targets, isOld, replaced, run), "");
     }
     alignas(inotify_event) char events[4096];
     for (ssize_t size = read(watch, events, sizeof events), at = 0; size > 0 && at < size;
@@ -278,34 +332,98 @@ TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownA
     EXPECT_EQ(removed.last(), "owner") << removed.join(' ').toStdString();
 }
 
-TEST(StagedFiles, AnEndedFolderMovesNoFileButThoseBesideIt)
+/// Everything under the folder, hidden entries too, as "name=content", "name->link" or "name/".
+QStringList treeOf(const QString& root)
 {
-    // Anyone who may write in the folder of the target may leave such a folder there: its journal must not
-    // have a later run move, replace or remove files elsewhere.
-    const struct {
+    QStringList tree;
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        const QString name = entry.filePath().mid(root.size());
+        QFile file(entry.filePath());
+        tree << (entry.isSymLink() ? name + "->" + entry.symLinkTarget().mid(root.size())
+                 : entry.isDir()   ? name + '/'
+                                   : name + '=' + (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
+    }
+    tree.sort();
+    return tree;
+}
+
+TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
+{
+    // Such a folder can come inside an archive that a user unpacks beside the target. Its plants are
+    // "name=text" for a file, "name->path" for a link and "name=>path" for a second name of a file, paths
+    // from the bench.
+    struct Move {
         const char *target, *old, *fresh;
-    } cases[] = {
-        {"elsewhere/a.shp", "old-1", ""},          // removed with the folder
-        {"elsewhere/a.dbf", "old-0", "new/a.dbf"}, // overwritten by the undo
-        {"files/a.shp", "../../elsewhere/a.dbf", "new/a.dbf"},
     };
-    for (const auto& [target, old, fresh] : cases) {
-        SCOPED_TRACE(std::string(target) + " " + old + " " + fresh);
+    const struct {
+        const char* set; ///< the target whose run recovers: its shapefile set, or the page alone
+        std::vector<Move> journal;
+        QStringList plants;
+        bool isWarned = true;
+    } cases[] = {
+        {"a.shp", {{"important.txt", "o1", ""}}, {}},
+        {"page.html", {{"page.html", "old-0", "new/page.html"}}, {"old-0->elsewhere/x", "new/page.html=new"}},
+        {"a.shp", {{"a.shp", "old-0", "new/a.shp"}}, {"old-0=planted", "new/a.shp->elsewhere/a.shp"}},
+        {"a.shp", {{"a.shp", "", "new/a.shp"}}, {"new->elsewhere"}},
+        {"a.shp", {{"a.shp", "../../elsewhere/x", ""}}, {}},
+        {"a.shp", {{"a.shp", "journal", ""}}, {}},
+        {"a.shp", {{"b.shp", "old-0", ""}}, {}},
+        {"a.shp", {{"a.shp", "old-0", "new/a.shp"}}, {"old-0=>elsewhere/x", "new/a.shp=planted"}},
+        {"a.shp", {{"files/.staged-abcdef", "old-0", ""}}, {}},
+        {"a.shp", {{"a.prj", "old-0", ""}}, {}},
+        {"a.shp", {{"a.shp", "old-0", ""}, {"a.dbf", "old-0", ""}}, {}},
+        {"a.shp", {}, {"notes.txt=mine"}},
+        {"a.shp", {}, {"journal=[{\"target\":"}},
+        {"a.shp", {}, {"owner->elsewhere/x", "old-0=planted"}, false},
+    };
+    for (const auto& [set, journal, plants, isWarned] : cases) {
+        SCOPED_TRACE((set + (' ' + plants.join(' '))).toStdString());
         Workbench bench;
-        QDir(bench.path("")).mkpath("files/.staged-abcdef/new");
+        const QString folder = "files/.staged-abcdef/";
+        QDir(bench.path("")).mkpath(folder + "new");
         QDir(bench.path("")).mkpath("elsewhere");
-        for (const char* name : {"elsewhere/a.shp", "elsewhere/a.dbf", "files/a.shp"})
-            bench.writeFile(name, "theirs");
-        bench.writeFile("files/.staged-abcdef/owner", "");
-        bench.writeFile("files/.staged-abcdef/old-0", "planted");
-        bench.writeFile("files/.staged-abcdef/new/a.dbf", "planted");
-        const QJsonObject move{{"target", bench.path(target)}, {"old", old}, {"new", fresh}};
-        bench.writeFile("files/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
-        StagedFiles::recover(bench.path("files/a.shp"));
-        EXPECT_EQ(QDir(bench.path("elsewhere")).entryList(QDir::Files), (QStringList{"a.dbf", "a.shp"}));
-        for (const char* name : {"elsewhere/a.shp", "elsewhere/a.dbf", "files/a.shp"}) {
-            QFile file(bench.path(name));
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == "theirs") << name;
+        for (const char* name : {"files/a.shp", "files/a.dbf", "files/b.shp", "files/important.txt",
+                                 "files/page.html", "elsewhere/x", "elsewhere/a.shp"})
+            bench.writeFile(name, QByteArray("theirs: ") + name);
+        ASSERT_TRUE(QFile::link(bench.path("elsewhere/x"), bench.path("files/a.prj")));
+        if (plants.filter(QRegularExpression("^owner")).isEmpty())
+            bench.writeFile(folder + "owner", "");
+        for (const QString& plant : plants) {
+            if (const int link = plant.indexOf("->"); link > 0) {
+                QFile::remove(bench.path(folder + plant.left(link)));
+                QDir(bench.path(folder + plant.left(link))).removeRecursively();
+                ASSERT_TRUE(
+                    QFile::link(bench.path(plant.mid(link + 2)), bench.path(folder + plant.left(link))));
+            } else if (const int name = plant.indexOf("=>"); name > 0) {
+                ASSERT_EQ(::link(QFile::encodeName(bench.path(plant.mid(name + 2))),
+                                 QFile::encodeName(bench.path(folder + plant.left(name)))),
+                          0);
+            } else {
+                bench.writeFile(folder + plant.section('=', 0, 0), plant.section('=', 1).toUtf8());
+            }
+        }
+        if (!journal.empty()) {
+            QJsonArray moves;
+            for (const auto& [target, old, fresh] : journal)
+                moves.append(QJsonObject{
+                    {"target",
+                     bench.path(QString(target).startsWith("files/") ? target : QString("files/") + target)},
+                    {"old", old},
+                    {"new", fresh}});
+            bench.writeFile(folder + "journal", QJsonDocument(moves).toJson());
+        }
+        const QStringList before = treeOf(bench.path(""));
+        const QString target = bench.path(QString("files/") + set);
+        const QStringList warnings =
+            StagedFiles::recover(QString(set) == "a.shp" ? shapefileTargets(target) : QStringList{target});
+        EXPECT_EQ(treeOf(bench.path("")), before);
+        ASSERT_EQ(warnings.size(), isWarned ? 1 : 0) << warnings.join('\n').toStdString();
+        if (isWarned) {
+            EXPECT_THAT(warnings[0], Has("the folder '" + bench.path("files/.staged-abcdef") +
+                                         "', which a run that ended left, is left as it is: "));
         }
     }
 }

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,9 +100,13 @@ TEST_F(StagedReplacement, AForcedExitOrAKillAtTheRenamesLeavesAWholeSetAndTheNex
                 } else if (isKill) {
                     EXPECT_EQ(result.exitCode, -1) << result.err.toStdString();
                 } else {
-                    // The forced exit waits for the renames that have begun.
+                    // The forced exit waits for the renames that have begun, says what they did, and leaves
+                    // no folder behind.
                     EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
                     EXPECT_TRUE(set() == "old" || set() == "new") << set().toStdString();
+                    EXPECT_EQ(result.err.contains("replaced the old"), set() == "new")
+                        << result.err.toStdString();
+                    EXPECT_EQ(staged(), QStringList());
                 }
                 // The next run on the same target makes the set whole and removes what the ended one left.
                 const ProgramResult next = runHost({"run", noRows});
@@ -139,20 +149,78 @@ TEST_F(StagedReplacement, AStopDuringTheCopyIntoAnOldGeoPackageIsKeptOrTheNewCon
         return found;
     };
     int kept = 0;
-    for (int i = 0; i < 6; ++i) {
+    int toldReplaced = 0;
+    // At first the copy is under way; later the new content is in, and the run closes down or has ended.
+    for (int i = 0; i < 14; ++i) {
         QFile::remove(path);
         sqlite3* database = nullptr;
         sqlite3_open(QFile::encodeName(path), &database);
         sqlite3_exec(database, "CREATE TABLE old(x); INSERT INTO old VALUES(1)", nullptr, nullptr, nullptr);
         sqlite3_close(database);
         // The copy begins with the old file's journal.
-        const ProgramResult result =
-            signalHostAtEvent({"run", writer}, directory.path(), IN_CREATE, 2, {SIGTERM}, i * 2000);
-        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        const ProgramResult result = signalHostAtEvent({"run", writer}, directory.path(), IN_CREATE, 2,
+                                                       {SIGTERM}, i < 6 ? i * 400 : (i - 5) * 5000);
         const bool isNew = hasTable("tmp_poly");
         EXPECT_NE(isNew, hasTable("old"));
-        EXPECT_EQ(isNew, result.err.contains("had replaced the old")) << result.err.toStdString();
+        if (result.exitCode == 0) {
+            EXPECT_TRUE(isNew);
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+            EXPECT_EQ(isNew, result.err.contains("had replaced the old")) << result.err.toStdString();
+            toldReplaced += isNew;
+        }
         kept += !isNew;
     }
     EXPECT_GT(kept, 0);
+    EXPECT_GT(toldReplaced, 0);
+}
+
+/// The number of records that a shapefile's parts say they hold, as "shp shx dbf".
+QString recordCounts(const QDir& folder)
+{
+    QFile dbf(folder.filePath("t.dbf"));
+    quint32 records = 0;
+    if (dbf.open(QIODevice::ReadOnly) && dbf.seek(4))
+        dbf.read(reinterpret_cast<char*>(&records), 4);
+    return QString("%1 %2 %3")
+        .arg((QFileInfo(folder.filePath("t.shp")).size() - 100) / 28)
+        .arg((QFileInfo(folder.filePath("t.shx")).size() - 100) / 8)
+        .arg(records);
+}
+
+TEST_F(StagedReplacement, RunsThatReplaceOneSetTakeTurns)
+{
+    // Three runs with their new sets written wait for the folder, which the test holds locked; then all go.
+    const int folder = open(QFile::encodeName(directory.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int rows : {2000, 2001, 2002}) {
+        hosts.push_back(std::make_unique<QProcess>());
+        hosts.back()->start(hostProgram(), {"run", graph(rows, "t.shp")});
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QStringList written;
+    while (written.size() < 3 && clock.elapsed() < 60000) {
+        written.clear();
+        for (const QString& name : staged())
+            if (const QString counts = recordCounts(QDir(directory.filePath(name + "/new")));
+                counts.section(' ', 2) != "0" && counts.section(' ', 2) == counts.section(' ', 0, 0))
+                written << counts;
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(written.size(), 3) << written.join(", ").toStdString();
+    flock(folder, LOCK_UN);
+    close(folder);
+    for (const auto& host : hosts) {
+        ASSERT_TRUE(host->waitForFinished(60000));
+        EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
+        EXPECT_EQ(host->readAllStandardError(), "");
+    }
+    // The set is that of one run, whole.
+    const QString counts = recordCounts(QDir(directory.path()));
+    EXPECT_TRUE(counts == "2000 2000 2000" || counts == "2001 2001 2001" || counts == "2002 2002 2002")
+        << counts.toStdString();
+    EXPECT_EQ(staged(), QStringList());
 }

@@ -4,6 +4,7 @@
 #include "common/SqlText.h"
 #include "common/SqliteHandles.h"
 #include "gis/files/DbfWriter.h"
+#include "gis/files/LockedFiles.h"
 #include "gis/files/Shapefile.h"
 #include "gis/files/StagedFiles.h"
 #include "host/StandardErrorToLog.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -22,29 +25,21 @@ bool failOnOld(GisAction& action, const QString& path, const QString& reason = {
                        (reason.isEmpty() ? reasonOf(whyUnwritable(path)) : ' ' + reason));
 }
 
-/// The files that a shapefile's new ones replace or remove: the one that was named, and the parts of the old.
-QStringList shapefileTargets(const QString& path, const QString& base)
-{
-    return {path, base + ".prj", base + ".dbf", base + ".shx", base + ".cpg", base + ".shp"};
-}
-
 bool failShapefile(GisAction& action, const QString& reason)
 {
     return action.failUnlessStopped(QString("Could not save shp file (%1)").arg(reason));
 }
 
-/// How long an old GeoPackage that another connection is writing is waited for.
-constexpr int oldGeoPackageWait = 10000;
-
 /// Pages copied between two looks at the run's state.
 constexpr int pagesPerCopyStep = 256;
 
 /// The page size of an old SQLite file; 0 when there is none.
-int pageSizeOf(const QString& path)
+int pageSizeOf(const QString& path, LockWait& wait)
 {
     SqliteDatabase old;
     if (openSqlite(old, path, SQLITE_OPEN_READONLY) != SQLITE_OK)
         return 0;
+    wait.attach(old.get());
     return int(std::max<qint64>(selectInteger(old.get(), "PRAGMA page_size"), 0));
 }
 
@@ -63,26 +58,37 @@ int copyPages(sqlite3* old, sqlite3* source, const GlobalParameters& run)
 
 /// An old GeoPackage takes the new content in place once no other connection is writing it: one that was
 /// moved aside would take the rows that a process is writing into a file without a name. Null when there
-/// is no old SQLite file; else the problem, empty when all went well or when the run was stopped.
-std::optional<QString> copyIntoOldGeoPackage(const QString& staged, const QString& path,
-                                             const GlobalParameters& run)
+/// is no old SQLite file; else the problem, empty when all went well or when the run was stopped, which
+/// `replaced` tells apart.
+std::optional<QString> copyIntoOldGeoPackage(const QString& staged, const QString& path, LockWait& wait,
+                                             const GlobalParameters& run, bool& replaced)
 {
     SqliteDatabase old;
     if (const QFileInfo file(path);
         !file.isFile() || file.isSymLink() || openSqlite(old, path, SQLITE_OPEN_READWRITE) != SQLITE_OK)
         return std::nullopt;
-    sqlite3_busy_timeout(old.get(), oldGeoPackageWait);
+    wait.attach(old.get());
     if (const int code = rollBackLeftJournal(old.get()); code != SQLITE_ROW)
-        return code == SQLITE_NOTADB ? std::nullopt : std::optional(sqliteErrorText(code));
+        return code == SQLITE_NOTADB ? std::nullopt : std::optional(sqliteFailure(old.get()));
     SqliteDatabase source;
     if (const int code = openSqlite(source, staged, SQLITE_OPEN_READONLY); code != SQLITE_OK)
         return sqliteErrorText(code);
     if (!run.isRunning())
         return QString();
     const int code = copyPages(old.get(), source.get(), run);
-    if (code == SQLITE_DONE)
-        warnIfStoppedAfterReplacing(run, path);
-    return code == SQLITE_DONE || !run.isRunning() ? QString() : sqliteFailure(old.get());
+    replaced = code == SQLITE_DONE;
+    return replaced || !run.isRunning() ? QString() : sqliteFailure(old.get());
+}
+
+/// Why SpatiaLite could not write the new GeoPackage, which it does not say: it rolls back what SQLite has
+/// already rolled back, which hides the error. The disk is tried for the room that the content takes.
+QString whyNotConverted(sqlite3* file, sqlite3* content, const QString& name)
+{
+    if (const int error = sqlite3_system_errno(file); error != 0)
+        return QString::fromLocal8Bit(std::strerror(error));
+    const qint64 size =
+        selectInteger(content, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    return whyFileCannotGrow(name, std::clamp<qint64>(size, 1 << 16, mostRoomTried));
 }
 
 /// Words a problem with files that SpatiaLite has written, which it does not check: the system's reason when
@@ -184,14 +190,21 @@ bool checkShapefileSettings(GisAction& action, const QString& path, const QStrin
     return false;
 }
 
-bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, const QString& charset)
+QStringList shapefileTargets(const QString& path)
+{
+    const QString base = baseOf(path);
+    return {path, base + ".prj", base + ".dbf", base + ".shx", base + ".cpg", base + ".shp"};
+}
+
+bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, const QString& charset,
+                     bool& replaced)
 {
     if (selectInteger(database,
                       "SELECT count(*) FROM geometry_columns WHERE geometry_type % 1000 BETWEEN 1 AND 6") < 1)
         return failShapefile(action, "it needs points, lines or polygons, all of one type and one SRID; " +
                                          geometriesOf(database, defaultWorkTable));
     const QString base = baseOf(path);
-    const QStringList targets = shapefileTargets(path, base);
+    const QStringList targets = shapefileTargets(path);
     if (const QString old = StagedFiles::irreplaceable(targets); !old.isEmpty())
         return failOnOld(action, old);
 
@@ -210,14 +223,14 @@ bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, 
     if (!problem.isEmpty())
         return failShapefile(action, problem.replace(newBase, base));
     bool isOld = false;
-    const QString unmoved = staged.replace(targets, isOld, *action.globalParameters);
+    const QString unmoved = staged.replace(targets, isOld, replaced, *action.globalParameters);
     return !unmoved.isEmpty() &&
            (isOld ? failOnOld(action, unmoved, staged.reason())
                   : failShapefile(action, QString("cannot write to '%1': %2").arg(unmoved, staged.reason())));
 }
 
 bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table, const QString& path,
-                      const QString& shownName)
+                      const QString& shownName, bool& replaced)
 {
     const auto cannotWrite = [&](int number, const QString& reason = {}) {
         return action.failUnlessStopped(
@@ -248,7 +261,8 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
         return cannotOpen(sqliteErrorText(code));
     // SQLite copies into a file in WAL mode only pages of its own size, which no other connection lets it
     // change: the new file is made with the old one's.
-    if (const int pageSize = QFileInfo(path).isFile() ? pageSizeOf(path) : 0; pageSize > 0)
+    LockWait wait(*action.globalParameters);
+    if (const int pageSize = QFileInfo(path).isFile() ? pageSizeOf(path, wait) : 0; pageSize > 0)
         execSqlite(file.get(), QString("PRAGMA page_size = %1").arg(pageSize));
     bool converted = false;
     {
@@ -256,16 +270,16 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
         converted = spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8());
     }
     if (!converted || (plainName != table && renameConverted(file.get(), table))) {
+        const QString reason = whyNotConverted(file.get(), database, name);
         file.close();
-        const QString reason = whyFileCannotGrow(name);
         return cannotWrite(2, reason.isEmpty() ? reason : named(reason));
     }
     describeReferenceSystem(action, file.get());
     file.close();
-    if (const auto problem = copyIntoOldGeoPackage(name, path, *action.globalParameters))
+    if (const auto problem = copyIntoOldGeoPackage(name, path, wait, *action.globalParameters, replaced))
         return !problem->isEmpty() && cannotWrite(2, named(*problem));
     bool isOld = false;
-    const QString unmoved = staged.replace({path}, isOld, *action.globalParameters);
+    const QString unmoved = staged.replace({path}, isOld, replaced, *action.globalParameters);
     return !unmoved.isEmpty() &&
            (isOld ? failOnOld(action, unmoved, staged.reason()) : cannotWrite(2, named(staged.reason())));
 }

@@ -1,17 +1,22 @@
 #include "gis/files/StagedFiles.h"
 
+#include "gis/files/LockedFiles.h"
 #include "host/ForcedExit.h"
-#include "host/MainUI.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,6 +35,67 @@ constexpr char journalName[] = "/journal";
 constexpr char newFolder[] = "/new/";
 /// As many as the system follows.
 constexpr int maximumLinks = 40;
+/// The names that a replacement gives the old files in the folder.
+constexpr char oldPrefix[] = "old-";
+
+/// Whether a folder of ours may hold this name at its top, whatever its run had come to.
+bool isOwnEntry(const QString& name)
+{
+    static const QRegularExpression own(R"(\A(?:(?:owner|journal)(?:\.part)?|new|old-\d+)\z)");
+    return own.match(name).hasMatch();
+}
+
+/// The place of a name: its folder as the system finds it, whatever links lead there, and the name.
+QString placeOf(const QString& path)
+{
+    const QFileInfo file(path);
+    return QFileInfo(file.absolutePath()).canonicalFilePath() + '/' + file.fileName();
+}
+
+/// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file of one name.
+/// A link could have the file it names moved, or written later where it leads; a file of several names
+/// shares its content with a file elsewhere, which a later writer in place would change.
+QString whyNotMovable(const QString& path)
+{
+    struct stat file = {};
+    if (lstat(QFile::encodeName(path).constData(), &file) != 0)
+        return errno == ENOENT ? QString() : QString("'%1' cannot be looked at").arg(path);
+    if (S_ISLNK(file.st_mode))
+        return QString("'%1' is a link").arg(path);
+    if (!S_ISREG(file.st_mode))
+        return QString("'%1' is no plain file").arg(path);
+    return file.st_nlink == 1 ? QString() : QString("'%1' has other names too").arg(path);
+}
+
+/// Holds the lock of a folder, with which the runs that replace files there take turns, so that the files of
+/// two of them never mix.
+class FolderLock {
+public:
+    /// Waits for it, as long as `wait` lets it.
+    FolderLock(const QString& folder, LockWait& wait)
+        : handle(open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (handle >= 0 && flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            if (!wait.pause()) {
+                isHeld = false;
+                return;
+            }
+        // A folder that cannot be locked, as on some network file systems, is replaced in without a turn.
+    }
+    ~FolderLock()
+    {
+        if (handle >= 0)
+            close(handle);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    /// False when another process held it for all the time there was.
+    bool isHeld = true;
+
+private:
+    int handle;
+};
 
 QString folderTemplate(const QString& target)
 {
@@ -47,6 +113,16 @@ bool move(const QString& from, const QString& to)
 {
     // Unlike QFile::rename, it never copies: a copy cut short would be half a file.
     return ::rename(QFile::encodeName(from), QFile::encodeName(to)) == 0;
+}
+
+/// A move back, to where nothing should be: a file that someone has put there since is not lost.
+bool moveBack(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from), destination = QFile::encodeName(to);
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // Some file systems cannot be asked.
+    return errno == EINVAL && !isPresent(to) && move(from, to);
 }
 
 /// One target of a replacement; `old` and `fresh` are the names in the folder of its old and its new file,
@@ -76,33 +152,58 @@ struct Replacement {
                move(file.fileName(), folder + journalName);
     }
 
-    bool read()
+    /// Reads the journal. Returns why it cannot be read.
+    QString read()
     {
         QFile file(folder + journalName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+        QJsonParseError error{};
+        const QJsonDocument journal = file.open(QIODevice::ReadOnly)
+                                          ? QJsonDocument::fromJson(file.readAll(), &error)
+                                          : QJsonDocument();
+        if (error.error != QJsonParseError::NoError || !journal.isArray())
+            return "its journal cannot be read";
+        for (const QJsonValue& value : journal.array()) {
             const QJsonObject move = value.toObject();
             moves.push_back({move["target"].toString(), move["old"].toString(), move["new"].toString()});
         }
-        return true;
+        return {};
     }
 
-    /// Whether each of its targets lies beside the folder, and each of its files in the folder. Another user
-    /// who may write there may have left it, to have a later run move the files that it names.
-    bool staysBeside() const
+    /// Why a later run may not carry out the journal for `set`; empty when it may. Anyone who may write
+    /// beside the target may have left the folder, or unpacked it from an archive, to have the run move
+    /// other files: only the names of the set move, only between their places and the folder, and only
+    /// plain files of one name each.
+    QString refusal(const QStringList& set) const
     {
-        const auto canonicalFolder = [](const QString& path) {
-            return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-        };
-        const auto isInFolder = [](const QString& name) {
-            return name.isEmpty() || (QDir::isRelativePath(name) && !name.split('/').contains(".."));
-        };
-        const QString beside = canonicalFolder(folder);
-        return std::ranges::all_of(moves, [&](const Move& m) {
-            return QDir::isAbsolutePath(m.target) && !QFileInfo(m.target).fileName().isEmpty() &&
-                   canonicalFolder(m.target) == beside && isInFolder(m.old) && isInFolder(m.fresh);
-        });
+        QStringList own;
+        for (const QString& name : set)
+            own << placeOf(name);
+        if (moves.empty())
+            return "its journal names no file";
+        static const QRegularExpression oldName(QString(R"(\A%1\d+\z)").arg(oldPrefix));
+        QSet<QString> targets;
+        QSet<QString> olds;
+        for (const auto& [target, old, fresh] : moves) {
+            const QString place = placeOf(target);
+            if (!QDir::isAbsolutePath(target) || !own.contains(place))
+                return QString("it would move '%1', which is no part of '%2'").arg(target, set.first());
+            if (targets.contains(place) || olds.contains(old) || (old.isEmpty() && fresh.isEmpty()) ||
+                !(old.isEmpty() || oldName.match(old).hasMatch()) ||
+                !(fresh.isEmpty() || fresh == newFolder + 1 + QFileInfo(target).fileName()))
+                return QString("its journal does not read as a replacement would write it");
+            targets << place;
+            if (!old.isEmpty())
+                olds << old;
+            for (const QString& path : {target, old.isEmpty() ? QString() : inFolder(old),
+                                        fresh.isEmpty() ? QString() : inFolder(fresh)})
+                if (const QString problem = path.isEmpty() ? QString() : whyNotMovable(path);
+                    !problem.isEmpty())
+                    return problem;
+        }
+        if (const QFileInfo fresh(folder + QString(newFolder).chopped(1));
+            fresh.isSymLink() || (fresh.exists() && !fresh.isDir()))
+            return QString("'%1' is no folder").arg(fresh.filePath());
+        return {};
     }
 
     /// Every new file has taken its place; and so, since the old ones are moved first, every old one has
@@ -119,7 +220,7 @@ struct Replacement {
         bool done = true;
         for (const auto& [target, old, fresh] : moves)
             if (!old.isEmpty() && fresh.isEmpty() && !isPresent(inFolder(old)) && isPresent(target))
-                done = move(target, inFolder(old)) && done;
+                done = moveBack(target, inFolder(old)) && done;
         return done;
     }
 
@@ -133,11 +234,11 @@ struct Replacement {
             const QString staged = inFolder(m->fresh);
             if (!m->old.isEmpty() && isPresent(kept)) {
                 if (!m->fresh.isEmpty() && isPresent(m->target) && !isPresent(staged))
-                    move(m->target, staged);
-                done = move(kept, m->target) && done;
+                    moveBack(m->target, staged);
+                done = moveBack(kept, m->target) && done;
             } else if (m->old.isEmpty() && !m->fresh.isEmpty() && isPresent(m->target) &&
                        !isPresent(staged)) {
-                done = move(m->target, staged) && done;
+                done = moveBack(m->target, staged) && done;
             }
         }
         return done;
@@ -165,6 +266,43 @@ void removeFolder(const QString& folder)
 QString systemReason()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+/// Why the folder holds more than a run of ours leaves there; empty when it does not.
+QString strangerIn(const QString& folder)
+{
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!isOwnEntry(name))
+            return QString("it holds '%1', which no run puts there").arg(name);
+    return {};
+}
+
+/// The owner's file, under its name or its first one; -1 when there is no such plain file.
+int openOwner(const QString& folder)
+{
+    for (const QString& name : {folder + ownerName, folder + ownerName + QString(".part")}) {
+        const int owner =
+            open(QFile::encodeName(name).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat file = {};
+        if (owner >= 0 && fstat(owner, &file) == 0 && S_ISREG(file.st_mode))
+            return owner;
+        if (owner >= 0)
+            close(owner);
+    }
+    return -1;
+}
+
+/// The forced exit's words about a set that a replacement has left as it is now.
+QString outcomeOf(const QString& target, bool isPlaced, bool isWhole, const QString& folder)
+{
+    if (!isWhole)
+        return QString(
+                   "'%1' is left half replaced: the next saveShapeGIS run on it brings the old files back "
+                   "from '%2'")
+            .arg(target, folder);
+    return isPlaced ? QString("the new '%1' has replaced the old").arg(target)
+                    : QString("'%1' keeps its old files").arg(target);
 }
 
 } // namespace
@@ -215,7 +353,7 @@ QString StagedFiles::irreplaceable(const QStringList& targets)
     return {};
 }
 
-QString whyFileCannotGrow(const QString& path)
+QString whyFileCannotGrow(const QString& path, qint64 room)
 {
     // A device or a pipe has no room to try: it would take the trial's bytes for data.
     if (const QFileInfo info(path); info.exists() && !info.isFile())
@@ -225,14 +363,29 @@ QString whyFileCannotGrow(const QString& path)
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
         return file.errorString();
     const qint64 size = file.size();
-    const QByteArray block(1 << 16, '\0');
+    const QByteArray block(int(std::min<qint64>(room, 1 << 16)), '\0');
     // A write that meets the end of the room is short; only the next one fails, and says why.
     qint64 written = 0;
-    for (qint64 step = file.seek(size); step > 0 && written < block.size(); written += step)
-        step = std::max<qint64>(file.write(block.constData() + written, block.size() - written), 0);
-    const QString reason = written == block.size() ? QString() : file.errorString();
+    for (qint64 step = file.seek(size); step > 0 && written < room; written += step)
+        step = std::max<qint64>(file.write(block.constData(), std::min<qint64>(block.size(), room - written)),
+                                0);
+    const QString reason = written >= room ? QString() : file.errorString();
     file.resize(size);
     return reason;
+}
+
+QString whyTemporaryFilesCannotGrow(qint64 room)
+{
+    // Where SQLite looks, in its order.
+    for (const QString& folder : {qEnvironmentVariable("SQLITE_TMPDIR"), qEnvironmentVariable("TMPDIR"),
+                                  QString("/var/tmp"), QString("/usr/tmp"), QString("/tmp")}) {
+        if (const QFileInfo info(folder); folder.isEmpty() || !info.isDir() || !info.isWritable())
+            continue;
+        QTemporaryFile file(folder + "/.room-XXXXXX");
+        const QString reason = file.open() ? whyFileCannotGrow(file.fileName(), room) : file.errorString();
+        return reason.isEmpty() ? reason : QString("in '%1': %2").arg(folder, reason);
+    }
+    return {};
 }
 
 QString whyWriteFailed(const QFileDevice& file)
@@ -242,20 +395,22 @@ QString whyWriteFailed(const QFileDevice& file)
     return reason.isEmpty() ? file.errorString() : reason;
 }
 
-void StagedFiles::recover(const QString& target)
+QStringList StagedFiles::recover(const QStringList& set)
 {
+    QStringList left;
     // A page is written where its link leads, which no longer leads anywhere while its old file is away.
-    QString path = target;
-    for (int links = 0; links < maximumLinks && QFileInfo(path).isSymLink(); ++links)
+    QString path = set.first();
+    for (int links = 0; set.size() == 1 && links < maximumLinks && QFileInfo(path).isSymLink(); ++links)
         path = QFileInfo(path).symLinkTarget();
-    if (QFileInfo(path).absolutePath() != QFileInfo(target).absolutePath())
-        recoverBeside(path);
-    recoverBeside(target);
+    if (QFileInfo(path).absolutePath() != QFileInfo(set.first()).absolutePath())
+        recoverBeside({path}, left);
+    recoverBeside(set, left);
+    return left;
 }
 
-void StagedFiles::recoverBeside(const QString& target)
+void StagedFiles::recoverBeside(const QStringList& set, QStringList& left)
 {
-    const QDir beside = QFileInfo(target).absoluteDir();
+    const QDir beside = QFileInfo(set.first()).absoluteDir();
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
@@ -265,27 +420,46 @@ void StagedFiles::recoverBeside(const QString& target)
         struct stat made = {};
         if (lstat(QFile::encodeName(folder).constData(), &made) != 0 || made.st_uid != geteuid())
             continue;
-        int owner = open(QFile::encodeName(folder + ownerName).constData(), O_RDWR | O_CLOEXEC);
-        const bool isMade = owner >= 0;
-        if (!isMade)
-            owner = open(QFile::encodeName(folder + ownerName + QString(".part")).constData(),
-                         O_RDWR | O_CLOEXEC);
+        const int owner = openOwner(folder);
         if (owner < 0)
             continue;
         if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
             Replacement replacement{folder, {}};
-            if (!isMade || !replacement.read() || (replacement.staysBeside() && replacement.complete()))
+            const bool hasJournal = isPresent(folder + journalName);
+            QString problem = strangerIn(folder);
+            if (problem.isEmpty() && hasJournal && (problem = replacement.read()).isEmpty())
+                problem = replacement.refusal(set);
+            if (problem.isEmpty() && hasJournal) {
+                GlobalParameters always;
+                always.runningState = RunningState::Running;
+                LockWait wait(always);
+                const FolderLock turn(beside.path(), wait);
+                if (!turn.isHeld || !replacement.complete())
+                    problem = "its files could not all be put back in their places";
+            }
+            if (problem.isEmpty())
                 removeFolder(folder);
+            else
+                left << QString("the folder '%1', which a run that ended left, is left as it is: %2")
+                            .arg(folder, problem);
         }
         close(owner);
     }
 }
 
-QString StagedFiles::replace(const QStringList& targets, bool& isOld, const GlobalParameters& run) const
+QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& replaced,
+                             const GlobalParameters& run) const
 {
     isOld = false;
+    replaced = false;
+    LockWait wait(run);
+    const FolderLock turn(QFileInfo(targets.first()).absolutePath(), wait);
     if (!run.isRunning())
         return {};
+    if (!turn.isHeld) {
+        moveFailure = "another process holds the folder locked";
+        return targets.first();
+    }
     QStringList unique = targets;
     unique.removeDuplicates();
     if (const QString old = irreplaceable(unique); !old.isEmpty()) {
@@ -298,7 +472,7 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
         const bool hasOld = isPresent(target);
         const bool hasNew = isPresent(path(target));
         if (hasOld || hasNew)
-            replacement.moves.push_back({target, hasOld ? QString("old-%1").arg(number++) : QString(),
+            replacement.moves.push_back({target, hasOld ? oldPrefix + QString::number(number++) : QString(),
                                          hasNew ? newFolder + 1 + QFileInfo(target).fileName() : QString()});
     }
     if (replacement.moves.empty())
@@ -311,13 +485,18 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
     {
         // The old files are moved into the folder first, so that they can come back if a new one fails to
         // move, and so that the folder tells which set to make whole if the process ends in the middle.
-        const UninterruptedReplacement uninterrupted;
+        // The folder goes within, so that a forced exit leaves none, whenever it comes.
+        const UninterruptedReplacement uninterrupted([this] { removeFolder(folder); });
+        const auto settle = [&](bool isPlaced) {
+            const bool isWhole = isPlaced || replacement.undo();
+            keep = !isWhole;
+            if (isWhole)
+                removeFolder(folder);
+            UninterruptedReplacement::settle(outcomeOf(targets.first(), isPlaced, isWhole, folder));
+        };
         const auto undo = [&](const QString& target, bool old) {
             moveFailure = systemReason();
-            if (replacement.undo())
-                QFile::remove(folder + journalName);
-            else
-                keep = true;
+            settle(false);
             isOld = old;
             return target;
         };
@@ -327,16 +506,13 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, const Glob
         for (const auto& [target, old, fresh] : replacement.moves)
             if (!fresh.isEmpty() && !move(replacement.inFolder(fresh), target))
                 return undo(target, false);
-        QFile::remove(folder + journalName);
+        settle(true);
     }
-    warnIfStoppedAfterReplacing(run, targets.first());
+    replaced = true;
     return {};
 }
 
-void warnIfStoppedAfterReplacing(const GlobalParameters& run, const QString& target)
+QString stoppedAfterReplacing(const QString& target)
 {
-    // The renames take no time to speak of, and cannot be undone once a stop would be noticed.
-    if (!run.isRunning())
-        MainUI::addLog(LogWarning,
-                       "Warning: the run was stopped once the new '" + target + "' had replaced the old.");
+    return "Warning: the run was stopped once the new '" + target + "' had replaced the old.";
 }

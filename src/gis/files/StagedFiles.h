@@ -32,17 +32,23 @@ public:
     /// Puts each target's new form in its place, and removes those of which none was written. When one of
     /// them cannot be moved, every target is left as it was, and the result names it; `isOld` then tells
     /// whether its old file is what could not be moved. Empty when all went well, and when the run was
-    /// stopped, which leaves every target as it was. A forced exit of the process waits for the renames.
-    QString replace(const QStringList& targets, bool& isOld, const GlobalParameters& run) const;
+    /// stopped, which leaves every target as it was; `replaced` tells which. Another run that replaces files
+    /// in the same folder is waited for. A forced exit of the process waits for the renames, says what they
+    /// did, and removes the folder.
+    QString replace(const QStringList& targets, bool& isOld, bool& replaced,
+                    const GlobalParameters& run) const;
     /// Why `replace` could not move the file that it named, as the system words it.
     QString reason() const { return moveFailure; }
 
-    /// Makes whole again the file sets beside `target`, and beside the file that it links to, whose
-    /// replacement a process left unfinished, and removes the folders of the processes that have ended.
-    static void recover(const QString& target);
+    /// Makes whole again the file set `set` (the names that a replacement of one target moves, the first
+    /// that target) where a process that has ended left its replacement unfinished, and removes the folders
+    /// of ended processes beside it. A set of one name that is a link is also made whole where the link
+    /// leads, as a page is written there. It moves only the names of the set, and only plain files of one
+    /// name each. Returns why it left each folder of an ended process that it could not act on as it is.
+    static QStringList recover(const QStringList& set);
 
 private:
-    static void recoverBeside(const QString& target);
+    static void recoverBeside(const QStringList& set, QStringList& left);
 
     QString folder;
     int lock = -1;
@@ -51,12 +57,18 @@ private:
     mutable QString moveFailure;
 };
 
-/// The warning of a run that was stopped while its new files took the places of the old ones, which a stop
-/// can no longer undo. Logged when the run has been stopped.
-void warnIfStoppedAfterReplacing(const GlobalParameters& run, const QString& target);
+/// The warning of a run that was stopped once its new files had taken the places of the old ones, which a
+/// stop can no longer undo.
+QString stoppedAfterReplacing(const QString& target);
 
-/// Why a file that was left short cannot grow, as the system words it: "No space left on device", say.
-/// Empty when it can. The file keeps its size.
-QString whyFileCannotGrow(const QString& path);
+/// The most room that a failure tries the disk for: more would take long to write.
+inline constexpr qint64 mostRoomTried = qint64(64) << 20;
+
+/// Why a file that was left short cannot grow by `room` bytes, as the system words it: "No space left on
+/// device", say. Empty when it can. The file keeps its size.
+QString whyFileCannotGrow(const QString& path, qint64 room = 1 << 16);
+/// Why SQLite's temporary files, where it puts them, cannot grow by `room` bytes, with that folder: "in
+/// '/var/tmp': File too large", say. Empty when they can.
+QString whyTemporaryFilesCannotGrow(qint64 room);
 /// Why a write into this file has failed: why it cannot grow, or else the error that it has.
 QString whyWriteFailed(const QFileDevice& file);

@@ -137,7 +137,7 @@ void WebMapPage::addGeometry(const QByteArray& wkt)
     }
 }
 
-QString WebMapPage::finish(const GlobalParameters& run)
+QString WebMapPage::finish(const GlobalParameters& run, bool& replaced)
 {
     if (kind.isEmpty())
         append(format == PointFormat ? ")" : format == RectangleFormat ? "))" : "");
@@ -150,8 +150,11 @@ QString WebMapPage::finish(const GlobalParameters& run)
     // Written through a link, as an old page is. A device or a pipe has no old content to keep.
     const QFileInfo old(file);
     const QString target = old.exists() ? old.canonicalFilePath() : old.absoluteFilePath();
-    if (old.exists() && !old.isFile())
-        return write(target);
+    if (old.exists() && !old.isFile()) {
+        const QString problem = write(target);
+        replaced = problem.isEmpty();
+        return problem;
+    }
     const StagedFiles staged(target);
     if (!staged.problem().isEmpty())
         return staged.problem();
@@ -160,7 +163,7 @@ QString WebMapPage::finish(const GlobalParameters& run)
     if (old.exists() && !QFile::setPermissions(staged.path(target), old.permissions()))
         return "cannot give the new page the permissions of the old";
     bool isOld = false;
-    return staged.replace({target}, isOld, run).isEmpty()
+    return staged.replace({target}, isOld, replaced, run).isEmpty()
                ? QString()
                : "cannot put the new page in its place: " + staged.reason();
 }

@@ -17,8 +17,9 @@ public:
     /// Adds the WKT of a flat multi-geometry or collection.
     void addGeometry(const QByteArray& wkt);
 
-    /// Writes the page in place of the old one, unless the run was stopped. Returns why it could not.
-    QString finish(const GlobalParameters& run);
+    /// Writes the page in place of the old one, unless the run was stopped, and tells in `replaced` whether
+    /// it did. Returns why it could not.
+    QString finish(const GlobalParameters& run, bool& replaced);
 
 private:
     void append(const QByteArray& text);
