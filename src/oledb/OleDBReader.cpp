@@ -298,9 +298,7 @@ OleDBReader::QueryStepResult OleDBReader::noteFailedQuery()
 
 int OleDBReader::readOleDBStatusRun()
 {
-    std::optional<QString> sql = run->queries.next();
-    if (sql)
-        sql = run->queries.toSend(*sql, false);
+    const std::optional<QString> sql = run->queries.next();
     if (!sql || (!run->session && connect())) {
         closeRun();
         return 1;
@@ -324,8 +322,12 @@ bool OleDBReader::executeForStatus(const QString& sql)
 {
     run->status = sql.isEmpty() ? WasEmpty : HasFailed;
     run->rowsAffected = -1;
+    if (sql.isEmpty())
+        return false;
+    if (run->queries.isRefused(sql))
+        return logStatus(QString("%1 status\n").arg(run->status) + sql);
     ComPtr<ICommandText> command;
-    if (sql.isEmpty() || createOleDBCommand(run->session.get(), sql, command, errorLabel))
+    if (createOleDBCommand(run->session.get(), sql, command, errorLabel))
         return false;
 
     DBROWCOUNT rowsAffected = DB_COUNTUNAVAILABLE;

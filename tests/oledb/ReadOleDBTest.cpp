@@ -118,6 +118,27 @@ TEST_P(ReadOleDB, ExecutesEachStatementForItsStatus)
     EXPECT_EQ(db.query("SELECT id FROM t").rows.size(), 2);
 }
 
+TEST_P(ReadOleDB, SqlFromTheInputMayMentionButNotCallWhatReachesBeyondTheDatabase)
+{
+    const QStringList words = {"SELECT 'load_extension is blocked' AS w", "select 1 as fts3_tokenizer_uses"};
+    for (const QString& text : words)
+        EXPECT_EQ(runEach(3, {text}).table.rows.size(), 1u) << text;
+    const QString written = bench.path("written");
+    // The provider does not tell which client it drives, so that all their refusals hold.
+    const QStringList calls = {QString("select blob_export(x'41', '%1') as w").arg(written),
+                               QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(bench.path("t.csv"))};
+    for (const QString& call : calls) {
+        const RunResult refused = runEach(3, {call});
+        EXPECT_TRUE(refused.failed());
+        EXPECT_THAT(refused.errors(), Has("ERROR: the SQL of column 'sql' "));
+    }
+    const RunResult statuses = runEach(5, words + calls);
+    EXPECT_TRUE(statuses.succeeded()) << statuses.all();
+    EXPECT_THAT(statuses.table.column("_Status"), ElementsAre(0, 0, 4, 4));
+    EXPECT_THAT(statuses.warnings(), AllOf(Has("calls blob_export()"), Has("reads a local file")));
+    EXPECT_FALSE(QFile::exists(written));
+}
+
 TEST_P(ReadOleDB, AStopEndsALongStatement)
 {
     const QString endless =
