@@ -258,6 +258,22 @@ TEST_P(UpsertOleDBPostgreSQL, NoValueIsCutAndNoLostTransactionIsCommitted)
     EXPECT_THAT(result.warnings(), Has("rolled back all rows"));
     EXPECT_EQ(takeRowCount(), 0);
 }
+TEST_P(UpsertOleDBPostgreSQL, TheDisplaySizeOfAnotherTypeThanTextIsNoLimit)
+{
+    db.execute("CREATE TABLE d(id INTEGER, iv INTERVAL, ts TIMESTAMPTZ, n NUMERIC(5, 2))");
+    const Table input{
+        {"id:K", "iv", "ts", "n"},
+        {{1, "1 year 2 mons 3 days 04:05:06.789", "2024-02-29 23:59:59.123456+05:30", "-123.45"},
+         {2, "100 years 11 mons", missing, missing}}};
+    for (const QString& way : ways) {
+        db.execute("DELETE FROM d");
+        const RunResult result = bench.run(QString(upsert(way)).replace("<table>t<", "<table>d<"), {input});
+        EXPECT_EQ(result.table.column("s"), (Row{"OK", "OK"})) << way << result.all();
+        EXPECT_EQ(db.query("SELECT iv, n FROM d ORDER BY id").rows,
+                  (Rows{{"1 year 2 mons 3 days 04:05:06.789", "-123.45"}, {"100 years 11 mons", missing}}))
+            << way;
+    }
+}
 ON_ENGINES(UpsertOleDBPostgreSQL, Engine::PostgreSQL);
 
 TEST_P(UpsertOleDBMariaDB, ATableWithoutRollbackGetsNoRowTwice)
