@@ -24,7 +24,8 @@ inline QString probeAsChars()
     return "char(" + codes.join(',') + ')';
 }
 
-/// Names that stand without quotes: comments for blanks, a ';', each engine's quote, '$', '#' and "--".
+/// Names that stand without quotes: comments for blanks, a ';', each engine's quote, a quoted name that goes
+/// on, '#' and "--".
 inline QStringList hostileBareNames()
 {
     return {"x/**/int);create/**/table/**/pwned(a/**/int);create/**/table/**/z(b",
@@ -33,7 +34,7 @@ inline QStringList hostileBareNames()
             "a`,`b",
             "a],[b",
             "a\",\"b",
-            "$a",
+            "\"a\" int, \"b\"",
             "a#b",
             "a--b"};
 }
