@@ -8,9 +8,9 @@ using State = OdbcValue::State;
 
 namespace {
 
-/// Whether a column of the type holds at most its size of characters or bytes. The size of another type that
-/// comes as text is the width that the driver would show it in.
-bool isSizeALimit(SQLSMALLINT sqlType)
+/// Whether a column of the type holds at most its size of characters. The size of another type that comes as
+/// text is the width that the driver would show it in.
+bool isCharacterType(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
     case SQL_CHAR:
@@ -19,9 +19,6 @@ bool isSizeALimit(SQLSMALLINT sqlType)
     case SQL_WCHAR:
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
         return true;
     default:
         return false;
@@ -41,12 +38,15 @@ bool isBounded(const OdbcResults& results, int i)
 {
     const OdbcColumn& column = results.columns[i];
     const OdbcDriver& driver = results.statement.handle.driver();
-    if (column.isLong || !isSizeALimit(column.sqlType) || !driver.isLimit(column.size))
+    if (column.isLong || !driver.isLimit(column.size))
         return false;
+    if (dbTypeOf(column.sqlType) != DBTYPE_WSTR)
+        return true;
     // PostgreSQL's driver calls an interval, among others, a varchar of the width that it shows it in.
-    static const QStringList postgreSqlTexts = {"varchar", "bpchar", "char", "text", "name", "bytea"};
-    return driver.kind != OdbcDriver::Kind::PostgreSQL ||
-           postgreSqlTexts.contains(typeNameOf(results.statement.handle, i), Qt::CaseInsensitive);
+    static const QStringList postgreSqlTexts = {"varchar", "bpchar", "char", "text", "name"};
+    return isCharacterType(column.sqlType) &&
+           (driver.kind != OdbcDriver::Kind::PostgreSQL ||
+            postgreSqlTexts.contains(typeNameOf(results.statement.handle, i), Qt::CaseInsensitive));
 }
 
 } // namespace
