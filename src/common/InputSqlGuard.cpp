@@ -270,6 +270,17 @@ QString mariaDBRefusal(const QString& sql)
 
 } // namespace
 
+SqlClient sqlClientOf(const QString& dbmsName)
+{
+    const auto is = [&](const char* name) {
+        return dbmsName.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    return is("postgres")                 ? SqlClient::PostgreSQL
+           : is("mariadb") || is("mysql") ? SqlClient::MariaDB
+           : is("sqlite")                 ? SqlClient::SQLite
+                                          : SqlClient::Unknown;
+}
+
 QString refusalOfInputSql(const QString& sql, SqlClient client)
 {
     QString refusal;

@@ -12,6 +12,10 @@ enum class SqlClient {
     SQLite,     ///< which runs the SQL in the process, with the functions that the driver adds
 };
 
+/// The client of an engine of that name, as a driver or a provider tells it ("PostgreSQL", "MariaDB",
+/// "MySQL", "SQLite").
+SqlClient sqlClientOf(const QString& dbmsName);
+
 /// What SQL from the input would make that client do and may not, as "calls blob_export(), which SQL from
 /// the input may not: it writes any file of this machine"; empty when nothing.
 QString refusalOfInputSql(const QString& sql, SqlClient client);

@@ -121,10 +121,31 @@ bool OleDBReader::refuseEmpty(const char* parameter)
 
 bool OleDBReader::connect()
 {
-    if (openSession(run->session))
+    ComPtr<IDBInitialize> dataSource;
+    if (openSession(run->session, dataSource))
         return failUnlessStopped();
     interruptWhenStopped(run->session, *globalParameters);
-    return false;
+    return job >= ReadFromInput && guardInput(dataSource);
+}
+
+/// Tells the SQL from the input which client it goes to. Returns true when that has failed the run.
+bool OleDBReader::guardInput(const ComPtr<IDBInitialize>& dataSource)
+{
+    const QString dbms = oleDBDbmsName(dataSource);
+    if (dbms.isEmpty())
+        MainUI::addLog(LogWarning,
+                       "OleDB: the provider does not tell which engine it reaches, so that SQL from "
+                       "the input is held to what any client's refusals are.");
+    const SqlClient client = sqlClientOf(dbms);
+    run->queries.sendsTo(client);
+    if (client != SqlClient::SQLite)
+        return false;
+    // As on a readODBC connection: the database's views and triggers may not call the driver's file
+    // functions.
+    ComPtr<ICommandText> command;
+    return (createOleDBCommand(run->session.get(), "PRAGMA trusted_schema = OFF", command, errorLabel) ||
+            oleDBFailed(command->Execute(nullptr, IID_NULL, nullptr, nullptr, nullptr), errorLabel, 305)) &&
+           failUnlessStopped();
 }
 
 /// A call that was given up because of a stop is not the action's failure. Returns true.
