@@ -68,10 +68,15 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
     const QString mark = bench.path("loaded");
     qputenv("EXTENSION_PROBE_MARK", mark.toUtf8());
     const QString written = bench.path("written"), source = bench.path("source");
-    QFile(source).open(QIODevice::WriteOnly);
+    // A row for t, which LOAD DATA LOCAL would add.
+    QFile file(source);
+    file.open(QIODevice::WriteOnly);
+    file.write("9\t1.5\n");
+    file.close();
     struct Case {
         QString sql;
-        const char* refusal; ///< on SQLite; the other servers have no such function
+        const char* refusal; ///< on that engine; the others' servers refuse such SQL themselves
+        Engine engine = Engine::SQLite;
     };
     const Case calls[] = {
         {QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE), "calls load_extension()"},
@@ -79,20 +84,24 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
         {QString("select length([blob_import] -- (\n('%1')) as x").arg(source), "calls blob_import()"},
         {"select hex(`fts3_tokenizer`('simple')) as x", "calls fts3_tokenizer()"},
         {"pragma trusted_schema = 1", "sets trusted_schema"},
+        {QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(source), "reads a local file",
+         Engine::MariaDB},
     };
-    for (const auto& [sql, refusal] : calls) {
+    for (const auto& [sql, refusal, engine] : calls) {
+        const bool isRefused = GetParam() == engine;
         for (const char* mode : {"mode='2'", "mode='3'"}) {
             const RunResult result = readColumn(mode, Table{{"q"}, {{"select 1 as x"}, {sql}}});
             EXPECT_TRUE(result.failed()) << mode << sql;
-            EXPECT_EQ(result.errors().contains(refusal), isSqlite) << mode << sql << result.all();
+            EXPECT_EQ(result.errors().contains(refusal), isRefused) << mode << sql << result.all();
         }
         // Refused or failed at the server, it is that statement's status, and the run goes on.
         const RunResult status = readColumn("mode='5'", Table{{"q"}, {{sql}, {"select 1 as x"}}});
         EXPECT_TRUE(status.succeeded()) << sql << status.all();
         EXPECT_THAT(status.table.column("_Status"), ElementsAre(4, 0)) << sql;
-        EXPECT_EQ(status.warnings().contains(refusal), isSqlite) << sql << status.all();
+        EXPECT_EQ(status.warnings().contains(refusal), isRefused) << sql << status.all();
     }
     EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_EQ(db.query("select count(*) from t").rows, Rows{{"3"}});
     EXPECT_FALSE(QFile::exists(written));
 
     // The words alone are no call.
