@@ -176,16 +176,7 @@ TEST_P(Upsert, AHostileColumnNameRunsNothing)
 
 TEST_P(Upsert, ABareNameThatIsOneIdentifierOfTheEngineIsOneColumn)
 {
-    // As written in the input, and as the table calls the column: PostgreSQL folds a bare name to lower case.
-    std::vector<std::pair<QString, QString>> names = {
-        {QString::fromUtf8("temp°C"), db.pick("temp°c", "temp°C", "temp°C")},
-        {QString::fromUtf8("price€"), QString::fromUtf8("price€")},
-        {QString::fromUtf8("a\u00a0b"), QString::fromUtf8("a\u00a0b")}};
-    if (db.engine == Engine::MariaDB)
-        names.push_back({"$price", "$price"});
-    else
-        names.push_back({"\"Amount\"\"s\"", "Amount\"s"});
-    for (const auto& [name, column] : names) {
+    for (const auto& [name, column] : oneColumnBareNames(db)) {
         SCOPED_TRACE(name.toStdString());
         createTableWith(db, column, "text");
         for (const QString strange : {"0", "1"}) {

@@ -111,6 +111,26 @@ TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
     }
 }
 
+TEST_P(UpsertOleDB, ABareNameThatIsOneIdentifierOfTheEngineIsOneColumn)
+{
+    for (const auto& [name, column] : oneColumnBareNames(db)) {
+        // Each column is found in the table by its name, which a quoted one is not.
+        if (name.startsWith('"'))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        createTableWith(db, column, "VARCHAR(5)");
+        for (const QString& way : {ways[1], ways[2]}) {
+            const RunResult inserted =
+                bench.run(upsert("allowStrangeChars='1' " + way), {Table{{"id:K", name}, {{1, "a"}}}});
+            const RunResult updated = bench.run(upsert("allowStrangeChars='1' operation='2'", keyedById),
+                                                {Table{{"id:K", name}, {{1, "b"}}}});
+            EXPECT_EQ(count(inserted, "OK") + count(updated, "OK"), 2) << inserted.all() << updated.all();
+            EXPECT_EQ(db.query("SELECT * FROM t").rows, (Rows{{"1", "b"}}));
+            db.execute("DELETE FROM t");
+        }
+    }
+}
+
 TEST_P(UpsertOleDB, AHostileColumnNameRunsNothing)
 {
     const QString mark = watchProbe(bench);

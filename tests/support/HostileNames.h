@@ -39,6 +39,22 @@ inline QStringList hostileBareNames()
             "a--b"};
 }
 
+/// Names that stand without quotes and that the engine reads as one column: each as it is written in the
+/// input, and as the table calls the column, PostgreSQL folding a bare name to lower case. A name in double
+/// quotes needs `allowStrangeChars`.
+inline std::vector<std::pair<QString, QString>> oneColumnBareNames(const TestDatabase& db)
+{
+    std::vector<std::pair<QString, QString>> names = {
+        {QString::fromUtf8("temp°C"), db.pick("temp°c", "temp°C", "temp°C")},
+        {QString::fromUtf8("price€"), QString::fromUtf8("price€")},
+        {QString::fromUtf8("a\u00a0b"), QString::fromUtf8("a\u00a0b")}};
+    if (db.engine == Engine::MariaDB)
+        names.push_back({"$price", "$price"});
+    else
+        names.push_back({"\"Amount\"\"s\"", "Amount\"s"});
+    return names;
+}
+
 /// For each quote that the engine knows, names that hold that closing quote; between quotes, with it doubled,
 /// each is one column of exactly that name. SQLite reads no doubled "]", and fails the statement.
 inline std::vector<HostileName> hostileQuotedNames(Engine engine)
