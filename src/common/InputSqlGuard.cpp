@@ -91,7 +91,7 @@ protected:
 /// SQLite's: letters, digits, '_' and '$' of ASCII, and everything beyond it.
 bool isSqliteNamePart(QChar c)
 {
-    return c.unicode() >= 0x80 || (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == '_' || c == '$'));
+    return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == '_' || c == '$';
 }
 
 class SqliteScanner : public Scanner {
@@ -123,7 +123,7 @@ private:
         }
         if (c == '$' || c == '@' || c == ':' || c == '#' || c == '?')
             return {Token::Other, parameter()};
-        if (c.isDigit() || (c == '.' && at(i + 1).isDigit()))
+        if (isAsciiDigit(c) || (c == '.' && isAsciiDigit(at(i + 1))))
             return {Token::Other, number()};
         if (isSqliteNamePart(c))
             return {Token::Word, wordFrom(i, isSqliteNamePart)};
@@ -150,12 +150,14 @@ private:
         return sql.mid(start, i - start);
     }
 
-    /// Digits, a point, an exponent, or letters that make it no number at all.
+    static bool isAsciiDigit(QChar c) { return c >= '0' && c <= '9'; }
+
+    /// Digits and points, or letters that make it no number at all. The sign of an exponent is left for an
+    /// operator, which can only make a name after it count as a call where SQLite would see none.
     QString number()
     {
         const int start = i;
-        while (!atEnd() && (isSqliteNamePart(sql[i]) || sql[i] == '.' ||
-                            ((sql[i] == '+' || sql[i] == '-') && QStringView(u"eE").contains(at(i - 1)))))
+        while (!atEnd() && (isSqliteNamePart(sql[i]) || sql[i] == '.'))
             ++i;
         return sql.mid(start, i - start);
     }
@@ -215,8 +217,9 @@ struct Refusal {
     const char* reason;
 };
 
-/// Of the functions that SQLite's driver offers a connection, those that reach beyond the database. The
-/// driver's own tests enumerate them all and measure which open a file or load a library.
+/// Of the functions that SQLite's driver offers a connection, those that reach beyond the database. A test
+/// calls every function and module of the driver's connection and measures which open a file, load a library
+/// or open a connection, so that a new one fails it until it stands here.
 constexpr Refusal sqliteFunctions[] = {
     {"load_extension", "it could load any library into the process"},
     {"fts3_tokenizer", "it tells where a library lies, and could make the process run code at any address"},

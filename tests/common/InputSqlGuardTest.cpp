@@ -28,6 +28,7 @@ const Case cases[] = {
     {"select :count('x), load_extension('m') --')", "calls load_extension()", nullptr},
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
+    {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
     {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
     {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
     // The words alone, and calls that are no call of SQLite's.
