@@ -87,11 +87,11 @@ std::optional<QString> QuerySource::toSend(const QString& text, bool expand) con
     return sent;
 }
 
-bool QuerySource::isRefused(const QString& sent) const
+bool QuerySource::isRefused(const QString& sent)
 {
     const QString reason = refusal(sent);
     if (!reason.isEmpty())
-        MainUI::addLog(LogWarning, "WARNING: " + reason + " Its status is that of a failed statement.");
+        refusals.report([&] { return "WARNING: " + reason + " Its status is that of a failed statement."; });
     return !reason.isEmpty();
 }
 

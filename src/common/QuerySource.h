@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CappedWarning.h"
 #include "common/ConnectorAction.h"
 #include "common/GetSqlScript.h"
 #include "common/InputSqlGuard.h"
@@ -46,8 +47,8 @@ public:
     /// when `refusal` has one.
     std::optional<QString> toSend(const QString& text, bool expand) const;
     /// For a run that gives each text a status: whether a text as it is sent may not be. The reason is logged
-    /// as a warning, and the text is to fail as one that the server refuses.
-    bool isRefused(const QString& sent) const;
+    /// as a warning, 50 times a run, and the text is to fail as one that the server refuses.
+    bool isRefused(const QString& sent);
 
     // For `ofColumn`, after a text was given:
 
@@ -87,6 +88,7 @@ private:
     QString columnName;
     Extensions extensions = Extensions::RefusedHere;
     SqlClient client = SqlClient::Unknown;
+    CappedWarning refusals{"WARNING: some more refused statements are not reported"};
     int column = -1;
     const OneRow* row = nullptr;
 };

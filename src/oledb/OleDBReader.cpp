@@ -133,9 +133,8 @@ bool OleDBReader::guardInput(const ComPtr<IDBInitialize>& dataSource)
 {
     const QString dbms = oleDBDbmsName(dataSource);
     if (dbms.isEmpty())
-        MainUI::addLog(LogWarning,
-                       "OleDB: the provider does not tell which engine it reaches, so that SQL from "
-                       "the input is held to what any client's refusals are.");
+        MainUI::addLog(LogWarning, "OleDB: the provider does not name its engine, so that SQL from the input "
+                                   "meets the refusals of every client.");
     const SqlClient client = sqlClientOf(dbms);
     run->queries.sendsTo(client);
     if (client != SqlClient::SQLite)

@@ -331,7 +331,7 @@ TEST_P(ReadOleDBJobs, WhicheverCallFailsTheRunSaysSoAndLeavesNothing)
         failEachCall(run, [&](const RunResult& result, const QString& call) {
             // A provider that does not tell its engine leaves every refusal of SQL from the input in force.
             if (call.isEmpty() || call == "ReleaseAccessor" ||
-                result.warnings().contains("the provider does not tell which engine")) {
+                result.warnings().contains("the provider does not name its engine")) {
                 EXPECT_TRUE(result.succeeded() && result.table == whole);
             } else if (job == 5 && result.succeeded()) {
                 EXPECT_THAT(result.table.column("_Status"), Contains(Value(4)));
