@@ -19,28 +19,33 @@ bool refusesStrangeChars(const QString& name)
     return refuse(QString("ERROR: column name '%1' contains a ' ','-',''','\"' char.\n").arg(name));
 }
 
-/// A letter, a digit or an underscore, or a dollar sign after the first character: what every engine reads as
-/// a part of one identifier. A '$' in front marks a parameter, and '#' opens a comment or names a temporary
-/// table.
-bool isPlain(char32_t c, bool first)
+/// An ASCII letter, digit, '_' or '$', or any character beyond ASCII: what PostgreSQL, MariaDB and SQLite all
+/// read as a part of one identifier. A name that some engine reads otherwise fails there, as one statement.
+bool isPlain(char32_t c)
 {
-    if (c == '_' || c == '$')
-        return c == '_' || !first;
-    return QChar::isLetterOrNumber(c) || (c >= 0x80 && QChar::isMark(c));
+    return c >= 0x80 || c == '_' || c == '$' || (c >= '0' && c <= '9') ||
+           ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-/// A name that stands without quotes must be one identifier, whatever else it is allowed.
+/// One whole identifier between double quotes, whose inner double quotes are doubled.
+bool isQuotedIdentifier(const QString& name)
+{
+    if (name.size() < 3 || !name.startsWith('"') || !name.endsWith('"'))
+        return false;
+    return !name.mid(1, name.size() - 2).remove(QLatin1String("\"\"")).contains('"');
+}
+
+/// A name that stands without quotes must be one identifier, whatever else it is allowed: nothing in it may
+/// end it and go on.
 bool refusesBareName(const QString& name)
 {
     const QVector<uint> characters = name.toUcs4();
-    int i = 0;
-    while (i < characters.size() && isPlain(characters[i], i == 0))
-        ++i;
-    if (i == characters.size())
+    const auto refused = std::ranges::find_if_not(characters, isPlain);
+    if (refused == characters.end() || isQuotedIdentifier(name))
         return false;
     return refuse(
         QString("ERROR: column name '%1' contains a '%2' char: write column names between quotes.\n")
-            .arg(name, QString::fromUcs4(&characters[i], 1)));
+            .arg(name, QString::fromUcs4(&*refused, 1)));
 }
 
 } // namespace

@@ -15,6 +15,7 @@ QString quotedColumn(QString name, const QString& quote);
 /// Returns true, after logging the first refused name.
 bool checkColumnNames(bool allowStrangeChars, const QStringList& names, const QString& quote);
 
-/// Refuses only a name that, written without quotes, is not one identifier: letters, digits, underscores,
-/// and dollar signs after the first character. Strange characters are refused first unless they are allowed.
+/// Refuses only a name that, written without quotes, is not one identifier: ASCII letters, digits, '_' and
+/// '$', and any character beyond ASCII; or one whole identifier between double quotes, whose inner double
+/// quotes are doubled. Strange characters are refused first unless they are allowed.
 bool checkBareColumnNames(bool allowStrangeChars, const QStringList& names, const QString& quote);

@@ -80,22 +80,27 @@ std::optional<QString> QuerySource::nextOfColumn()
 std::optional<QString> QuerySource::toSend(const QString& text, bool expand) const
 {
     const QString sent = expand ? expanded(text).trimmed() : text;
-    if (origin != Origin::Column || extensions == Extensions::RefusedByTheEngine)
-        return sent;
-    constexpr std::pair<const char*, const char*> refusals[] = {
-        {"load_extension", "it could load any library into the process"},
-        {"fts3_tokenizer",
-         "it tells where a library lies, and could make the process run code at any address"},
-    };
-    // SQLite's names are not case-sensitive, nor is a quoted one, and no view or trigger may call these.
-    for (const auto& [function, reason] : refusals)
-        if (sent.contains(QLatin1String(function), Qt::CaseInsensitive)) {
-            action->fail(
-                QString("ERROR: the SQL of column '%1' calls %2(), which SQL from the input may not: %3.")
-                    .arg(columnName, function, reason));
-            return std::nullopt;
-        }
+    if (const QString reason = refusal(sent); !reason.isEmpty()) {
+        action->fail("ERROR: " + reason);
+        return std::nullopt;
+    }
     return sent;
+}
+
+bool QuerySource::isRefused(const QString& sent)
+{
+    const QString reason = refusal(sent);
+    if (!reason.isEmpty())
+        refusals.report([&] { return "WARNING: " + reason + " Its status is that of a failed statement."; });
+    return !reason.isEmpty();
+}
+
+QString QuerySource::refusal(const QString& sent) const
+{
+    if (origin != Origin::Column || extensions == Extensions::RefusedByTheEngine)
+        return {};
+    const QString reason = refusalOfInputSql(sent, client);
+    return reason.isEmpty() ? reason : QString("the SQL of column '%1' %2.").arg(columnName, reason);
 }
 
 void QuerySource::announce(const QString& details) const

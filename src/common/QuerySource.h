@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/CappedWarning.h"
 #include "common/ConnectorAction.h"
 #include "common/GetSqlScript.h"
+#include "common/InputSqlGuard.h"
 
 /// The SQL texts of a reader's run, one after another: from a list, a getSQL script or an input column.
 class QuerySource {
@@ -18,15 +20,16 @@ public:
     /// The script is evaluated by the first `next`; `label` names it in its error messages.
     static QuerySource ofScript(ConnectorAction& action, QString script, QString label, int maxCalls,
                                 Announcement announcement);
-    /// Who keeps SQL from the input from SQLite's functions that reach into the process: load_extension(),
-    /// which loads any library, and fts3_tokenizer(), which tells an address in one and with two arguments
-    /// has SQLite call any address. A connection that a driver opens may allow both.
+    /// Who keeps SQL from the input from what would reach beyond the database (see `refusalOfInputSql`):
+    /// this class, or the engine, which the plug-in has configured itself.
     enum class Extensions { RefusedHere, RefusedByTheEngine };
 
-    /// The trimmed text of that column, for each row of the input. `toSend` refuses a text that calls one of
-    /// those functions, unless the engine refuses them itself.
+    /// The trimmed text of that column, for each row of the input. Until `sendsTo` tells the client, all the
+    /// refusals of `refusalOfInputSql` hold.
     static QuerySource ofColumn(ConnectorAction& action, QString column, Announcement announcement,
                                 Extensions extensions = Extensions::RefusedHere);
+    /// The client that the texts go to, once connected.
+    void sendsTo(SqlClient sqlClient) { client = sqlClient; }
 
     /// The next text, which is empty for a blank cell. Nothing after the last one, and once the run has
     /// failed or was stopped: `isRunning` tells which. A script that throws, or a column that is not
@@ -41,8 +44,11 @@ public:
         return origin == Origin::Texts ? action->expandString(text) : action->expandDataString(text);
     }
     /// A text given by `next` as it is sent: expanded and trimmed, or as it is. Nothing, and the run failed,
-    /// when it comes from the input and calls a function that SQL from the input may not.
+    /// when `refusal` has one.
     std::optional<QString> toSend(const QString& text, bool expand) const;
+    /// For a run that gives each text a status: whether a text as it is sent may not be. The reason is logged
+    /// as a warning, 50 times a run, and the text is to fail as one that the server refuses.
+    bool isRefused(const QString& sent);
 
     // For `ofColumn`, after a text was given:
 
@@ -65,6 +71,7 @@ private:
     std::optional<QString> nextOfScript();
     std::optional<QString> nextOfColumn();
     void announce(const QString& details) const;
+    QString refusal(const QString& sent) const;
 
     ConnectorAction* action;
     Origin origin;
@@ -80,6 +87,8 @@ private:
 
     QString columnName;
     Extensions extensions = Extensions::RefusedHere;
+    SqlClient client = SqlClient::Unknown;
+    CappedWarning refusals{"WARNING: some more refused statements are not reported"};
     int column = -1;
     const OneRow* row = nullptr;
 };

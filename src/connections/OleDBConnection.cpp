@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 
+#include <span>
+
 namespace {
 
 bool createSasDataSource(QString location, ComPtr<IUnknown>& dataSource, const char* label)
@@ -82,17 +84,41 @@ QString connectionStringOf(const ConnectionLink& link, const GlobalParameters& p
 } // namespace
 
 bool openOleDBConnectionString(const QString& connectionString, const GlobalParameters* parameters,
-                               ComPtr<IOpenRowset>& session, const char* label)
+                               ComPtr<IOpenRowset>& session, const char* label,
+                               ComPtr<IDBInitialize>* dataSource)
 {
     session.reset();
     if (oleDBFailed(CoInitialize(nullptr), label, 101))
         return true;
-    ComPtr<IUnknown> dataSource;
+    ComPtr<IUnknown> created;
     const bool failed =
         connectionString.startsWith("Provider=sas.LocalProvider;")
-            ? createSasDataSource(connectionString.mid(sizeof sasConnectionPrefix - 1), dataSource, label)
-            : createDataSource(parameters->expandString2(connectionString), dataSource, label);
-    return failed || createSession(dataSource, session, label);
+            ? createSasDataSource(connectionString.mid(sizeof sasConnectionPrefix - 1), created, label)
+            : createDataSource(parameters->expandString2(connectionString), created, label);
+    return failed || createSession(created, session, label, dataSource);
+}
+
+QString oleDBDbmsName(const ComPtr<IDBInitialize>& dataSource)
+{
+    ComPtr<IDBProperties> properties;
+    const DBPROPID id = DBPROP_DBMSNAME;
+    const DBPROPIDSET asked{&id, 1, DBPROPSET_DATASOURCEINFO};
+    unsigned count = 0;
+    DBPROPSET* sets = nullptr;
+    if (!dataSource || FAILED(dataSource.query(properties)) ||
+        FAILED(properties->GetProperties(1, &asked, &count, &sets)))
+        return {};
+    QString name;
+    for (DBPROPSET& set : std::span(sets, count)) {
+        for (DBPROP& property : std::span(set.rgProperties, set.cProperties)) {
+            if (property.dwPropertyID == DBPROP_DBMSNAME && property.vValue.vt == VT_BSTR)
+                name = fromOleText(property.vValue.bstrVal);
+            VariantClear(&property.vValue);
+        }
+        CoTaskMemFree(set.rgProperties);
+    }
+    CoTaskMemFree(sets);
+    return name;
 }
 
 bool openOleDBConnection(const QString& linkName, const GlobalParameters* parameters,

@@ -13,12 +13,17 @@ inline constexpr char sasConnectionPrefix[] = "Provider=sas.LocalProvider;Locati
 
 /// Tries once.
 bool openOleDBConnectionString(const QString& connectionString, const GlobalParameters* parameters,
-                               ComPtr<IOpenRowset>& session, const char* label);
+                               ComPtr<IOpenRowset>& session, const char* label,
+                               ComPtr<IDBInitialize>* dataSource = nullptr);
 
 /// Adds the link's user and password to its string, and connects with the graph's retries.
 bool openOleDBConnection(const QString& linkName, const GlobalParameters* parameters,
                          ComPtr<IOpenRowset>& session, const char* label,
                          ComPtr<IDBInitialize>* dataSource = nullptr);
+
+/// The name of the engine behind an initialised data source, as its provider tells it; empty when it does
+/// not.
+QString oleDBDbmsName(const ComPtr<IDBInitialize>& dataSource);
 
 /// The string, password included, that the user composes in the Data Links dialog, once it has connected.
 /// Empty when it does not connect or the dialog is cancelled; both are logged.

@@ -7,12 +7,32 @@ QueryChannel::QueryChannel(ConnectorAction& action)
 {
 }
 
-bool QueryChannel::open(const QString& linkName)
+bool QueryChannel::open(const QString& linkName, bool forInput)
 {
-    if (!openODBCConnection(linkName, action.globalParameters, session))
+    if (openODBCConnection(linkName, action.globalParameters, session))
+        // A stop during the retries is no failure.
+        return !action.isRunning() || action.fail();
+    if (!forInput || client() != SqlClient::SQLite)
         return false;
-    // A stop during the retries is no failure.
-    return !action.isRunning() || action.fail();
+    // The driver's file functions are not marked innocuous, so that this keeps them to the SQL's own text.
+    if (SQL_SUCCEEDED(execute("PRAGMA trusted_schema = OFF")))
+        return false;
+    displayODBCError("Exec", session.statement.diagnostics());
+    return action.fail();
+}
+
+SqlClient QueryChannel::client() const
+{
+    switch (session.connection.driver().kind) {
+    case OdbcDriver::Kind::PostgreSQL:
+        return SqlClient::PostgreSQL;
+    case OdbcDriver::Kind::MariaDB:
+        return SqlClient::MariaDB;
+    case OdbcDriver::Kind::SQLite:
+        return SqlClient::SQLite;
+    default:
+        return SqlClient::Unknown;
+    }
 }
 
 bool QueryChannel::reAllocHSTMT()

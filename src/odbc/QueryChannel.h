@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ConnectorAction.h"
+#include "common/InputSqlGuard.h"
 #include "connections/ODBCConnection.h"
 #include "odbcapi/ResultReader.h"
 
@@ -10,7 +11,9 @@ public:
     explicit QueryChannel(ConnectorAction& action);
 
     // These two return true when they have failed the run.
-    bool open(const QString& linkName);
+    /// `forInput`: the SQL comes from the input. On SQLite's driver the database's views and triggers then
+    /// may not call the functions that the driver adds, which reach beyond the database.
+    bool open(const QString& linkName, bool forInput = false);
     /// Before each query. A reader of the last one's result must have been dropped.
     bool reAllocHSTMT();
 
@@ -22,6 +25,7 @@ public:
     bool skipOtherResults();
 
     bool isOpen() const { return session.connection.isConnected(); }
+    SqlClient client() const;
     /// After a failure with these diagnostics: whether no later query can succeed.
     bool isLost(const OdbcDiagnostics& diagnostics) const;
     OdbcStatement& statement() { return session.statement; }

@@ -57,8 +57,11 @@ bool ReadRun::step()
 /// Of this query or of a later one. False at the end of the run.
 bool ReadRun::reachNextBlock()
 {
-    if (!channel.isOpen() && channel.open(action.odbcname))
-        return false;
+    if (!channel.isOpen()) {
+        if (channel.open(action.odbcname, action.readsInput()))
+            return false;
+        queries.sendsTo(channel.client());
+    }
     Outcome outcome = result ? readODBCFetchRowset() : readODBCExecuteNextQuery();
     for (; outcome != Outcome::Rows; outcome = readODBCExecuteNextQuery())
         if (endsRun(outcome))

@@ -18,9 +18,7 @@ bool StatusRun::step()
 
 bool StatusRun::handleNextRow()
 {
-    std::optional<QString> sql = queries.next();
-    if (sql)
-        sql = queries.toSend(*sql, false);
+    const std::optional<QString> sql = queries.next();
     if (!sql || (channel.isOpen() ? channel.reAllocHSTMT() : start()))
         return true;
 
@@ -29,7 +27,7 @@ bool StatusRun::handleNextRow()
     std::copy_n(input.getAllCol(), input.numberOfColumns(), output.getAllColForWrite());
     action.setRowReadyForOutput(0);
 
-    statusValue = sql->isEmpty() ? EmptySql : execute(*sql);
+    statusValue = sql->isEmpty() ? EmptySql : queries.isRefused(*sql) ? Failed : execute(*sql);
     if (!action.isRunning())
         return true;
     return statusValue != EmptySql &&
@@ -42,7 +40,10 @@ bool StatusRun::start()
     output.copyFrom(queries.inputRow());
     const int column = output.addColumn("_Status", {'K', -1});
     output.getAllColForWrite()[column] = &statusValue;
-    return channel.open(action.odbcname);
+    if (channel.open(action.odbcname, true))
+        return true;
+    queries.sendsTo(channel.client());
+    return false;
 }
 
 StatusRun::Status StatusRun::execute(const QString& sql)

@@ -47,11 +47,11 @@ bool ActionOleDB::prepareRun()
     return OleDBReader::prepareRun();
 }
 
-bool ActionOleDB::openSession(ComPtr<IOpenRowset>& session)
+bool ActionOleDB::openSession(ComPtr<IOpenRowset>& session, ComPtr<IDBInitialize>& dataSource)
 {
     if (connection.isEmpty())
         return refuseEmpty("connection string");
-    return openOleDBConnectionString(connection, globalParameters, session, "ReadOleDB");
+    return openOleDBConnectionString(connection, globalParameters, session, "ReadOleDB", &dataSource);
 }
 
 ActionOleDB2::ActionOleDB2(XMLNode node, GlobalParameters* parameters)
@@ -67,9 +67,9 @@ void ActionOleDB2::saveContent(QTextStream& out)
     saveCode(out);
 }
 
-bool ActionOleDB2::openSession(ComPtr<IOpenRowset>& session)
+bool ActionOleDB2::openSession(ComPtr<IOpenRowset>& session, ComPtr<IDBInitialize>& dataSource)
 {
     if (oledbName.isEmpty())
         return refuseEmpty("oledb connection parameter");
-    return openOleDBConnection(oledbName, globalParameters, session, "ReadOleDB2");
+    return openOleDBConnection(oledbName, globalParameters, session, "ReadOleDB2", &dataSource);
 }

@@ -19,7 +19,7 @@ protected:
 
 private:
     void saveContent(QTextStream& out) override;
-    bool openSession(ComPtr<IOpenRowset>& session) override;
+    bool openSession(ComPtr<IOpenRowset>& session, ComPtr<IDBInitialize>& dataSource) override;
 };
 
 /// readOleDB2: the reader that connects through a link of the graph, and expands variables in its SQL.
@@ -33,6 +33,6 @@ public:
 
 private:
     void saveContent(QTextStream& out) override;
-    bool openSession(ComPtr<IOpenRowset>& session) override;
+    bool openSession(ComPtr<IOpenRowset>& session, ComPtr<IDBInitialize>& dataSource) override;
     bool expandsVariables() const override { return true; }
 };

@@ -129,10 +129,30 @@ bool OleDBReader::refuseEmpty(const char* parameter)
 
 bool OleDBReader::connect()
 {
-    if (openSession(run->session))
+    ComPtr<IDBInitialize> dataSource;
+    if (openSession(run->session, dataSource))
         return failUnlessStopped();
     interruptWhenStopped(run->session, *globalParameters);
-    return false;
+    return job >= ReadFromInput && guardInput(dataSource);
+}
+
+/// Tells the SQL from the input which client it goes to. Returns true when that has failed the run.
+bool OleDBReader::guardInput(const ComPtr<IDBInitialize>& dataSource)
+{
+    const QString dbms = oleDBDbmsName(dataSource);
+    if (dbms.isEmpty())
+        MainUI::addLog(LogWarning, "OleDB: the provider does not name its engine, so that SQL from the input "
+                                   "meets the refusals of every client.");
+    const SqlClient client = sqlClientOf(dbms);
+    run->queries.sendsTo(client);
+    if (client != SqlClient::SQLite)
+        return false;
+    // As on a readODBC connection: the database's views and triggers may not call the driver's file
+    // functions.
+    ComPtr<ICommandText> command;
+    return (createOleDBCommand(run->session.get(), "PRAGMA trusted_schema = OFF", command, errorLabel) ||
+            oleDBFailed(command->Execute(nullptr, IID_NULL, nullptr, nullptr, nullptr), errorLabel, 305)) &&
+           failUnlessStopped();
 }
 
 /// A call that was given up because of a stop is not the action's failure. Returns true.
@@ -308,9 +328,7 @@ OleDBReader::QueryStepResult OleDBReader::noteFailedQuery()
 
 int OleDBReader::readOleDBStatusRun()
 {
-    std::optional<QString> sql = run->queries.next();
-    if (sql)
-        sql = run->queries.toSend(*sql, false);
+    const std::optional<QString> sql = run->queries.next();
     if (!sql || (!run->session && connect())) {
         closeRun();
         return 1;
@@ -334,8 +352,12 @@ bool OleDBReader::executeForStatus(const QString& sql)
 {
     run->status = sql.isEmpty() ? WasEmpty : HasFailed;
     run->rowsAffected = -1;
+    if (sql.isEmpty())
+        return false;
+    if (run->queries.isRefused(sql))
+        return logStatus(QString("%1 status\n").arg(run->status) + sql);
     ComPtr<ICommandText> command;
-    if (sql.isEmpty() || createOleDBCommand(run->session.get(), sql, command, errorLabel))
+    if (createOleDBCommand(run->session.get(), sql, command, errorLabel))
         return false;
 
     DBROWCOUNT rowsAffected = DB_COUNTUNAVAILABLE;

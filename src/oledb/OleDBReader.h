@@ -41,8 +41,8 @@ protected:
     double oldestHostVersion() const override { return 2.08; }
     bool prepareRun() override;
 
-    /// Returns true, with the reason logged, when it fails.
-    virtual bool openSession(ComPtr<IOpenRowset>& session) = 0;
+    /// Returns true, with the reason logged, when it fails. `dataSource` may be left empty.
+    virtual bool openSession(ComPtr<IOpenRowset>& session, ComPtr<IDBInitialize>& dataSource) = 0;
     /// Whether the SQL texts of the jobs that run SQL have their variables expanded.
     virtual bool expandsVariables() const { return false; }
     /// What is executed for the action's own SQL text.
@@ -64,6 +64,7 @@ private:
 
     bool readsOneResult() const { return job <= ReadQuery; }
     bool connect();
+    bool guardInput(const ComPtr<IDBInitialize>& dataSource);
     bool startNextResult();
     QueryStepResult readOleDBExecuteNextQuery();
     bool openTable(const QString& name, ComPtr<IUnknown>& result);

@@ -7,25 +7,38 @@ TEST(ColumnNames, OnlyOneIdentifierStandsWithoutQuotes)
     Workbench bench;
     const struct {
         QString name, refused;
+        bool needsStrangeChars = false;
     } cases[] = {
         {"plain_Name9", ""},
         {"9a", ""},
         {"a$b", ""},
+        {"$price", ""},
+        {QString::fromUtf8("temp°C"), ""},
+        {QString::fromUtf8("price€"), ""},
         {QString::fromUtf8("Łódź_日本"), ""},
         {QString::fromUtf8("cafe\u0301"), ""},
-        {"$a", "$"},
+        {QString::fromUtf8("a\u00a0b\u2028c😀"), ""},
+        {"\"Amount\"", "", true},
+        {"\"a\"\";drop table t;--\"", "", true},
+        {"\"\"\"\"", "", true},
         {"a#b", "#"},
         {"a.b", "."},
         {"a@b", "@"},
         {"a:b", ":"},
         {"a`b`", "`"},
         {"a[b]", "["},
-        {QString::fromUtf8("a\u00a0b"), QString::fromUtf8("\u00a0")},
-        {QString::fromUtf8("a\u2028b"), QString::fromUtf8("\u2028")},
-        {QString::fromUtf8("a😀"), QString::fromUtf8("😀")},
+        {"a;b", ";"},
+        {"\"a\"b", "\"", true},
+        {"\"a\" int, \"b\"", "\"", true},
+        {"\"a\"\"\"", "", true},
+        {"\"a\"\" \"b\"", "\"", true},
+        {"\"\"", "\"", true},
+        {"\"a", "\"", true},
     };
-    for (const auto& [name, refused] : cases)
+    for (const auto& [name, refused, needsStrangeChars] : cases)
         for (bool allowStrangeChars : {false, true}) {
+            if (needsStrangeChars && !allowStrangeChars)
+                continue;
             bench.logged.entries.clear();
             EXPECT_EQ(checkColumnNames(allowStrangeChars, {"a", name}, ""), !refused.isEmpty()) << name;
             EXPECT_EQ(checkBareColumnNames(allowStrangeChars, {name}, ""), !refused.isEmpty()) << name;

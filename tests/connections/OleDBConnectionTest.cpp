@@ -56,6 +56,7 @@ struct LocationRecorder : IDBInitialize, IDBProperties {
     explicit LocationRecorder(QString& received) : received(received) {}
 
     HRESULT Initialize() override { return E_FAIL; }
+    HRESULT GetProperties(unsigned, const DBPROPIDSET*, unsigned*, DBPROPSET**) override { return E_FAIL; }
     HRESULT SetProperties(unsigned, DBPROPSET* sets) override
     {
         for (const DBPROP& property : std::span(sets->rgProperties, sets->cProperties))

@@ -62,25 +62,70 @@ TEST_P(ReadQueries, OnlyTheGraphsOwnTextReadsTheEnvironmentAndTheLogNeverShowsIt
     EXPECT_THAT(scripted.all(), Not(Has("hunter2")));
 }
 
-TEST_P(ReadQueries, SqlFromTheInputMayNotLoadALibrary)
+TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
 {
+    const bool isSqlite = GetParam() == Engine::SQLite;
     const QString mark = bench.path("loaded");
     qputenv("EXTENSION_PROBE_MARK", mark.toUtf8());
-    const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
-    for (const char* attributes : {"mode='2'", "mode='3'"}) {
-        const RunResult result =
-            readColumn(attributes, Table{{"q"}, {{"select 1 as x"}, {"  LOAD_Extension"}}});
-        EXPECT_TRUE(result.failed()) << attributes;
-        EXPECT_THAT(result.errors(), Has("ERROR: the SQL of column 'q' calls load_extension()"));
-        EXPECT_EQ(result.table.rows.size(), 1u);
-        EXPECT_TRUE(readColumn(attributes, Table{{"q"}, {{load}}}).failed());
+    const QString written = bench.path("written"), source = bench.path("source");
+    // A row for t, which LOAD DATA LOCAL would add.
+    QFile file(source);
+    file.open(QIODevice::WriteOnly);
+    file.write("9\t1.5\n");
+    file.close();
+    struct Case {
+        QString sql;
+        const char* refusal; ///< on that engine; the others' servers refuse such SQL themselves
+        Engine engine = Engine::SQLite;
+    };
+    const Case calls[] = {
+        {QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE), "calls load_extension()"},
+        {QString("select \"Blob_Export\" /* ( */ (x'41', '%1') as x").arg(written), "calls blob_export()"},
+        {QString("select length([blob_import] -- (\n('%1')) as x").arg(source), "calls blob_import()"},
+        {"select hex(`fts3_tokenizer`('simple')) as x", "calls fts3_tokenizer()"},
+        {"pragma trusted_schema = 1", "sets trusted_schema"},
+        {QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(source), "reads a local file",
+         Engine::MariaDB},
+    };
+    for (const auto& [sql, refusal, engine] : calls) {
+        const bool isRefused = GetParam() == engine;
+        for (const char* mode : {"mode='2'", "mode='3'"}) {
+            const RunResult result = readColumn(mode, Table{{"q"}, {{"select 1 as x"}, {sql}}});
+            EXPECT_TRUE(result.failed()) << mode << sql;
+            EXPECT_EQ(result.errors().contains(refusal), isRefused) << mode << sql << result.all();
+        }
+        // Refused or failed at the server, it is that statement's status, and the run goes on.
+        const RunResult status = readColumn("mode='5'", Table{{"q"}, {{sql}, {"select 1 as x"}}});
+        EXPECT_TRUE(status.succeeded()) << sql << status.all();
+        EXPECT_THAT(status.table.column("_Status"), ElementsAre(4, 0)) << sql;
+        EXPECT_EQ(status.warnings().contains(refusal), isRefused) << sql << status.all();
     }
     EXPECT_FALSE(QFile::exists(mark));
-    // The SQLite driver lets the graph's own SQL load one.
-    if (GetParam() == Engine::SQLite) {
-        EXPECT_TRUE(read(load).succeeded());
-        EXPECT_TRUE(QFile::exists(mark));
+    EXPECT_EQ(db.query("select count(*) from t").rows, Rows{{"3"}});
+    EXPECT_FALSE(QFile::exists(written));
+
+    // The words alone are no call.
+    const QString words[] = {"SELECT 'load_extension is blocked' AS w", "select 1 as fts3_tokenizer_uses",
+                             "select 'blob_export(x''41'', ''f'')' as w -- blob_import('f')"};
+    for (const QString& sql : words) {
+        for (const char* mode : {"mode='2'", "mode='3'"})
+            EXPECT_EQ(readColumn(mode, Table{{"q"}, {{sql}}}).table.rows.size(), 1u) << mode << sql;
+        EXPECT_THAT(readColumn("mode='5'", Table{{"q"}, {{sql}}}).table.column("_Status"), ElementsAre(0));
     }
+
+    if (!isSqlite)
+        return;
+    // Nor may a view that the graph's own SQL made call them for SQL from the input, which the graph's may.
+    db.execute(QString("create view v as select blob_export(x'41', '%1') as x").arg(written));
+    EXPECT_TRUE(read("select * from v").succeeded());
+    ASSERT_TRUE(QFile::remove(written));
+    const RunResult viewed = readColumn("mode='2'", Table{{"q"}, {{"select * from v"}}});
+    EXPECT_TRUE(viewed.failed());
+    EXPECT_THAT(viewed.warnings(), Has("unsafe use of blob_export()"));
+    EXPECT_FALSE(QFile::exists(written));
+    const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
+    EXPECT_TRUE(read(load).succeeded());
+    EXPECT_TRUE(QFile::exists(mark));
 }
 
 TEST_P(ReadQueries, StatementWithoutResultIsAnErrorOnlyWhenNotAllowed)

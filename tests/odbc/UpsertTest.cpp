@@ -174,6 +174,26 @@ TEST_P(Upsert, AHostileColumnNameRunsNothing)
     EXPECT_FALSE(somethingRan(db, mark));
 }
 
+TEST_P(Upsert, ABareNameThatIsOneIdentifierOfTheEngineIsOneColumn)
+{
+    for (const auto& [name, column] : oneColumnBareNames(db)) {
+        SCOPED_TRACE(name.toStdString());
+        createTableWith(db, column, "text");
+        for (const QString strange : {"0", "1"}) {
+            if (strange == "0" && name.contains('"'))
+                continue;
+            db.execute("delete from t");
+            const QString attributes = "allowStrangeChars='" + strange + "' ";
+            const RunResult inserted = bench.run(upsert(attributes), {Table{{"id:K", name}, {{1, "a"}}}});
+            const RunResult updated = bench.run(upsert(attributes + "operation='1'", keyedById),
+                                                {Table{{"id:K", name}, {{1, "b"}}}});
+            EXPECT_EQ(statusesOf(inserted), Row{"OK"}) << inserted.all();
+            EXPECT_EQ(statusesOf(updated), Row{"OK"}) << updated.all();
+            EXPECT_EQ(db.query("select * from t").rows, (Rows{{"1", "b"}}));
+        }
+    }
+}
+
 TEST_P(Upsert, AMissingTableFailsTheRunWithTheDriversReason)
 {
     db.execute("drop table t");

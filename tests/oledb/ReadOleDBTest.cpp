@@ -123,6 +123,40 @@ TEST_P(ReadOleDB, ExecutesEachStatementForItsStatus)
     EXPECT_EQ(db.query("SELECT id FROM t").rows.size(), 2);
 }
 
+TEST_P(ReadOleDB, SqlFromTheInputMayMentionButNotCallWhatReachesBeyondTheDatabase)
+{
+    const QStringList words = {"SELECT 'load_extension is blocked' AS w", "select 1 as fts3_tokenizer_uses"};
+    for (const QString& text : words)
+        EXPECT_EQ(runEach(3, {text}).table.rows.size(), 1u) << text;
+    const QString written = bench.path("written");
+    // The provider tells which engine it reaches; another one's server refuses such SQL itself.
+    const QStringList calls = {QString("select blob_export(x'41', '%1') as w").arg(written),
+                               QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(bench.path("t.csv"))};
+    const char* const refusals[] = {"calls blob_export()", "reads a local file"};
+    const Engine refusedOn[] = {Engine::SQLite, Engine::MariaDB};
+    for (int k : {0, 1}) {
+        const RunResult refused = runEach(3, {calls[k]});
+        EXPECT_EQ(refused.failed() && refused.errors().contains(refusals[k]), GetParam() == refusedOn[k])
+            << refused.all();
+    }
+    const RunResult statuses = runEach(5, words + calls);
+    EXPECT_TRUE(statuses.succeeded()) << statuses.all();
+    EXPECT_THAT(statuses.table.column("_Status"), ElementsAre(0, 0, 4, 4));
+    for (int k : {0, 1})
+        EXPECT_EQ(statuses.warnings().contains(refusals[k]), GetParam() == refusedOn[k]) << statuses.all();
+    EXPECT_FALSE(QFile::exists(written));
+
+    if (GetParam() != Engine::SQLite)
+        return;
+    db.execute(QString("create view v as select blob_export(x'41', '%1') as w").arg(written));
+    const RunResult viewed = runEach(3, {"select * from v"});
+    EXPECT_TRUE(viewed.hasWarning);
+    EXPECT_THAT(viewed.warnings(), Has("unsafe use of blob_export()"));
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_TRUE(bench.run(reader("", "select * from v")).succeeded());
+    EXPECT_TRUE(QFile::exists(written));
+}
+
 TEST_P(ReadOleDB, AStopEndsALongStatement)
 {
     const QString endless =
@@ -319,7 +353,9 @@ TEST_P(ReadOleDBJobs, WhicheverCallFailsTheRunSaysSoAndLeavesNothing)
         };
         const Table whole = run().table;
         failEachCall(run, [&](const RunResult& result, const QString& call) {
-            if (call.isEmpty() || call == "ReleaseAccessor") {
+            // A provider that does not tell its engine leaves every refusal of SQL from the input in force.
+            if (call.isEmpty() || call == "ReleaseAccessor" ||
+                result.warnings().contains("the provider does not name its engine")) {
                 EXPECT_TRUE(result.succeeded() && result.table == whole);
             } else if (job == 5 && result.succeeded()) {
                 EXPECT_THAT(result.table.column("_Status"), Contains(Value(4)));

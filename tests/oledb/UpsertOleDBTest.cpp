@@ -111,6 +111,26 @@ TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
     }
 }
 
+TEST_P(UpsertOleDB, ABareNameThatIsOneIdentifierOfTheEngineIsOneColumn)
+{
+    for (const auto& [name, column] : oneColumnBareNames(db)) {
+        // Each column is found in the table by its name, which a quoted one is not.
+        if (name.startsWith('"'))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        createTableWith(db, column, "VARCHAR(5)");
+        for (const QString& way : {ways[1], ways[2]}) {
+            const RunResult inserted =
+                bench.run(upsert("allowStrangeChars='1' " + way), {Table{{"id:K", name}, {{1, "a"}}}});
+            const RunResult updated = bench.run(upsert("allowStrangeChars='1' operation='2'", keyedById),
+                                                {Table{{"id:K", name}, {{1, "b"}}}});
+            EXPECT_EQ(count(inserted, "OK") + count(updated, "OK"), 2) << inserted.all() << updated.all();
+            EXPECT_EQ(db.query("SELECT * FROM t").rows, (Rows{{"1", "b"}}));
+            db.execute("DELETE FROM t");
+        }
+    }
+}
+
 TEST_P(UpsertOleDB, AHostileColumnNameRunsNothing)
 {
     const QString mark = watchProbe(bench);
@@ -257,6 +277,22 @@ TEST_P(UpsertOleDBPostgreSQL, NoValueIsCutAndNoLostTransactionIsCommitted)
     EXPECT_TRUE(result.failed());
     EXPECT_THAT(result.warnings(), Has("rolled back all rows"));
     EXPECT_EQ(takeRowCount(), 0);
+}
+TEST_P(UpsertOleDBPostgreSQL, TheDisplaySizeOfAnotherTypeThanTextIsNoLimit)
+{
+    db.execute("CREATE TABLE d(id INTEGER, iv INTERVAL, ts TIMESTAMPTZ, n NUMERIC(5, 2))");
+    const Table input{
+        {"id:K", "iv", "ts", "n"},
+        {{1, "1 year 2 mons 3 days 04:05:06.789", "2024-02-29 23:59:59.123456+05:30", "-123.45"},
+         {2, "100 years 11 mons", missing, missing}}};
+    for (const QString& way : ways) {
+        db.execute("DELETE FROM d");
+        const RunResult result = bench.run(QString(upsert(way)).replace("<table>t<", "<table>d<"), {input});
+        EXPECT_EQ(result.table.column("s"), (Row{"OK", "OK"})) << way << result.all();
+        EXPECT_EQ(db.query("SELECT iv, n FROM d ORDER BY id").rows,
+                  (Rows{{"1 year 2 mons 3 days 04:05:06.789", "-123.45"}, {"100 years 11 mons", missing}}))
+            << way;
+    }
 }
 ON_ENGINES(UpsertOleDBPostgreSQL, Engine::PostgreSQL);
 

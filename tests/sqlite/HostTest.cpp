@@ -429,7 +429,8 @@ TEST_F(Host, SqlFromRowsCannotMakeTheProcessCallAnAddress)
                                    .toUtf8());
         const ProgramResult result = runHost({"run", path("graph.xml")});
         EXPECT_GE(result.exitCode, 0) << result.err.toStdString();
-        EXPECT_EQ(result.exitCode, 1);
+        // Mode 5 gives each refused statement the status of a failed one, and goes on.
+        EXPECT_EQ(result.exitCode, QString(reader).contains("mode='5'") ? 0 : 1);
         EXPECT_THAT(result.err, Has(error));
     }
 }

@@ -54,11 +54,16 @@ TEST(SqlFromRows, CannotLoadALibraryOrRegisterATokenizer)
                           {Table{{"q"}, {{sql}}}});
             EXPECT_FALSE(QFile::exists(mark));
             const bool callsIt = reader.expands || !sql.contains("${E}");
-            if (reader.byDriver && callsIt) {
+            const QString refusal =
+                QString("the SQL of column 'q' calls %1(), which SQL from the input may not").arg(function);
+            // A statement that gets a status gets that of a failed one.
+            if (reader.byDriver && callsIt && QString(reader.element).contains("mode='5'")) {
+                EXPECT_TRUE(result.succeeded());
+                EXPECT_EQ(result.table.column("_Status"), Row{4});
+                EXPECT_THAT(result.warnings(), Has(refusal));
+            } else if (reader.byDriver && callsIt) {
                 EXPECT_TRUE(result.failed());
-                EXPECT_THAT(result.errors(), Has(QString("ERROR: the SQL of column 'q' calls %1(), which SQL "
-                                                         "from the input may not")
-                                                     .arg(function)));
+                EXPECT_THAT(result.errors(), Has("ERROR: " + refusal));
             } else if (!reader.byDriver && engineError) {
                 EXPECT_TRUE(result.failed());
                 EXPECT_THAT(result.errors(), Has(engineError));

@@ -60,6 +60,12 @@ public:
         return FORWARD(IDBInitialize, Initialize);
     }
 
+    HRESULT GetProperties(unsigned count, const DBPROPIDSET* sets, unsigned* setCount,
+                          DBPROPSET** out) override
+    {
+        return FORWARD(IDBProperties, GetProperties, count, sets, setCount, out);
+    }
+
     HRESULT SetProperties(unsigned count, DBPROPSET* sets) override
     {
         return FORWARD(IDBProperties, SetProperties, count, sets);

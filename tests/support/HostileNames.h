@@ -24,7 +24,8 @@ inline QString probeAsChars()
     return "char(" + codes.join(',') + ')';
 }
 
-/// Names that stand without quotes: comments for blanks, a ';', each engine's quote, '$', '#' and "--".
+/// Names that stand without quotes: comments for blanks, a ';', each engine's quote, a quoted name that goes
+/// on, '#' and "--".
 inline QStringList hostileBareNames()
 {
     return {"x/**/int);create/**/table/**/pwned(a/**/int);create/**/table/**/z(b",
@@ -33,9 +34,25 @@ inline QStringList hostileBareNames()
             "a`,`b",
             "a],[b",
             "a\",\"b",
-            "$a",
+            "\"a\" int, \"b\"",
             "a#b",
             "a--b"};
+}
+
+/// Names that stand without quotes and that the engine reads as one column: each as it is written in the
+/// input, and as the table calls the column, PostgreSQL folding a bare name to lower case. A name in double
+/// quotes needs `allowStrangeChars`.
+inline std::vector<std::pair<QString, QString>> oneColumnBareNames(const TestDatabase& db)
+{
+    std::vector<std::pair<QString, QString>> names = {
+        {QString::fromUtf8("temp°C"), db.pick("temp°c", "temp°C", "temp°C")},
+        {QString::fromUtf8("price€"), QString::fromUtf8("price€")},
+        {QString::fromUtf8("a\u00a0b"), QString::fromUtf8("a\u00a0b")}};
+    if (db.engine == Engine::MariaDB)
+        names.push_back({"$price", "$price"});
+    else
+        names.push_back({"\"Amount\"\"s\"", "Amount\"s"});
+    return names;
 }
 
 /// For each quote that the engine knows, names that hold that closing quote; between quotes, with it doubled,

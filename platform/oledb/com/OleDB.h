@@ -41,6 +41,9 @@ struct IDBInitialize : IUnknown {
 
 struct IDBProperties : IUnknown {
     static constexpr IID iid = IID_IDBProperties;
+    /// `propertySets` and each set's properties are task memory; each value is to be cleared.
+    virtual HRESULT GetProperties(unsigned setCount, const DBPROPIDSET* sets, unsigned* propertySetCount,
+                                  DBPROPSET** propertySets) = 0;
     virtual HRESULT SetProperties(unsigned setCount, DBPROPSET* sets) = 0;
     virtual HRESULT GetPropertyInfo(unsigned setCount, const DBPROPIDSET* sets, unsigned* infoSetCount,
                                     DBPROPINFOSET** infoSets, OLECHAR** descriptions) = 0;

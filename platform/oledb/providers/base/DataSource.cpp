@@ -21,6 +21,29 @@ HRESULT DataSource::Initialize()
     return result;
 }
 
+HRESULT DataSource::GetProperties(unsigned setCount, const DBPROPIDSET* sets, unsigned* propertySetCount,
+                                  DBPROPSET** propertySets)
+{
+    *propertySetCount = setCount;
+    *propertySets = allocateArray<DBPROPSET>(setCount);
+    bool isAnyUnknown = false;
+    for (unsigned s = 0; s < setCount; ++s) {
+        const auto [ids, count, group] = sets[s];
+        auto* values = allocateArray<DBPROP>(count);
+        for (unsigned i = 0; i < count; ++i) {
+            values[i] = {.dwPropertyID = ids[i]};
+            const QString name =
+                group == DBPROPSET_DATASOURCEINFO && ids[i] == DBPROP_DBMSNAME && isInitialized ? dbmsName()
+                                                                                                : QString();
+            isAnyUnknown |= name.isEmpty();
+            if (!name.isEmpty())
+                values[i].vValue = {.vt = VT_BSTR, .bstrVal = SysAllocString(oleText(name))};
+        }
+        (*propertySets)[s] = {values, count, group};
+    }
+    return isAnyUnknown ? DB_S_ERRORSOCCURRED : S_OK;
+}
+
 HRESULT DataSource::SetProperties(unsigned setCount, DBPROPSET* sets)
 {
     for (const DBPROPSET& set : std::span(sets, setCount))

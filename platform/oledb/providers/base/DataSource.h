@@ -11,6 +11,9 @@ public:
     using Interfaces = InterfaceList<IDBInitialize, IDBProperties, IDBCreateSession>;
 
     HRESULT Initialize() override;
+    /// Of the data source's information, its engine's name (DBPROP_DBMSNAME) once it is initialised.
+    HRESULT GetProperties(unsigned setCount, const DBPROPIDSET* sets, unsigned* propertySetCount,
+                          DBPROPSET** propertySets) override;
     HRESULT SetProperties(unsigned setCount, DBPROPSET* sets) override;
     HRESULT GetPropertyInfo(unsigned setCount, const DBPROPIDSET* sets, unsigned* infoSetCount,
                             DBPROPINFOSET** infoSets, OLECHAR** descriptions) override;
@@ -19,6 +22,8 @@ public:
 protected:
     virtual HRESULT connect() = 0;
     virtual HRESULT openSession(IID wanted, IUnknown** session) = 0;
+    /// The name of the engine behind it, once connected; empty when it is not known.
+    virtual QString dbmsName() const { return {}; }
     /// Whether a consumer may ask for it when it opens a rowset.
     virtual bool acceptsRowsetProperty(DBPROPID) const { return false; }
 

@@ -1,5 +1,6 @@
 #include "odbcprovider/OdbcProvider.h"
 
+#include "odbcapi/Catalogue.h"
 #include "odbcprovider/OdbcErrors.h"
 #include "odbcprovider/OdbcSession.h"
 #include "provider/DataSource.h"
@@ -15,9 +16,12 @@ class OdbcDataSource : public DataSource {
         OdbcConnection& connection = link->connection;
         if (connection.allocate() != OdbcConnection::Failure::None || !SQL_SUCCEEDED(logIn(connection)))
             return raiseOdbcError(connection.diagnostics(), E_FAIL);
+        dbms = connectionInfoText(connection, SQL_DBMS_NAME);
         unusedLink = link;
         return S_OK;
     }
+
+    QString dbmsName() const override { return dbms; }
 
     /// Each session has a connection of its own; the first takes the one that proved the settings.
     HRESULT openSession(IID wanted, IUnknown** session) override
@@ -52,6 +56,7 @@ class OdbcDataSource : public DataSource {
     }
 
     std::shared_ptr<OdbcLink> unusedLink;
+    QString dbms;
 };
 
 } // namespace

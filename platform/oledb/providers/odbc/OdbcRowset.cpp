@@ -6,13 +6,58 @@
 
 using State = OdbcValue::State;
 
+namespace {
+
+/// Whether a column of the type holds at most its size of characters. The size of another type that comes as
+/// text is the width that the driver would show it in.
+bool isCharacterType(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString typeNameOf(SQLHSTMT statement, int i)
+{
+    SQLWCHAR name[128] = {};
+    SQLSMALLINT length = 0;
+    SQLColAttributeW(statement, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name, sizeof name - sizeof *name,
+                     &length, nullptr);
+    return fromOdbcText(name);
+}
+
+bool isBounded(const OdbcResults& results, int i)
+{
+    const OdbcColumn& column = results.columns[i];
+    const OdbcDriver& driver = results.statement.handle.driver();
+    if (column.isLong || !driver.isLimit(column.size))
+        return false;
+    if (dbTypeOf(column.sqlType) != DBTYPE_WSTR)
+        return true;
+    // PostgreSQL's driver calls an interval, among others, a varchar of the width that it shows it in.
+    static const QStringList postgreSqlTexts = {"varchar", "bpchar", "char", "text", "name"};
+    return isCharacterType(column.sqlType) &&
+           (driver.kind != OdbcDriver::Kind::PostgreSQL ||
+            postgreSqlTexts.contains(typeNameOf(results.statement.handle, i), Qt::CaseInsensitive));
+}
+
+} // namespace
+
 std::vector<RowsetColumn> rowsetColumnsOf(const OdbcResults& results)
 {
     std::vector<RowsetColumn> columns;
-    for (const OdbcColumn& column : results.columns) {
-        const bool isBounded = !column.isLong && results.statement.handle.driver().isLimit(column.size);
-        columns.push_back(
-            {column.name, dbTypeOf(column.sqlType), isBounded ? column.size : 0, DBCOLUMNFLAGS_WRITEUNKNOWN});
+    for (int i = 0; i < int(results.columns.size()); ++i) {
+        const OdbcColumn& column = results.columns[i];
+        columns.push_back({column.name, dbTypeOf(column.sqlType), isBounded(results, i) ? column.size : 0,
+                           DBCOLUMNFLAGS_WRITEUNKNOWN});
     }
     return columns;
 }

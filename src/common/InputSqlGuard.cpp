@@ -1,0 +1,295 @@
+#include "common/InputSqlGuard.h"
+
+#include <vector>
+
+namespace {
+
+/// A word or a quoted name, an operator, or something that is neither (a quoted text, a number, a
+/// parameter). Blanks and comments give none.
+struct Token {
+    enum Kind { Word, Name, Operator, Other };
+    Kind kind;
+    QString text;
+
+    bool is(const char* word) const
+    {
+        return (kind == Word || kind == Name) && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isOperator(char c) const { return kind == Operator && text == QChar(c); }
+};
+
+/// Reads a text as the engine's own tokenizer does, so that a quote or a comment hides exactly what it
+/// hides there.
+class Scanner {
+public:
+    explicit Scanner(const QString& sql) : sql(sql) {}
+    virtual ~Scanner() = default;
+
+    std::vector<Token> tokens()
+    {
+        std::vector<Token> all;
+        while (skipBlanksAndComments(), !atEnd())
+            all.push_back(next());
+        return all;
+    }
+
+protected:
+    virtual bool isBlank(QChar c) const = 0;
+    /// Passes over a comment, or a mark, of the dialect's own that begins at `i`, if there is one.
+    virtual bool skipsOwnComment() = 0;
+    virtual Token next() = 0;
+
+    void skipBlanksAndComments()
+    {
+        for (;;) {
+            while (!atEnd() && isBlank(sql[i]))
+                ++i;
+            if (skipsOwnComment())
+                continue;
+            if (!startsWith("/*"))
+                return;
+            skipPast("*/");
+        }
+    }
+
+    bool atEnd() const { return i >= sql.size(); }
+    QChar at(int k) const { return k < sql.size() ? sql[k] : QChar(); }
+    bool startsWith(const char* text) const { return sql.midRef(i).startsWith(QLatin1String(text)); }
+    void skipPast(const char* closing)
+    {
+        const int found = sql.indexOf(QLatin1String(closing), i);
+        i = found < 0 ? int(sql.size()) : found + int(qstrlen(closing));
+    }
+    /// From the opening quote at `i`; an inner quote is doubled. An open one runs to the end.
+    QString quoted(QChar closing, bool backslashEscapes = false)
+    {
+        QString inner;
+        for (++i; i < sql.size(); ++i) {
+            if (backslashEscapes && sql[i] == '\\') {
+                inner += at(++i);
+                continue;
+            }
+            if (sql[i] == closing && at(i + 1) != closing)
+                break;
+            inner += sql[i];
+            i += sql[i] == closing;
+        }
+        ++i;
+        return inner;
+    }
+    QString wordFrom(int start, bool (*isPart)(QChar))
+    {
+        for (i = start; i < sql.size() && isPart(sql[i]);)
+            ++i;
+        return sql.mid(start, i - start);
+    }
+
+    const QString& sql;
+    int i = 0;
+};
+
+/// SQLite's: letters, digits, '_' and '$' of ASCII, and everything beyond it.
+bool isSqliteNamePart(QChar c)
+{
+    return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == '_' || c == '$';
+}
+
+class SqliteScanner : public Scanner {
+public:
+    using Scanner::Scanner;
+
+private:
+    bool isBlank(QChar c) const override { return c.isSpace() && c.unicode() < 0x80; }
+
+    bool skipsOwnComment() override
+    {
+        if (!startsWith("--"))
+            return false;
+        skipPast("\n");
+        return true;
+    }
+
+    Token next() override
+    {
+        const QChar c = sql[i];
+        if (c == '\'')
+            return {Token::Other, quoted('\'')};
+        if (c == '"' || c == '`')
+            return {Token::Name, quoted(c)};
+        if (c == '[') {
+            const int start = ++i;
+            skipPast("]");
+            return {Token::Name, sql.mid(start, i - start - 1)};
+        }
+        if (c == '$' || c == '@' || c == ':' || c == '#' || c == '?')
+            return {Token::Other, parameter()};
+        if (isAsciiDigit(c) || (c == '.' && isAsciiDigit(at(i + 1))))
+            return {Token::Other, number()};
+        if (isSqliteNamePart(c))
+            return {Token::Word, wordFrom(i, isSqliteNamePart)};
+        return {Token::Operator, QString(sql[i++])};
+    }
+
+    /// $a, :a, @a, #a, ?1; SQLite also reads $a::b and $a(anything up to a blank or ')').
+    QString parameter()
+    {
+        const int start = i++;
+        while (!atEnd()) {
+            if (isSqliteNamePart(sql[i]))
+                ++i;
+            else if (startsWith("::"))
+                i += 2;
+            else if (sql[i] == '(' && i > start + 1) {
+                while (!atEnd() && !sql[i].isSpace() && sql[i] != ')')
+                    ++i;
+                i += !atEnd();
+                break;
+            } else
+                break;
+        }
+        return sql.mid(start, i - start);
+    }
+
+    static bool isAsciiDigit(QChar c) { return c >= '0' && c <= '9'; }
+
+    /// Digits and points, or letters that make it no number at all. The sign of an exponent is left for an
+    /// operator, which can only make a name after it count as a call where SQLite would see none.
+    QString number()
+    {
+        const int start = i;
+        while (!atEnd() && (isSqliteNamePart(sql[i]) || sql[i] == '.'))
+            ++i;
+        return sql.mid(start, i - start);
+    }
+};
+
+/// MariaDB's: a version comment /*!...*/ holds code, '--' makes a comment only before a blank, and a
+/// backslash escapes a quote unless the session's SQL mode says otherwise.
+class MariaDBScanner : public Scanner {
+public:
+    MariaDBScanner(const QString& sql, bool backslashEscapes)
+        : Scanner(sql), backslashEscapes(backslashEscapes)
+    {
+    }
+
+private:
+    static bool isNamePart(QChar c)
+    {
+        return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == '_' || c == '$';
+    }
+
+    bool isBlank(QChar c) const override { return c.isSpace(); }
+
+    bool skipsOwnComment() override
+    {
+        if (startsWith("#") || (startsWith("--") && (at(i + 2).isNull() || at(i + 2).unicode() <= ' '))) {
+            skipPast("\n");
+        } else if (startsWith("/*!") || startsWith("/*M!")) {
+            // What follows is code, and so is all up to its "*/".
+            i += startsWith("/*!") ? 3 : 4;
+            while (!atEnd() && sql[i].isDigit())
+                ++i;
+        } else if (startsWith("*/")) {
+            i += 2;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    Token next() override
+    {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"')
+            return {Token::Other, quoted(c, backslashEscapes)};
+        if (c == '`')
+            return {Token::Name, quoted(c)};
+        if (isNamePart(c))
+            return {Token::Word, wordFrom(i, isNamePart)};
+        return {Token::Operator, QString(sql[i++])};
+    }
+
+    const bool backslashEscapes;
+};
+
+struct Refusal {
+    const char* function;
+    const char* reason;
+};
+
+/// Of the functions that SQLite's driver offers a connection, those that reach beyond the database. A test
+/// calls every function and module of the driver's connection and measures which open a file, load a library
+/// or open a connection, so that a new one fails it until it stands here.
+constexpr Refusal sqliteFunctions[] = {
+    {"load_extension", "it could load any library into the process"},
+    {"fts3_tokenizer", "it tells where a library lies, and could make the process run code at any address"},
+    {"blob_import", "it reads any file of this machine"},
+    {"blob_export", "it writes any file of this machine"},
+};
+
+QString sqliteRefusal(const QString& sql)
+{
+    const std::vector<Token> tokens = SqliteScanner(sql).tokens();
+    for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+        if (tokens[k].kind != Token::Word && tokens[k].kind != Token::Name)
+            continue;
+        if (tokens[k + 1].isOperator('('))
+            for (const auto& [function, reason] : sqliteFunctions)
+                if (tokens[k].is(function))
+                    return QString("calls %1(), which SQL from the input may not: %2").arg(function, reason);
+        // The setting that keeps views and triggers from those functions.
+        const bool isQualified = k + 3 < tokens.size() && tokens[k + 2].isOperator('.');
+        if (tokens[k].kind == Token::Word && tokens[k].is("pragma") &&
+            tokens[k + (isQualified ? 3 : 1)].is("trusted_schema"))
+            return "sets trusted_schema, which SQL from the input may not: it would let the database's views "
+                   "and triggers call functions that reach beyond it";
+    }
+    return {};
+}
+
+bool readsLocalFile(const std::vector<Token>& tokens)
+{
+    for (std::size_t k = 0; k + 2 < tokens.size(); ++k) {
+        if (tokens[k].kind != Token::Word || !tokens[k].is("load") ||
+            !(tokens[k + 1].is("data") || tokens[k + 1].is("xml")))
+            continue;
+        const std::size_t option =
+            k + 2 + (tokens[k + 2].is("low_priority") || tokens[k + 2].is("concurrent"));
+        if (option < tokens.size() && tokens[option].kind == Token::Word && tokens[option].is("local"))
+            return true;
+    }
+    return false;
+}
+
+QString mariaDBRefusal(const QString& sql)
+{
+    // The session's SQL mode decides whether a backslash escapes a quote, and the input may set it.
+    if (readsLocalFile(MariaDBScanner(sql, true).tokens()) ||
+        readsLocalFile(MariaDBScanner(sql, false).tokens()))
+        return "reads a local file (LOAD DATA LOCAL), which SQL from the input may not: the driver would send a "
+               "file of this machine to the server";
+    return {};
+}
+
+} // namespace
+
+SqlClient sqlClientOf(const QString& dbmsName)
+{
+    const auto is = [&](const char* name) {
+        return dbmsName.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    return is("postgres")                 ? SqlClient::PostgreSQL
+           : is("mariadb") || is("mysql") ? SqlClient::MariaDB
+           : is("sqlite")                 ? SqlClient::SQLite
+                                          : SqlClient::Unknown;
+}
+
+QString refusalOfInputSql(const QString& sql, SqlClient client)
+{
+    QString refusal;
+    if (client == SqlClient::SQLite || client == SqlClient::Unknown)
+        refusal = sqliteRefusal(sql);
+    if (refusal.isEmpty() && (client == SqlClient::MariaDB || client == SqlClient::Unknown))
+        refusal = mariaDBRefusal(sql);
+    return refusal;
+}

@@ -1,0 +1,74 @@
+#include "common/InputSqlGuard.h"
+
+#include "support/Assertions.h"
+
+namespace {
+
+using enum SqlClient;
+
+struct Case {
+    const char* sql;
+    /// What the refusal names for SQLite's and for MariaDB's client; null where the text may be sent.
+    const char* onSqlite;
+    const char* onMariaDB;
+};
+
+const Case cases[] = {
+    // A call, however SQLite reads a name, a blank or a comment before its parenthesis.
+    {"select load_extension('x')", "calls load_extension()", nullptr},
+    {"select \"load_extension\"('x')", "calls load_extension()", nullptr},
+    {"select `LOAD_Extension` ('x')", "calls load_extension()", nullptr},
+    {"select [load_extension]\n/* a ( */ -- b (\n('x')", "calls load_extension()", nullptr},
+    {"select Blob_Export(x'41', '/tmp/f')",
+     "calls blob_export(), which SQL from the input may not: it writes", nullptr},
+    {"select length(blob_import ('/etc/hostname'))",
+     "calls blob_import(), which SQL from the input may not: it reads", nullptr},
+    {"select hex(fts3_tokenizer('simple'))", "calls fts3_tokenizer()", nullptr},
+    // SQLite takes all of "$a(...)" up to a blank or ')' for a parameter's name, quotes too.
+    {"select :count('x), load_extension('m') --')", "calls load_extension()", nullptr},
+    {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
+    {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
+    {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
+    {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
+    {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
+    // The words alone, and calls that are no call of SQLite's.
+    {"SELECT 'load_extension is blocked' AS w", nullptr, nullptr},
+    {"select 1 as fts3_tokenizer_uses", nullptr, nullptr},
+    {"select 'blob_export(x''41'', ''f'')' as w, x'00' as blob_import", nullptr, nullptr},
+    {"select 1 -- load_extension('x')\n, 2 /* blob_export('f') */", nullptr, nullptr},
+    {"select \"load_extension(\" from t where my_load_extension('x') or load_extension2('x')", nullptr,
+     nullptr},
+    {"select load_extension\u00a0('x')", nullptr, nullptr},
+    {"select * from pragma_function_list where name = 'trusted_schema'", nullptr, nullptr},
+    // MariaDB's driver sends the file that LOAD ... LOCAL names, whatever hides the words from a reader.
+    {"LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t", nullptr, "reads a local file (LOAD DATA LOCAL)"},
+    {"load xml low_priority local infile '/f' into table t", nullptr, "reads a local file"},
+    {"load /* x */ data -- y\n concurrent local infile '/f' into table t", nullptr, "reads a local file"},
+    {"/*!50000 LOAD DATA */ LOCAL INFILE '/f' INTO TABLE t", nullptr, "reads a local file"},
+    {"/*M!100000 load data local infile '/f' into table t */", nullptr, "reads a local file"},
+    // With NO_BACKSLASH_ESCAPES, which a row may set, the quote after the backslash ends the text.
+    {"select 'a\\'; load data local infile '/f' into table t; -- '", nullptr, "reads a local file"},
+    {"select \"a\\\\\"; load data local infile '/f' into table t; -- \"", nullptr, "reads a local file"},
+    {"LOAD DATA INFILE '/f' INTO TABLE t", nullptr, nullptr},
+    {"select 'load data local infile' as w, `load data local` from t # load data local", nullptr, nullptr},
+    {"select 1 --x\n-- load data local", nullptr, nullptr},
+};
+
+} // namespace
+
+TEST(InputSqlGuard, RefusesWhatTheClientWouldRunNotTheWords)
+{
+    for (const auto& [sql, onSqlite, onMariaDB] : cases) {
+        for (const auto& [client, expected] : {std::pair{SQLite, onSqlite}, std::pair{MariaDB, onMariaDB}}) {
+            const QString refusal = refusalOfInputSql(QString::fromUtf8(sql), client);
+            if (expected)
+                EXPECT_THAT(refusal, Has(expected)) << sql;
+            else
+                EXPECT_EQ(refusal, "") << sql;
+        }
+        // A client that is not known may be either; PostgreSQL's driver runs nothing of the SQL here.
+        EXPECT_EQ(refusalOfInputSql(QString::fromUtf8(sql), Unknown).isEmpty(), !onSqlite && !onMariaDB)
+            << sql;
+        EXPECT_EQ(refusalOfInputSql(QString::fromUtf8(sql), PostgreSQL), "") << sql;
+    }
+}
