@@ -162,9 +162,9 @@ bool OleDBTarget::commit()
     return errors.isFatal(transaction->Commit(false, XACTTC_SYNC, 0), 641);
 }
 
-bool OleDBTarget::finish()
+bool OleDBTarget::finish(bool commits)
 {
-    const bool failed = transaction && rowsSinceCommit > 0 && commit();
+    const bool failed = commits && transaction && rowsSinceCommit > 0 && commit();
     if (session)
         MainUI::LoggingInsert(LogInfo, &action, QString("%1 Rows Processed").arg(rowsProcessed));
     return failed;

@@ -20,9 +20,11 @@ public:
     Cell add(const OneRow& row);
     /// Sends the block, and sets the status of each of its rows that the provider tells about.
     bool write(std::span<Cell> statuses);
+    bool isCommitDue() const { return transaction && rowsSinceCommit >= quint64(action.commitInterval); }
     bool commitIfDue(bool endOfInput);
-    /// Commits the rows that have been written, however the run ends.
-    bool finish();
+    /// Commits the rows that have been written, unless `commits` is false: then the session goes without a
+    /// commit, which rolls back.
+    bool finish(bool commits);
 
 private:
     bool insertsIntoRowset() const { return effectiveOperation == ActionUpsertOleDB::RowsetInsert; }

@@ -103,7 +103,7 @@ TEST_P(Upsert, ARefusedRowIsSurvivedOnlyWhenItWasSentAlone)
     const RunResult bulk = bench.run(upsert("rowSetBufferSize='10' commitInterval='10'"), {input});
     EXPECT_TRUE(bulk.failed());
     EXPECT_THAT(bulk.errors(), Has("(set BULK size=1)"));
-    EXPECT_TRUE(bulk.table.rows.empty());
+    EXPECT_EQ(statusesOf(bulk), Row(10, "ERROR"));
     EXPECT_EQ(countRows(db), 0);
 }
 
