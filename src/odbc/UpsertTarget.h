@@ -6,7 +6,7 @@
 #include "odbc/ReportLimit.h"
 #include "odbc/UpsertColumns.h"
 
-#include <QHash>
+#include <map>
 
 #include <optional>
 
@@ -49,6 +49,6 @@ private:
 
     qint64 rowsPendingCommit = 0;
     bool hasUncommittedChanges = false;
-    QHash<SQLRETURN, ReportLimit> errorCounts;
+    std::map<SQLRETURN, ReportLimit> errorCounts;
     CappedWarning wrongCounts{"WARNING: some more errors are not reported\n"};
 };

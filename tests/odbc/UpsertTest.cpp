@@ -96,7 +96,10 @@ TEST_P(Upsert, ARefusedRowIsSurvivedOnlyWhenItWasSentAlone)
         EXPECT_EQ(statusesOf(result), expected);
         EXPECT_EQ(countRows(db), 2);
         EXPECT_EQ(result.warnings().count(QRegExp("'Execute':(?! continued)")), 50);
-        EXPECT_EQ(result.errors(), "WARNING: some more errors of type -1 are not reported\n");
+        EXPECT_EQ(result.errors(),
+                  "WARNING: some more errors of type -1 are not reported\n\n"
+                  "WARNING: some more errors of type -1 are not reported: 60 in all, of which 10 "
+                  "were not reported.");
     }
 
     db.execute("delete from t");
