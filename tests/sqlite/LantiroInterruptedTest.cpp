@@ -6,7 +6,6 @@
 #include "support/Programs.h"
 
 #include <csignal>
-
 namespace {
 
 constexpr int commitInterval = 100;
@@ -55,6 +54,22 @@ TEST_F(InterruptedExport, ASignalLeavesTheFirstRowsAndAKillOnlyWholeTransactions
         const int rows = rowCount();
         EXPECT_TRUE(rows >= 2 * commitInterval && (signal == SIGINT || rows % commitInterval == 0)) << rows;
         expectNothingPublished();
+    }
+}
+
+TEST_F(InterruptedExport, ASecondSignalThatEndsTheProcessAtOnceLeavesOnlyWholeTransactions)
+{
+    // At once the second signal comes before the stop has committed; 50 ms later, after.
+    for (const int gap : {0, 50}) {
+        SCOPED_TRACE(gap);
+        const ProgramResult result = interruptHost(graph(""), "2", 3 * commitInterval, SIGTERM, gap);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        const int rows = rowCount();
+        const bool atOnce = result.err.contains("stopped, without waiting for the running action");
+        EXPECT_TRUE(rows >= 2 * commitInterval && (!atOnce || rows % commitInterval == 0))
+            << rows << result.err;
+        expectNothingPublished();
+        QFile::remove(dataDir + "/sales.sqlite");
     }
 }
 
