@@ -139,14 +139,8 @@ void OleDBTarget::countRows(quint64 count)
     rowsSinceCommit += count;
 }
 
-bool OleDBTarget::commitIfDue(bool endOfInput)
+bool OleDBTarget::beginNextTransaction()
 {
-    if (!transaction || rowsSinceCommit < quint64(action.commitInterval))
-        return false;
-    if (commit())
-        return true;
-    if (endOfInput)
-        return false;
     if (!insertsIntoRowset()) {
         transaction.reset();
         return startTransaction();
@@ -164,7 +158,8 @@ bool OleDBTarget::commit()
 
 bool OleDBTarget::finish(bool commits)
 {
-    const bool failed = commits && transaction && rowsSinceCommit > 0 && commit();
+    // Also where no row is counted: a block that failed may hold rows that the provider has told as written.
+    const bool failed = commits && transaction && commit();
     if (session)
         MainUI::LoggingInsert(LogInfo, &action, QString("%1 Rows Processed").arg(rowsProcessed));
     return failed;

@@ -21,7 +21,9 @@ public:
     /// Sends the block, and sets the status of each of its rows that the provider tells about.
     bool write(std::span<Cell> statuses);
     bool isCommitDue() const { return transaction && rowsSinceCommit >= quint64(action.commitInterval); }
-    bool commitIfDue(bool endOfInput);
+    bool commit();
+    /// After a commit, at the same isolation level.
+    bool beginNextTransaction();
     /// Commits the rows that have been written, unless `commits` is false: then the session goes without a
     /// commit, which rolls back.
     bool finish(bool commits);
@@ -51,7 +53,6 @@ private:
     bool executeBlock(std::span<Cell> statuses);
     bool readResults(IMultipleResults& results, std::span<Cell> statuses);
     void countRows(quint64 count);
-    bool commit();
 
     ActionUpsertOleDB& action;
     const BoundColumns columns;

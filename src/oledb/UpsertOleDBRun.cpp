@@ -19,9 +19,6 @@ bool UpsertOleDBRun::step()
         return false;
     if (hasEnded || !action.isRunning())
         return true;
-    // A failure that let its row go on first.
-    if (action.hasError)
-        return endTransaction();
     const OneRow* row = action.getNextRowFromInPin(0);
     if (!std::exchange(isOutputSetUp, true) && (!row || setUpOutput(*row)))
         return true;
@@ -72,8 +69,12 @@ bool UpsertOleDBRun::fillBlock(const OneRow* row)
             return true;
         if (!target)
             return passRow(*row, statusCells::skipped);
-        if (const Cell refusal = action.deferringFailure([&] { return target->add(*row); }))
+        if (const Cell refusal = action.deferringFailure([&] { return target->add(*row); })) {
+            // A refusal that ends the run overtakes nothing: the rows before it go on, and it does not.
+            if (action.hasError)
+                return endTransaction() && handOn();
             return passRow(*row, refusal);
+        }
         rows.hold(*row);
         if (rows.unsettled() == action.rowSetBufferSize && writeBlock())
             return handOn();
@@ -100,8 +101,13 @@ bool UpsertOleDBRun::writeBlock()
         return release(false);
     if (!target->isCommitDue())
         return false;
-    return action.deferringFailure([&] { return target->commitIfDue(false); }) ? endTransaction()
-                                                                               : release(false);
+    if (action.deferringFailure([&] { return target->commit(); })) {
+        closeTarget(false);
+        return release(true);
+    }
+    // The rows are committed, even where the next transaction cannot begin, which ends the run.
+    hasEnded = action.deferringFailure([&] { return target->beginNextTransaction(); });
+    return release(false);
 }
 
 bool UpsertOleDBRun::finishInput()

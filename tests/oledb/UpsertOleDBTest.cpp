@@ -348,6 +348,8 @@ TEST_P(UpsertOleDBOnce, WhicheverCallFailsTheStatusesTellTheTruthAndNothingIsLef
                              const int stored = takeRowCount();
                              if (!result.succeeded()) {
                                  EXPECT_THAT(result.warnings(), Has("OleDBError"));
+                                 // A fault may hide a row that was written, never show one that was not.
+                                 EXPECT_LE(count(result, "OK"), stored) << call.toStdString();
                              } else if (stored < 5) {
                                  EXPECT_TRUE(result.hasWarning && !call.isEmpty() &&
                                              count(result, "OK") <= stored);
