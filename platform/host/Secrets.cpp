@@ -58,9 +58,18 @@ bool standsAlone(const QString& text, int start, const QString& secret)
 /// Where a text shows a secret, or a beginning of one: the first character and the one past the last.
 using Span = std::pair<int, int>;
 
+// A server may change a letter's case before it quotes a value, as PostgreSQL does with a name without
+// quotes: secrets are found whatever their case.
+constexpr Qt::CaseSensitivity anyCase = Qt::CaseInsensitive;
+
+bool isSameLetter(QChar a, QChar b)
+{
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
 void addWholeSecret(QVector<Span>& spans, const QString& text, const QString& secret)
 {
-    for (int at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
+    for (int at = text.indexOf(secret, 0, anyCase); at >= 0; at = text.indexOf(secret, at + 1, anyCase))
         if (standsAlone(text, at, secret))
             spans.append({at, at + int(secret.size())});
 }
@@ -81,37 +90,92 @@ bool isCut(const QString& text, int at)
            text.midRef(at, 3) == QLatin1String("...");
 }
 
+/// Whether a message may have begun to quote a text at `at`, dropping what came before: at the start of the
+/// text or of a line, after "..." or after a quote, as a server does that quotes a statement from where it
+/// failed.
+bool isCutBefore(const QString& text, int at)
+{
+    if (at == 0)
+        return true;
+    const QChar previous = text[at - 1];
+    return previous == '\n' || previous == '\r' || previous == '\'' || previous == '"' ||
+           previous == QChar(0x2026) || (at >= 3 && text.midRef(at - 3, 3) == QLatin1String("..."));
+}
+
+/// A piece of a secret of fewer characters tells too little to hide.
+constexpr int shortestPiece = 4;
+
 /// The length of the longest beginning of a secret, shorter than the secret, that ends at `end` and stands
-/// alone where it begins (what follows a cut borders on no word); 0 when there is none. A beginning of fewer
-/// characters tells too little to hide.
+/// alone where it begins (what follows a cut borders on no word); 0 when there is none.
 int cutSecretBefore(const QString& text, int end, const QStringList& secrets)
 {
-    constexpr int shortestBeginning = 4;
-    int longest = shortestBeginning - 1;
+    int longest = shortestPiece - 1;
     for (const QString& secret : secrets) {
         // Only where the secret's first character stands may a beginning of it start: a long text with many
         // cuts is not compared at every length of every secret.
         const int first = end - std::min<int>(secret.size() - 1, end);
         const QStringRef reach = text.midRef(first, end - first);
         for (int start = first; end - start > longest; ++start) {
-            const int found = reach.indexOf(secret.front(), start - first);
+            const int found = reach.indexOf(secret.front(), start - first, anyCase);
             if (found < 0 || end - (start = first + found) <= longest)
                 break;
-            if (text.midRef(start, end - start) == secret.leftRef(end - start) &&
+            if (text.midRef(start, end - start).compare(secret.leftRef(end - start), anyCase) == 0 &&
                 beginsAlone(text, start, secret))
                 longest = end - start;
         }
     }
-    return longest < shortestBeginning ? 0 : longest;
+    return longest < shortestPiece ? 0 : longest;
 }
 
-/// Each beginning of a secret that a message has cut off.
+/// Whether a server that quotes a statement from one of its words on may begin to quote the secret at `i`.
+bool beginsWordInside(const QString& secret, int i)
+{
+    return i > 0 && (!isWordCharacter(secret[i - 1]) || !isWordCharacter(secret[i]));
+}
+
+/// The length of the longest piece of a secret that a message begins to quote at `start`, after a cut, from a
+/// word inside the secret on: up to the secret's end where no word follows, or up to a cut; 0 when there is
+/// none. Each piece is compared once, so that the time grows with the text and not with the cuts in it.
+int cutSecretAfter(const QString& text, int start, const QStringList& secrets)
+{
+    int longest = shortestPiece - 1;
+    for (const QString& secret : secrets) {
+        const int size = int(secret.size());
+        for (int i = 1; size - i > longest; ++i) {
+            if (!beginsWordInside(secret, i))
+                continue;
+            int same = 0;
+            while (i + same < size && start + same < text.size() &&
+                   isSameLetter(text[start + same], secret[i + same]))
+                ++same;
+            const int end = start + same;
+            if (i + same == size &&
+                (end == text.size() || !isWordCharacter(secret.back()) || !isWordCharacter(text[end]))) {
+                longest = std::max(longest, same);
+                continue;
+            }
+            for (int length = same; length > longest; --length)
+                if (isCut(text, start + length)) {
+                    longest = length;
+                    break;
+                }
+        }
+    }
+    return longest < shortestPiece ? 0 : longest;
+}
+
+/// Each beginning of a secret that a message has cut off, and each piece that it quotes after dropping the
+/// secret's beginning.
 void addCutSecrets(QVector<Span>& spans, const QString& text, const QStringList& secrets)
 {
-    for (int end = 1; end <= text.size(); ++end)
-        if (isCut(text, end))
-            if (const int length = cutSecretBefore(text, end, secrets); length > 0)
-                spans.append({end - length, end});
+    for (int at = 0; at <= text.size(); ++at) {
+        if (at > 0 && isCut(text, at))
+            if (const int length = cutSecretBefore(text, at, secrets); length > 0)
+                spans.append({at - length, at});
+        if (at < text.size() && isCutBefore(text, at))
+            if (const int length = cutSecretAfter(text, at, secrets); length > 0)
+                spans.append({at, at + length});
+    }
 }
 
 /// Each secret masked, and each cut beginning of one. They are found in the text as it stands, so that

@@ -63,7 +63,8 @@ bool ConnectorAction::fail(const QString& message)
 
 bool ConnectorAction::fail()
 {
-    globalParameters->runningState = RunningState::Failed;
+    if (!defersFailure)
+        globalParameters->runningState = RunningState::Failed;
     hasError = true;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "host/MainUI.h"
 
 #include <exception>
+#include <utility>
 
 /// A new action of that class; null when there is no memory for it.
 template<class Action>
@@ -51,6 +52,19 @@ public:
     /// Logs a warning and sets the warning flag.
     void warn(const QString& message);
 
+    /// Calls `work`, in which a failure sets only the error flag: the run fails once the step has ended, so
+    /// that the step can still hand on rows that say what has become of them. Returns what `work` returns.
+    template<class Work>
+    auto deferringFailure(Work work)
+    {
+        struct Restore {
+            bool& flag;
+            bool old;
+            ~Restore() { flag = old; }
+        } restore{defersFailure, std::exchange(defersFailure, true)};
+        return work();
+    }
+
     Attributes attributes;
 
 protected:
@@ -95,4 +109,5 @@ private:
     bool failOn(const std::exception& exception);
 
     const CatalogueEntry& entry;
+    bool defersFailure = false;
 };

@@ -80,7 +80,8 @@ bool openODBCConnection(const QString& linkName, const GlobalParameters* paramet
     closeODBCConnection(session);
     const int index = parameters->getIdxODBCConnection(linkName);
     if (index < 0) {
-        MainUI::addLog(LogError, QString("ERROR ODBC: ODBC link '%1' is undefined.").arg(linkName));
+        MainUI::addLog(LogError, QString("ERROR ODBC: ODBC link '%1' is undefined.").arg(linkName) +
+                                     undefinedLinkHelp(linkName, parameters->odbcLinks, "ODBC"));
         return true;
     }
     const bool failed =
@@ -90,6 +91,17 @@ bool openODBCConnection(const QString& linkName, const GlobalParameters* paramet
     if (failed)
         closeODBCConnection(session);
     return failed;
+}
+
+QString undefinedLinkHelp(const QString& linkName, const ConnectionList& links, const char* kind)
+{
+    QString help = linkName.isEmpty() ? " The setting that names it is empty." : "";
+    QStringList names;
+    for (const ConnectionLink& link : links.links)
+        names.append('\'' + link.name + '\'');
+    if (names.isEmpty())
+        return help + QString(" The graph has no %1 link.").arg(kind);
+    return help + QString(" The graph's %1 links: %2.").arg(kind, names.join(", "));
 }
 
 void closeODBCConnection(ODBCSession& session)

@@ -6,6 +6,7 @@
 #include "odbcapi/Connection.h"
 
 class GlobalParameters;
+struct ConnectionList;
 class QComboBox;
 
 /// A connection and its statement. Dropping it frees the statement, rolls back and disconnects.
@@ -16,6 +17,8 @@ struct ODBCSession {
 
 /// Connects, with the graph's retries. Returns true, with the reason logged and nothing held, when it fails.
 bool openODBCConnection(const QString& linkName, const GlobalParameters* parameters, ODBCSession& session);
+/// What follows the message that names an undefined link, of either kind: how to find the right one.
+QString undefinedLinkHelp(const QString& linkName, const ConnectionList& links, const char* kind);
 void closeODBCConnection(ODBCSession& session);
 
 /// Cancels the calls that it watches when the user stops the run.

@@ -1,6 +1,7 @@
 #include "connections/OleDBConnection.h"
 
 #include "common/Pause.h"
+#include "connections/ODBCConnection.h"
 #include "connections/OleDBErrors.h"
 #include "datalinks/Classes.h"
 #include "datalinks/DataLinksDialog.h"
@@ -129,7 +130,8 @@ bool openOleDBConnection(const QString& linkName, const GlobalParameters* parame
         dataSource->reset();
     const int index = parameters->getIdxOleDBConnection(linkName);
     if (index < 0) {
-        MainUI::addLog(LogError, QString("ERROR OleDB: Connection named '%1' is undefined.").arg(linkName));
+        MainUI::addLog(LogError, QString("ERROR OleDB: Connection named '%1' is undefined.").arg(linkName) +
+                                     undefinedLinkHelp(linkName, parameters->oleDBLinks, "OLE DB"));
         return true;
     }
     if (oleDBFailed(CoInitialize(nullptr), label, 102))

@@ -153,7 +153,7 @@ ReadRun::Outcome ReadRun::openResult(const QString& sql)
     if (action.mode == FromColumnWithInput)
         queries.carryOtherCells(output);
     readODBCBindColumns(std::move(*columns));
-    fetchReports = {};
+    fetchReports.close();
     return readODBCFetchRowset();
 }
 

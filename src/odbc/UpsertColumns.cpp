@@ -38,8 +38,9 @@ PinOutMetaData UpsertColumns::describeUpsertOutput(const ActionUpsertODBC& actio
         output.dateFormats.append(input.dateFormats.value(i));
     }
     output.names.append(action.statusName);
-    // A skipped row overtakes those that wait in the block.
-    const bool keepsOrder = action.writeAllRows || action.rowSetBufferSize == 1;
+    // A skipped row overtakes those that wait in the block, or for their commit.
+    const bool keepsOrder =
+        action.writeAllRows || std::max(action.rowSetBufferSize, action.commitInterval) <= 1;
     if (keepsOrder && action.writeAllColumns)
         output.sortInfos = input.sortInfos;
     return output;

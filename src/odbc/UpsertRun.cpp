@@ -4,12 +4,10 @@
 
 bool UpsertRun::step()
 {
-    if (blockStatus) {
-        if (nextRowToEmit < block.size())
-            return emitRow();
-        block.clear();
-        blockStatus = nullptr;
-    }
+    if (rows.isReleasing() && handOnNext())
+        return false;
+    if (hasEnded || !action.isRunning())
+        return true;
     const OneRow* row = action.getNextRowFromInPin(0);
     if (!std::exchange(isSetUp, true) && (!row || setUp(*row)))
         return true;
@@ -24,7 +22,10 @@ bool UpsertRun::setUp(const OneRow& row)
     if (columns.choose(action, row))
         return true;
     action.getOutputRowForOutputPin(0)->copyMeta(columns.describeUpsertOutput(action, row));
-    block.setUp(row, columns.outputColumns);
+    rows.setUp(
+        row, columns.outputColumns,
+        action.globalParameters->workingDir() +
+            QString("/UpsertODBCTmp%1-%2.tmp").arg(MainUI::getNearUniqueRandomID()).arg(action.getIdx()));
     if (action.globalParameters->skipDatabaseWrites)
         return false;
     target = std::make_unique<UpsertTarget>(action, columns);
@@ -36,33 +37,78 @@ bool UpsertRun::fillBlock(const OneRow* row)
     for (; row; row = action.getNextRowFromInPin(0)) {
         if (!target || filter.skips(*row))
             return skipRow(*row);
-        if (target->add(*row))
-            return true;
-        block.append(*row);
-        if (block.size() == action.rowSetBufferSize)
-            return executeBlock();
+        rows.hold(*row);
+        if (action.deferringFailure([&] { return target->add(*row); })
+                ? failTransaction()
+                : rows.unsettled() == action.rowSetBufferSize && executeBlock())
+            return handOn();
     }
-    // After a failure or a stop nothing more is written, and closing the run rolls back.
-    if (!action.isRunning())
-        return true;
-    inputEnded = true;
-    return block.size() > 0 ? executeBlock() : finish();
+    // After a failure or a stop upstream nothing more is written, and closing the run rolls back.
+    return !action.isRunning() || finishInput();
 }
 
+/// Returns true when rows are to go on, or the run is over.
 bool UpsertRun::executeBlock()
 {
-    rowsProcessed += block.size();
-    nextRowToEmit = 0;
-    blockStatus = target->executeBlock();
-    return !blockStatus || emitRow();
+    if (settleBlock())
+        return true;
+    if (action.commitInterval == 0)
+        return release(false);
+    if (!target->isCommitDue())
+        return false;
+    return action.deferringFailure([&] { return target->commitDue(); }) ? failTransaction() : release(false);
 }
 
-bool UpsertRun::emitRow()
+/// Has the block written and gives its rows their status. True when the run is over.
+bool UpsertRun::settleBlock()
 {
-    block.restore(nextRowToEmit++, outputRow(blockStatus));
-    if (nextRowToEmit < block.size())
-        return false;
-    return inputEnded ? finish() : target->commitIfDue();
+    rowsProcessed += rows.unsettled();
+    const Cell status = action.deferringFailure([&] { return target->executeBlock(); });
+    if (!status)
+        return failTransaction();
+    return !rows.settle(action, status);
+}
+
+bool UpsertRun::finishInput()
+{
+    if (rows.unsettled() > 0 && settleBlock())
+        return handOn();
+    hasEnded = true;
+    if (!target)
+        return handOn();
+    if (action.deferringFailure([&] { return target->commitLast(); }))
+        return failTransaction() && handOn();
+    // The rows are committed, whatever the closing statement does.
+    action.deferringFailure([&] { return target->closeSession(); });
+    target.reset();
+    return release(false) && handOn();
+}
+
+/// Rolls back, and has the rows of the transaction go on as ERROR before the run fails.
+bool UpsertRun::failTransaction()
+{
+    target.reset();
+    return release(true);
+}
+
+/// Returns true.
+bool UpsertRun::release(bool failed)
+{
+    hasEnded |= failed;
+    rows.release(action, failed);
+    return true;
+}
+
+/// What a step returns once rows have been released, or the run is over.
+bool UpsertRun::handOn()
+{
+    return !handOnNext() && (hasEnded || !action.isRunning());
+}
+
+/// Hands on the next row that the database holds, or that it has lost. False when none is left.
+bool UpsertRun::handOnNext()
+{
+    return rows.handOnNext(action, columns.outputColumns.size());
 }
 
 bool UpsertRun::skipRow(const OneRow& row)
@@ -80,12 +126,4 @@ OneRow& UpsertRun::outputRow(Cell status)
     OneRow& output = *action.getOutputRowForOutputPin(0);
     output.getAllColForWrite()[columns.outputColumns.size()] = status;
     return output;
-}
-
-bool UpsertRun::finish()
-{
-    if (target)
-        target->finish();
-    target.reset();
-    return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "common/HeldRows.h"
 #include "common/RowFilter.h"
+#include "common/UncommittedRows.h"
 #include "odbc/UpsertTarget.h"
 
-/// One run of upsertODBC: gathers a block of rows, has it written, and hands its rows on one by one.
+/// One run of upsertODBC: gathers a block of rows and has it written. Its rows go on once the database holds
+/// them: at once in auto-commit mode, else when their transaction has been committed.
 class UpsertRun {
 public:
     explicit UpsertRun(ActionUpsertODBC& action) : action(action) {}
@@ -18,10 +19,14 @@ private:
     bool setUp(const OneRow& row);
     bool fillBlock(const OneRow* row);
     bool executeBlock();
-    bool emitRow();
+    bool settleBlock();
+    bool finishInput();
+    bool failTransaction();
+    bool release(bool failed);
+    bool handOn();
+    bool handOnNext();
     bool skipRow(const OneRow& row);
     OneRow& outputRow(Cell status);
-    bool finish();
 
     ActionUpsertODBC& action;
     bool isSetUp = false;
@@ -30,9 +35,7 @@ private:
     /// Null when the graph runs without database writes, and after the end.
     std::unique_ptr<UpsertTarget> target;
 
-    HeldRows block;
-    /// Set from the execution of the block until the step after its last row has left.
-    Cell blockStatus = nullptr;
-    int nextRowToEmit = 0;
-    bool inputEnded = false;
+    UncommittedRows rows;
+    /// Once the rows that are going on have left, the run is over.
+    bool hasEnded = false;
 };

@@ -176,19 +176,26 @@ Cell UpsertTarget::statusOf(const BlockResult& result, int rows)
     return statusCells::error;
 }
 
-bool UpsertTarget::commitIfDue()
+bool UpsertTarget::isCommitDue() const
 {
-    if (action.commitInterval == 0 || rowsPendingCommit < action.commitInterval)
-        return false;
+    return action.commitInterval > 0 && rowsPendingCommit >= action.commitInterval;
+}
+
+bool UpsertTarget::commitDue()
+{
     rowsPendingCommit -= action.commitInterval;
     return commit("COMMIT1");
 }
 
-bool UpsertTarget::finish()
+bool UpsertTarget::commitLast()
 {
-    if (action.commitInterval == 0)
-        return false;
-    return commit("COMMIT2") || executeSessionSQL(action.SQLClose, "Close SQL Session") || commit("COMMIT2");
+    return action.commitInterval > 0 && commit("COMMIT2");
+}
+
+bool UpsertTarget::closeSession()
+{
+    return action.commitInterval > 0 &&
+           (executeSessionSQL(action.SQLClose, "Close SQL Session") || commit("COMMIT2"));
 }
 
 bool UpsertTarget::commit(const char* label)

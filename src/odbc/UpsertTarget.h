@@ -6,7 +6,7 @@
 #include "odbc/ReportLimit.h"
 #include "odbc/UpsertColumns.h"
 
-#include <QHash>
+#include <map>
 
 #include <optional>
 
@@ -22,9 +22,12 @@ public:
     bool add(const OneRow& row) { return filler->add(row); }
     /// The status of the block's rows; null when the run must end.
     Cell executeBlock();
-    bool commitIfDue();
-    /// The normal end: in a transaction it commits, executes `SQLClose` and commits that.
-    bool finish();
+    bool isCommitDue() const;
+    bool commitDue();
+    /// The normal end of a transaction: the last commit...
+    bool commitLast();
+    /// ... and then `SQLClose`, committed too.
+    bool closeSession();
 
 private:
     bool lacksColumns();
@@ -46,6 +49,6 @@ private:
 
     qint64 rowsPendingCommit = 0;
     bool hasUncommittedChanges = false;
-    QHash<SQLRETURN, ReportLimit> errorCounts;
+    std::map<SQLRETURN, ReportLimit> errorCounts;
     CappedWarning wrongCounts{"WARNING: some more errors are not reported\n"};
 };

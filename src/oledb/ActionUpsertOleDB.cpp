@@ -85,7 +85,8 @@ bool ActionUpsertOleDB::upsertOleDBRun()
 
 int ActionUpsertOleDB::closeRun()
 {
-    const int result = guarded([this] { return run && run->closeTarget(); });
+    // A run that ends here has rows that wait for their commit and cannot go on any more.
+    const int result = guarded([this] { return run && run->closeTarget(false); });
     run.reset();
     return result;
 }

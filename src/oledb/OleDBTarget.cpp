@@ -139,14 +139,8 @@ void OleDBTarget::countRows(quint64 count)
     rowsSinceCommit += count;
 }
 
-bool OleDBTarget::commitIfDue(bool endOfInput)
+bool OleDBTarget::beginNextTransaction()
 {
-    if (!transaction || rowsSinceCommit < quint64(action.commitInterval))
-        return false;
-    if (commit())
-        return true;
-    if (endOfInput)
-        return false;
     if (!insertsIntoRowset()) {
         transaction.reset();
         return startTransaction();
@@ -162,9 +156,10 @@ bool OleDBTarget::commit()
     return errors.isFatal(transaction->Commit(false, XACTTC_SYNC, 0), 641);
 }
 
-bool OleDBTarget::finish()
+bool OleDBTarget::finish(bool commits)
 {
-    const bool failed = transaction && rowsSinceCommit > 0 && commit();
+    // Also where no row is counted: a block that failed may hold rows that the provider has told as written.
+    const bool failed = commits && transaction && commit();
     if (session)
         MainUI::LoggingInsert(LogInfo, &action, QString("%1 Rows Processed").arg(rowsProcessed));
     return failed;

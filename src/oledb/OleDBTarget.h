@@ -20,9 +20,13 @@ public:
     Cell add(const OneRow& row);
     /// Sends the block, and sets the status of each of its rows that the provider tells about.
     bool write(std::span<Cell> statuses);
-    bool commitIfDue(bool endOfInput);
-    /// Commits the rows that have been written, however the run ends.
-    bool finish();
+    bool isCommitDue() const { return transaction && rowsSinceCommit >= quint64(action.commitInterval); }
+    bool commit();
+    /// After a commit, at the same isolation level.
+    bool beginNextTransaction();
+    /// Commits the rows that have been written, unless `commits` is false: then the session goes without a
+    /// commit, which rolls back.
+    bool finish(bool commits);
 
 private:
     bool insertsIntoRowset() const { return effectiveOperation == ActionUpsertOleDB::RowsetInsert; }
@@ -49,7 +53,6 @@ private:
     bool executeBlock(std::span<Cell> statuses);
     bool readResults(IMultipleResults& results, std::span<Cell> statuses);
     void countRows(quint64 count);
-    bool commit();
 
     ActionUpsertOleDB& action;
     const BoundColumns columns;

@@ -4,6 +4,8 @@
 
 #include <QMutex>
 
+#include <numeric>
+
 namespace {
 
 /// No two writers of the process commit and release at the same time.
@@ -13,12 +15,10 @@ QMutex upsertOleDBMutex;
 
 bool UpsertOleDBRun::step()
 {
-    if (!statuses.empty()) {
-        if (emitIndex < pendingRows.size())
-            return emitRow();
-        pendingRows.clear();
-        statuses.clear();
-    }
+    if (rows.isReleasing() && handOnNext())
+        return false;
+    if (hasEnded || !action.isRunning())
+        return true;
     const OneRow* row = action.getNextRowFromInPin(0);
     if (!std::exchange(isOutputSetUp, true) && (!row || setUpOutput(*row)))
         return true;
@@ -34,12 +34,18 @@ bool UpsertOleDBRun::setUpOutput(const OneRow& row)
     statusColumnPresent = !action.isBulkStatementMode() || action.statusMode != ActionUpsertOleDB::NoStatus;
     if (statusColumnPresent)
         output.addColumn(action.statusName);
-    // A row that leaves unwritten overtakes the rows that wait in its block, unless it ends the run.
+    // A row that leaves unwritten overtakes the rows that wait in its block or for their commit, unless it
+    // ends the run.
     const bool rowsCanLeaveUnwritten =
         filter.isActive() || action.errorMode != ActionUpsertOleDB::AbortAlways;
-    if (rowsCanLeaveUnwritten && action.rowSetBufferSize >= 2)
+    if (rowsCanLeaveUnwritten && std::max(action.rowSetBufferSize, action.commitInterval) >= 2)
         output.setSortInfos({});
-    pendingRows.setUp(row);
+    QVector<int> columns(row.numberOfColumns());
+    std::iota(columns.begin(), columns.end(), 0);
+    rows.setUp(
+        row, columns,
+        action.globalParameters->workingDir() +
+            QString("/UpsertOleDBTmp%1-%2.tmp").arg(MainUI::getNearUniqueRandomID()).arg(action.getIdx()));
     return false;
 }
 
@@ -61,37 +67,89 @@ bool UpsertOleDBRun::fillBlock(const OneRow* row)
             return passRow(*row, statusCells::skipped);
         if (!std::exchange(isTargetSetUp, true) && openTarget(*row))
             return true;
-        if (const Cell refusal = target ? target->add(*row) : Cell(statusCells::skipped))
+        if (!target)
+            return passRow(*row, statusCells::skipped);
+        if (const Cell refusal = action.deferringFailure([&] { return target->add(*row); })) {
+            // A refusal that ends the run overtakes nothing: the rows before it go on, and it does not.
+            if (action.hasError)
+                return endTransaction() && handOn();
             return passRow(*row, refusal);
-        pendingRows.append(*row);
-        if (pendingRows.size() == action.rowSetBufferSize)
-            return writeBlock();
+        }
+        rows.hold(*row);
+        if (rows.unsettled() == action.rowSetBufferSize && writeBlock())
+            return handOn();
     }
-    // After a failure or a stop the rows that wait are not written.
-    endOfInput = true;
-    return !action.isRunning() || pendingRows.size() == 0 || writeBlock();
+    // After a failure or a stop upstream the rows that wait are not written.
+    return !action.isRunning() || finishInput();
 }
 
+/// Returns true when rows are to go on, or the run is over.
 bool UpsertOleDBRun::writeBlock()
 {
-    emitIndex = 0;
-    statuses.assign(pendingRows.size(), statusCells::noStatus);
-    return target->write(statuses) || target->commitIfDue(endOfInput) || emitRow();
+    std::vector<Cell> statuses(rows.unsettled(), statusCells::noStatus);
+    const bool failed = action.deferringFailure([&] { return target->write(statuses); });
+    // What the provider has not told of a block that failed is not written.
+    if (failed)
+        std::ranges::replace(statuses, Cell(statusCells::noStatus), Cell(statusCells::error));
+    if (!rows.settle(action, statuses))
+        return true;
+    if (failed)
+        return endTransaction();
+    if (endOfInput)
+        return false;
+    if (action.commitInterval == 0)
+        return release(false);
+    if (!target->isCommitDue())
+        return false;
+    if (action.deferringFailure([&] { return target->commit(); })) {
+        closeTarget(false);
+        return release(true);
+    }
+    // The rows are committed, even where the next transaction cannot begin, which ends the run.
+    hasEnded = action.deferringFailure([&] { return target->beginNextTransaction(); });
+    return release(false);
 }
 
-bool UpsertOleDBRun::emitRow()
+bool UpsertOleDBRun::finishInput()
 {
-    pendingRows.restore(emitIndex, outputCells(statuses[emitIndex]));
-    if (++emitIndex < pendingRows.size() || !endOfInput)
-        return false;
-    closeTarget();
+    endOfInput = true;
+    if (rows.unsettled() > 0 && writeBlock())
+        return handOn();
+    return endTransaction() && handOn();
+}
+
+/// The last commit, as at every end of a run; the rows go on as OK only when it has worked.
+bool UpsertOleDBRun::endTransaction()
+{
+    hasEnded = true;
+    return release(action.deferringFailure([&] { return closeTarget(true); }));
+}
+
+/// Returns true.
+bool UpsertOleDBRun::release(bool failed)
+{
+    hasEnded |= failed;
+    rows.release(action, failed);
     return true;
+}
+
+/// What a step returns once rows have been released, or the run is over.
+bool UpsertOleDBRun::handOn()
+{
+    return !handOnNext() && (hasEnded || !action.isRunning());
+}
+
+/// Hands on the next row that the database holds, or that it has lost. False when none is left.
+bool UpsertOleDBRun::handOnNext()
+{
+    return rows.handOnNext(
+        action, statusColumnPresent ? action.getOutputRowForOutputPin(0)->numberOfColumns() - 1 : -1);
 }
 
 bool UpsertOleDBRun::passRow(const OneRow& row, Cell status)
 {
     std::copy_n(row.getAllCol(), row.numberOfColumns(), outputCells(status));
-    return action.hasError;
+    return false;
 }
 
 /// The cells of the row that this step hands on, with its status set.
@@ -104,9 +162,9 @@ Cell* UpsertOleDBRun::outputCells(Cell status)
     return output.getAllColForWrite();
 }
 
-bool UpsertOleDBRun::closeTarget()
+bool UpsertOleDBRun::closeTarget(bool commits)
 {
     const QMutexLocker lock(&upsertOleDBMutex);
     const std::unique_ptr<OleDBTarget> closing = std::move(target);
-    return closing && closing->finish();
+    return closing && closing->finish(commits);
 }

@@ -1,26 +1,32 @@
 #pragma once
 
-#include "common/HeldRows.h"
 #include "common/RowFilter.h"
+#include "common/UncommittedRows.h"
 #include "oledb/OleDBTarget.h"
 
-/// One run of upsertOleDB: gathers a block of rows, has it written, and hands its rows on one by one.
-/// A row that is not written leaves at once, before those of its block.
+/// One run of upsertOleDB: gathers a block of rows and has it written. Its rows go on once the database holds
+/// them: at once in auto-commit mode, else when their transaction has been committed. A row that is not
+/// written leaves at once, before those that wait.
 class UpsertOleDBRun {
 public:
     explicit UpsertOleDBRun(ActionUpsertOleDB& action) : action(action) {}
 
     /// Returns true at the end of the run. So do the private functions.
     bool step();
-    /// The last commit, and the release of the connection. Returns true when that commit fails.
-    bool closeTarget();
+    /// The last commit, and the release of the connection. Returns true when that commit fails. Without
+    /// `commits` the transaction is rolled back: its rows could not go on.
+    bool closeTarget(bool commits);
 
 private:
     bool setUpOutput(const OneRow& row);
     bool openTarget(const OneRow& row);
     bool fillBlock(const OneRow* row);
     bool writeBlock();
-    bool emitRow();
+    bool finishInput();
+    bool endTransaction();
+    bool release(bool failed);
+    bool handOn();
+    bool handOnNext();
     bool passRow(const OneRow& row, Cell status);
     Cell* outputCells(Cell status);
 
@@ -32,9 +38,8 @@ private:
     /// Null until a row is to be written, and after the end.
     std::unique_ptr<OleDBTarget> target;
 
-    HeldRows pendingRows;
-    /// Of the pending rows, from the writing of their block until the step after the last has left.
-    std::vector<Cell> statuses;
-    int emitIndex = 0;
+    UncommittedRows rows;
     bool endOfInput = false;
+    /// Once the rows that are going on have left, the run is over.
+    bool hasEnded = false;
 };

@@ -76,8 +76,17 @@ TEST(ODBCConnection, RetriesAndNeverLogsThePassword)
                 ElementsAre(refusal, sleeping, "ODBC: Retrying connection (#attempts left:1)...", refusal,
                             sleeping, "ODBC: Retrying connection (#attempts left:0)...", refusal));
 
+    // The message tells what to look at.
     EXPECT_TRUE(openODBCConnection("other", &bench.parameters, session));
-    EXPECT_EQ(bench.logged.errors(), "ERROR ODBC: ODBC link 'other' is undefined.");
+    EXPECT_TRUE(openODBCConnection("", &bench.parameters, session));
+    bench.parameters.odbcLinks.links.clear();
+    EXPECT_TRUE(openODBCConnection("", &bench.parameters, session));
+    EXPECT_THAT(bench.logged.at(LogError),
+                ElementsAre("ERROR ODBC: ODBC link 'other' is undefined. The graph's ODBC links: 'db'.",
+                            "ERROR ODBC: ODBC link '' is undefined. The setting that names it is empty. The "
+                            "graph's ODBC links: 'db'.",
+                            "ERROR ODBC: ODBC link '' is undefined. The setting that names it is empty. The "
+                            "graph has no ODBC link."));
 }
 
 TEST(ODBCConnection, DriverMessagesHideEveryPasswordButOnlyWhereItStands)

@@ -155,7 +155,8 @@ TEST(OleDBConnection, SaysWhyItCannotConnectAndNeverShowsThePassword)
     }
     Workbench bench;
     EXPECT_TRUE(failsToOpen(bench, "other"));
-    EXPECT_EQ(bench.logged.errors(), "ERROR OleDB: Connection named 'other' is undefined.");
+    EXPECT_EQ(bench.logged.errors(),
+              "ERROR OleDB: Connection named 'other' is undefined. The graph has no OLE DB link.");
     EXPECT_TRUE(nothingOfComIsLeft());
 }
 

@@ -200,9 +200,12 @@ TEST_F(JoinGIS, BadRowsOfBFailTheRunOrAreLeftOut)
 
     const RunResult result = join("ignoreErrorOnB='1'", Table{{"at"}, {{"1 1"}}}, b);
     EXPECT_EQ(result.table.column("name"), Row({"small", "large"}));
-    ASSERT_EQ(result.at(LogWarning).size(), 51);
+    ASSERT_EQ(result.at(LogWarning).size(), 52);
     EXPECT_EQ(result.at(LogWarning).first(), first);
-    EXPECT_EQ(result.at(LogWarning).last(), "JoinGIS: some more BIND errors on pin 1 won't be reported.");
+    EXPECT_EQ(result.at(LogWarning)[50], "JoinGIS: some more BIND errors on pin 1 won't be reported.");
+    EXPECT_EQ(
+        result.at(LogWarning).last(),
+        "JoinGIS: some more BIND errors on pin 1 won't be reported: 60 in all, of which 10 were not reported.");
 
     const QString refusesSmall =
         "userInsert='1' userInsertSQL='insert into tmp_poly values(iif(Area(?2)>4,?1,null),?2)' ";

@@ -95,9 +95,13 @@ TEST(GisRowOperator, WarnsOfFiftyMalformedCellsARunAndHandsEveryRowOn)
             EXPECT_EQ(result.table.column("id"), input.column("id"));
             EXPECT_EQ(std::ranges::count(result.table.column("Geometry"), Value(missing)), 60);
             const QStringList warnings = result.at(LogWarning);
-            ASSERT_EQ(warnings.size(), 51);
+            ASSERT_EQ(warnings.size(), 52);
             EXPECT_EQ(warnings[49], label + " BIND error on row 50 (" + error + ")");
             EXPECT_EQ(warnings[50], label + ": Some more BIND errors won't be reported");
+            // At the end of the run, of each run.
+            EXPECT_EQ(warnings[51], label +
+                                        ": Some more BIND errors won't be reported: 60 in all, of which 10 "
+                                        "were not reported.");
         }
     }
 }

@@ -74,6 +74,28 @@ TEST(Passwords, TheBeginningOfOneIsMaskedWhereAMessageCutsItOff)
     EXPECT_EQ(withSecretsMasked("is 'abcde'fgh'", {"abcde'fgh"}), "is '********'");
 }
 
+TEST(Passwords, AreMaskedWhateverTheirCaseAndWhereAMessageDropsTheirBeginning)
+{
+    const QStringList secrets{"HunterTwoXyz", "correct horse battery staple"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"relation \"huntertwoxyz\" does not exist", "relation \"********\" does not exist"},
+        {"HUNTERTWOXYZ; hunterTWOx...", "********; ********..."},
+        {"syntax error at or near \"horse\"", "syntax error at or near \"********\""},
+        {"near 'horse battery staple' at line 1", "near '********' at line 1"},
+        {"near 'HORSE BATTERY STAPLE\nnear 'battery staple", "near '********\nnear '********"},
+        {"at \"staple\" or ...battery st", "at \"********\" or ...********"},
+        // Too short, not where a message begins to quote, inside a longer word, or not from a word on.
+        {"near \"bat\" the horse 'horsebox' 'orse battery staple'",
+         "near \"bat\" the horse 'horsebox' 'orse battery staple'"},
+    };
+    for (const auto& [text, masked] : cases)
+        EXPECT_EQ(withSecretsMasked(text, secrets), masked) << text;
+    // The end of a secret that ends with a word is not masked inside a longer word.
+    EXPECT_EQ(withSecretsMasked("'word2024x' 'word2024'", {"pass-word2024"}), "'word2024x' '********'");
+    // The word "select" of running SQL stays, while the secret's beginning is cut off.
+    EXPECT_EQ(withSecretsMasked("select 1; near 'select'", {"select123"}), "select 1; near '********'");
+}
+
 TEST(Variables, TextFromRowsIsNotExpandedFromTheEnvironment)
 {
     Workbench bench;
@@ -140,3 +162,22 @@ TEST_P(CutMessages, ShowNoBeginningOfAValueFromTheEnvironment)
 }
 
 ON_ENGINES(CutMessages, Engine::MariaDB);
+
+using ServerMessages = DatabaseTest;
+
+TEST_P(ServerMessages, ShowNoSecretThatTheServerHasChangedOrCut)
+{
+    qputenv("HOST_CASE_SECRET", "HunterTwoXyz");
+    qputenv("HOST_PHRASE_SECRET", "correct horse battery staple");
+    for (const char* sql : {"select * from ${HOST_CASE_SECRET}", "select 1 where ${HOST_PHRASE_SECRET}"}) {
+        const RunResult result =
+            bench.run(QString("<readODBC id='1' odbcname='db'><sql>%1</sql></readODBC>").arg(sql));
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.all(), Has("********")) << result.all();
+        EXPECT_THAT(result.all().toLower(), Not(Has("huntertwoxyz")));
+        EXPECT_THAT(result.all(), Not(Has("horse")));
+        EXPECT_THAT(result.all(), Not(Has("staple")));
+    }
+}
+
+ON_EVERY_ENGINE(ServerMessages);

@@ -296,7 +296,8 @@ TEST(ReadODBCElement, RefusesARunThatCannotWork)
          "ERROR: ODBC Javascript code is empty."},
         {readXml("select 1", "useUTF16='0' encoding='Klingon'"), "Invalid character encoding (Klingon)."},
         {readXml("select 1", "mode='6'"), "the attribute 'mode' is 6"},
-        {readXml("select 1", "abortMode='3'"), "ERROR ODBC: ODBC link 'db' is undefined."},
+        {readXml("select 1", "abortMode='3'"),
+         "ERROR ODBC: ODBC link 'db' is undefined. The graph has no ODBC link."},
     };
     for (const auto& [xml, error] : cases) {
         const RunResult result = Workbench().run(xml);

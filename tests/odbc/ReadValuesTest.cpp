@@ -167,9 +167,11 @@ TEST_P(ReadPostgreSQL, ValueThatCannotBeReadAgainNamesItsColumnAndMemMin)
     ASSERT_EQ(result.table.rows.size(), 60u);
     EXPECT_EQ(result.table.rows[0][0], QString("😀").repeated(259));
     const QStringList warnings = result.at(LogWarning);
-    ASSERT_EQ(warnings.size(), 51);
+    ASSERT_EQ(warnings.size(), 52);
     EXPECT_THAT(warnings[1], testing::AllOf(Has("column 'wide' on row 2 was cut"), Has("memMin")));
-    EXPECT_EQ(warnings.last(), "WARNING: some more errors are not reported\n");
+    EXPECT_EQ(warnings[50], "WARNING: some more errors are not reported\n");
+    EXPECT_EQ(warnings.last(),
+              "WARNING: some more errors are not reported: 60 in all, of which 10 were not reported.");
 
     EXPECT_EQ(readWhole(sql, "memMin='2000'").rows.at(59)[0], QString("😀").repeated(2000));
 }

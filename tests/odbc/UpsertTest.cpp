@@ -96,14 +96,17 @@ TEST_P(Upsert, ARefusedRowIsSurvivedOnlyWhenItWasSentAlone)
         EXPECT_EQ(statusesOf(result), expected);
         EXPECT_EQ(countRows(db), 2);
         EXPECT_EQ(result.warnings().count(QRegExp("'Execute':(?! continued)")), 50);
-        EXPECT_EQ(result.errors(), "WARNING: some more errors of type -1 are not reported\n");
+        EXPECT_EQ(result.errors(),
+                  "WARNING: some more errors of type -1 are not reported\n\n"
+                  "WARNING: some more errors of type -1 are not reported: 60 in all, of which 10 "
+                  "were not reported.");
     }
 
     db.execute("delete from t");
     const RunResult bulk = bench.run(upsert("rowSetBufferSize='10' commitInterval='10'"), {input});
     EXPECT_TRUE(bulk.failed());
     EXPECT_THAT(bulk.errors(), Has("(set BULK size=1)"));
-    EXPECT_TRUE(bulk.table.rows.empty());
+    EXPECT_EQ(statusesOf(bulk), Row(10, "ERROR"));
     EXPECT_EQ(countRows(db), 0);
 }
 

@@ -52,8 +52,10 @@ TEST_P(UpsertTransaction, AFailureOrAStopUpstreamLeavesOnlyWhatWasCommittedAndNo
     for (Ending ending : {Ending::Failure, Ending::Stop}) {
         for (const auto& [interval, kept] : {std::pair{"20", 20}, {"0", 30}}) {
             const QString attributes = QString("rowSetBufferSize='10' commitInterval='%1'").arg(interval);
-            EXPECT_FALSE(bench.run(upsert(attributes, closeSQL), {{numbered(35), ending}}).succeeded());
+            const RunResult result = bench.run(upsert(attributes, closeSQL), {{numbered(35), ending}});
+            EXPECT_FALSE(result.succeeded());
             EXPECT_EQ(countRows(db), kept);
+            EXPECT_EQ(statusesOf(result), Row(kept, "OK"));
             db.execute("delete from t");
         }
     }
@@ -70,12 +72,9 @@ TEST_P(UpsertTransactionOnServer, AStopEndsTheWaitForALock)
     db.execute("insert into t values (1, 'held')");
     ActionItem& action = bench.add(upsert("commitInterval='5'"), {numbered(2, 0)});
     GraphRun run(bench.graph);
-    std::jthread user;
-    run.watch(action, [&](const OneRow&) {
-        user = std::jthread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            bench.parameters.stop();
-        });
+    const std::jthread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        bench.parameters.stop();
     });
     EXPECT_EQ(run.execute(action), GraphRun::Outcome::Stopped);
     EXPECT_EQ(bench.logged.errors(), "");
@@ -108,6 +107,7 @@ TEST_P(UpsertTransactionOnPostgreSQL, AFailedCommitFailsTheRun)
             bench.run(upsert(QString("commitInterval='%1'").arg(interval), closeSQL), {input});
         EXPECT_TRUE(result.failed());
         EXPECT_THAT(result.warnings(), Has(label));
+        EXPECT_EQ(statusesOf(result), Row(2, "ERROR"));
         EXPECT_EQ(countRows(db) + countRows(db, "journal"), 0);
     }
 }
@@ -131,44 +131,48 @@ TEST_P(UpsertOnDyingServer, FailsWithTheReason)
         Workbench bench;
         db.addLink(bench);
         ActionItem& action = bench.add(upsert(silently ? "commitInterval='100'" : ""), {numbered(100)});
-        GraphRun run(bench.graph);
-        int rows = 0;
-        run.watch(action, [&](const OneRow&) {
-            if (++rows == 3)
-                silently ? PrivateServer::killSessionsWithoutAWord(db) : server.kill();
-        });
-        EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-        EXPECT_EQ(rows, 3);
-        EXPECT_THAT(bench.logged.warnings(), Has("'Execute':State:"));
-        EXPECT_THAT(bench.logged.errors(), Has("the connection to the database is lost"));
+        const RunResult result = bench.run(
+            action, 4, [&] { silently ? PrivateServer::killSessionsWithoutAWord(db) : server.kill(); });
+        EXPECT_TRUE(result.failed());
+        // The rows of the lost transaction go on as ERROR; in auto-commit mode the first three are written.
+        Row expected(4, "ERROR");
+        if (!silently)
+            std::fill_n(expected.begin(), 3, "OK");
+        EXPECT_EQ(statusesOf(result), expected);
+        EXPECT_THAT(result.warnings(), Has("'Execute':State:"));
+        EXPECT_THAT(result.errors(), Has("the connection to the database is lost"));
     }
 }
 
-TEST_P(UpsertOnDyingServer, ALostSessionLeavesNoUncommittedRows)
+TEST_P(UpsertOnDyingServer, OnlyRowsThatTheServerHoldsGoOnAsOK)
 {
     TestDatabase db(GetParam());
     db.execute("create table t (id integer primary key, v text)");
     Workbench bench;
     db.addLink(bench);
-    const QString others = db.pick("select pid from pg_stat_activity where datname=current_database() and "
-                                   "backend_type='client backend' and pid<>pg_backend_pid()",
-                                   "select id from information_schema.processlist where db=database() and "
-                                   "id<>connection_id()",
-                                   "");
-    // The loss shows at the next block, or only at the last commit.
-    for (int inputRows : {60, 40}) {
-        ActionItem& action =
-            bench.add(upsert("rowSetBufferSize='10' commitInterval='30'"), {numbered(inputRows)});
-        GraphRun run(bench.graph);
-        int rows = 0;
-        run.watch(action, [&](const OneRow&) {
-            if (++rows == 35)
-                for (const Row& session : db.query(others).rows)
-                    db.execute(db.pick("select pg_terminate_backend(%1, 5000)", "kill %1", "")
-                                   .arg(session[0].text()));
-        });
-        EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed);
-        EXPECT_EQ(countRows(db), 30);
+    struct Case {
+        int bulk, interval, rows, killAt;
+    };
+    // The loss shows at the next block, or at a commit; in auto-commit mode at the next row.
+    for (const auto [bulk, interval, inputRows, killAt] : {Case{1, 0, 300, 150},
+                                                           {10, 1, 300, 155},
+                                                           {10, 30, 60, 35},
+                                                           {100, 1000, 3000, 1500},
+                                                           {1000, 5000, 12000, 7500}}) {
+        SCOPED_TRACE(QString("BULK %1, commitInterval %2").arg(bulk).arg(interval).toStdString());
+        const QString attributes =
+            QString("rowSetBufferSize='%1' commitInterval='%2'").arg(bulk).arg(interval);
+        ActionItem& action = bench.add(upsert(attributes), {numbered(inputRows)});
+        const RunResult result = bench.run(action, killAt, [&] { PrivateServer::endOtherSessions(db); });
+        EXPECT_TRUE(result.failed());
+        const Row statuses = statusesOf(result);
+        const auto ok = std::ranges::count(statuses, Value("OK"));
+        EXPECT_EQ(ok, countRows(db));
+        EXPECT_LT(ok, killAt);
+        // In their order: the rows of the lost transaction or row follow as ERROR.
+        EXPECT_GT(statuses.size(), ok);
+        EXPECT_TRUE(std::all_of(statuses.begin() + ok, statuses.end(),
+                                [](const Value& status) { return status == Value("ERROR"); }));
         db.execute("delete from t");
     }
 }

@@ -157,13 +157,13 @@ TEST_P(UpsertOleDB, AHostileColumnNameRunsNothing)
     EXPECT_FALSE(somethingRan(db, mark));
 }
 
-TEST_P(UpsertOleDB, CommitsWhatWasWrittenAndNoBlockThatWaits)
+TEST_P(UpsertOleDB, AFailureUpstreamRollsBackTheRowsThatWaitForTheirCommit)
 {
     const RunResult result = bench.run(upsert("rowSetBufferSize='3' commitInterval='4' isolationLevel='4'"),
                                        {{numbered(11), Ending::Failure}});
     EXPECT_TRUE(result.failed());
-    EXPECT_EQ(count(result, "OK"), 9) << result.all();
-    EXPECT_EQ(takeRowCount(), 9);
+    EXPECT_EQ(result.table.column("s"), Row(6, "OK")) << result.all();
+    EXPECT_EQ(takeRowCount(), 6);
 }
 
 TEST_P(UpsertOleDB, CreateTableRunsEveryStatement)
@@ -246,21 +246,43 @@ TEST_P(UpsertOleDBServer, ADyingServerFailsTheRun)
             ActionItem& action = bench.add(upsert(QString("rowSetBufferSize='2' errorMode='2'") +
                                                   (inTransaction ? " commitInterval='100'" : "")),
                                            {numbered(6)});
-            GraphRun run(bench.graph);
-            // The first block is written, and not committed in a transaction, when its first row leaves.
-            run.watch(action, [&, done = false](const OneRow&) mutable {
-                if (!std::exchange(done, true))
-                    silently ? PrivateServer::killSessionsWithoutAWord(mortal) : server.kill();
+            // The first block is written, and not committed in a transaction, when the third row comes.
+            const RunResult result = bench.run(action, 3, [&] {
+                silently ? PrivateServer::killSessionsWithoutAWord(mortal) : server.kill();
             });
-            bench.logged = {};
-            EXPECT_EQ(run.execute(action), GraphRun::Outcome::Failed) << bench.logged.all().toStdString();
-            EXPECT_THAT(bench.logged.errors(), Has("the connection to the database is lost"));
+            EXPECT_TRUE(result.failed()) << result.all();
+            EXPECT_THAT(result.errors(), Has("the connection to the database is lost"));
             if (inTransaction) {
-                EXPECT_THAT(bench.logged.warnings(), Has("rolled back all rows since the last commit"));
+                EXPECT_THAT(result.warnings(), Has("rolled back all rows since the last commit"));
             }
+            // The rows of the lost block, and of the lost transaction, go on as ERROR.
+            EXPECT_EQ(result.table.column("s"),
+                      inTransaction ? Row(4, "ERROR") : (Row{"OK", "OK", "ERROR", "ERROR"}));
         }
     }
 }
+TEST_P(UpsertOleDBServer, OnlyRowsThatTheServerHoldsGoOnAsOK)
+{
+    // The loss shows at the next block or row, or at a commit.
+    for (const QString& way : ways) {
+        for (const auto& [transaction, killAt] :
+             {std::pair{"commitInterval='1000'", 1500}, {"", 1500}, {"commitInterval='1'", 1550}}) {
+            SCOPED_TRACE((way + ' ' + transaction).toStdString());
+            ActionItem& action = bench.add(upsert(way + ' ' + transaction), {numbered(3000)});
+            const RunResult result = bench.run(action, killAt, [&] { PrivateServer::endOtherSessions(db); });
+            EXPECT_TRUE(result.failed());
+            const Row statuses = result.table.rows.empty() ? Row() : result.table.column("s");
+            const auto ok = count(result, "OK");
+            EXPECT_EQ(ok, takeRowCount());
+            EXPECT_LT(ok, killAt);
+            // In their order: the rows of what was lost follow as ERROR.
+            EXPECT_GT(statuses.size(), ok);
+            EXPECT_TRUE(std::all_of(statuses.begin() + ok, statuses.end(),
+                                    [](const Value& status) { return status == Value("ERROR"); }));
+        }
+    }
+}
+
 ON_ENGINES(UpsertOleDBServer, Engine::PostgreSQL, Engine::MariaDB);
 
 TEST_P(UpsertOleDBPostgreSQL, NoValueIsCutAndNoLostTransactionIsCommitted)
@@ -362,6 +384,8 @@ TEST_P(UpsertOleDBOnce, WhicheverCallFailsTheStatusesTellTheTruthAndNothingIsLef
                              const int stored = takeRowCount();
                              if (!result.succeeded()) {
                                  EXPECT_THAT(result.warnings(), Has("OleDBError"));
+                                 // A fault may hide a row that was written, never show one that was not.
+                                 EXPECT_LE(count(result, "OK"), stored) << call.toStdString();
                              } else if (stored < 5) {
                                  EXPECT_TRUE(result.hasWarning && !call.isEmpty() &&
                                              count(result, "OK") <= stored);

@@ -156,7 +156,10 @@ TEST_F(LantiroExport, WithoutAnInstallationTheCatalogueGoesBesideTheFile)
     EXPECT_EQ(result.warnings(),
               "ERROR in Export To Lantiro: cannot find default Lantiro directory\n"
               "(Details:(1): WAMP home directory is not properly set.).\n"
-              "WARNING (12) in Export To Lantiro: Default \"lantiro.sqlite\" file not found.");
+              "WARNING (12) in Export To Lantiro: Default \"lantiro.sqlite\" file not found. The dataset "
+              "'A(table1)' is entered in '" +
+                  path("lantiro.sqlite") +
+                  "', beside the output, and not in Lantiro; no cache is cleared and no request sent.");
     EXPECT_THAT(result.all(), testing::Not(Has(acceleration)));
     EXPECT_THAT(SqliteFile(path("lantiro.sqlite")).query("SELECT _id FROM RegisteredTables"),
                 Has("A(table1)"));

@@ -6,7 +6,6 @@
 #include "support/Programs.h"
 
 #include <csignal>
-
 namespace {
 
 constexpr int commitInterval = 100;
@@ -56,6 +55,16 @@ TEST_F(InterruptedExport, ASignalLeavesTheFirstRowsAndAKillOnlyWholeTransactions
         EXPECT_TRUE(rows >= 2 * commitInterval && (signal == SIGINT || rows % commitInterval == 0)) << rows;
         expectNothingPublished();
     }
+}
+
+TEST_F(InterruptedExport, TwoSignalsLeaveTheFirstRowsAndPublishNothing)
+{
+    // The stop that the first begins keeps the rows written so far, as one signal does, unless the second
+    // ends the process before its commit: then only whole transactions are left.
+    const ProgramResult result = interruptHost(graph(""), "2", 3 * commitInterval, SIGTERM, 50);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_GE(rowCount(), 2 * commitInterval);
+    expectNothingPublished();
 }
 
 TEST_F(InterruptedExport, AFullDiskFailsTheRunAndPublishesNothing)

@@ -133,6 +133,17 @@ void PrivateServer::killSessionsWithoutAWord(TestDatabase& db)
     }
 }
 
+void PrivateServer::endOtherSessions(TestDatabase& db)
+{
+    const QString others = db.pick("select pid from pg_stat_activity where datname=current_database() and "
+                                   "backend_type='client backend' and pid<>pg_backend_pid()",
+                                   "select id from information_schema.processlist where db=database() and "
+                                   "id<>connection_id()",
+                                   "");
+    for (const Row& session : db.query(others).rows)
+        db.execute(db.pick("select pg_terminate_backend(%1, 5000)", "kill %1", "").arg(session[0].text()));
+}
+
 TestDatabase::TestDatabase(Engine engine) : TestDatabase(engine, sharedServerDirectory(engine)) {}
 
 TestDatabase::TestDatabase(const PrivateServer& server) : TestDatabase(server.engine, server.directory.path())

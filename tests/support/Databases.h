@@ -27,6 +27,9 @@ public:
     /// would, and returns when they are gone: their clients get no last word. The server then ends its
     /// other sessions too, and starts afresh.
     static void killSessionsWithoutAWord(TestDatabase& db);
+    /// Ends the database's other sessions from another one, as an administrator does, and returns when they
+    /// are gone.
+    static void endOtherSessions(TestDatabase& db);
 
     const Engine engine;
     const QTemporaryDir directory{"/tmp/server.XXXXXX"};

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <pty.h>
@@ -94,7 +95,8 @@ ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes)
                     arguments);
 }
 
-ProgramResult interruptHost(const QString& graph, const QString& printed, int rows, int signal)
+ProgramResult interruptHost(const QString& graph, const QString& printed, int rows, int signal,
+                            int againAfterMilliseconds)
 {
     QProcess host;
     host.start(hostProgram(), {"run", graph, "--print", printed});
@@ -104,8 +106,13 @@ ProgramResult interruptHost(const QString& graph, const QString& printed, int ro
     while (out.count('\n') <= rows && host.waitForReadyRead(patienceInMilliseconds))
         out += host.readAllStandardOutput();
     // A host that has ended has no process to signal: 0 would name the test's own group.
-    if (const qint64 id = host.processId(); id > 0)
+    if (const qint64 id = host.processId(); id > 0) {
         ::kill(pid_t(id), signal);
+        if (againAfterMilliseconds >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(againAfterMilliseconds));
+            ::kill(pid_t(id), signal);
+        }
+    }
     const bool ended =
         host.waitForFinished(patienceInMilliseconds) && host.exitStatus() == QProcess::NormalExit;
     return {ended ? host.exitCode() : -1, out + host.readAllStandardOutput(), host.readAllStandardError()};

@@ -26,8 +26,10 @@ ProgramResult runOnTerminal(const QString& program, const QStringList& arguments
 /// Runs the host as on a disk that is full once a file holds `kibibytes`: a write beyond that fails.
 ProgramResult runHostOnFullDisk(const QStringList& arguments, int kibibytes);
 /// Runs the graph, printing the rows that leave the action `printed`, and sends the signal once `rows` of
-/// them have come. The exit code is -1 when the signal killed the host.
-ProgramResult interruptHost(const QString& graph, const QString& printed, int rows, int signal);
+/// them have come, and again after `againAfterMilliseconds` unless that is negative. The exit code is -1 when
+/// the signal killed the host.
+ProgramResult interruptHost(const QString& graph, const QString& printed, int rows, int signal,
+                            int againAfterMilliseconds = -1);
 
 /// Runs the host, watches the folder for the inotify events of `mask`, and at the `nth` of them, after
 /// `delayMicroseconds`, sends it each of `signalNumbers` in turn. The exit code is -1 when a signal killed

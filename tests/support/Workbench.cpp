@@ -69,10 +69,20 @@ ActionItem& Workbench::addAfter(ActionItem& source, const QString& xml, int pin)
 
 RunResult Workbench::run(ActionItem& action)
 {
+    return run(action, 0, {});
+}
+
+RunResult Workbench::run(ActionItem& action, int inputRow, const std::function<void()>& atInputRow)
+{
     RunResult result;
     Log before = std::exchange(logged, {});
     GraphRun run(graph);
     run.watch(action, [&](const OneRow& row) { result.table.append(row); });
+    if (atInputRow)
+        run.watch(*action.getActionItemOnInPin(0), [&, rows = 0](const OneRow&) mutable {
+            if (++rows == inputRow)
+                atInputRow();
+        });
     run.execute(action);
     result.entries = std::exchange(logged, std::move(before)).entries;
     result.state = parameters.runningState;

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 /// The plug-in's prototypes.
 const Palette& pluginPalette();
 
@@ -56,6 +58,8 @@ public:
 
     /// Runs the chain that ends at the action, and collects the rows that leave it.
     RunResult run(ActionItem& action);
+    /// The same, calling `atInputRow` as the action's input hands on its row `inputRow`.
+    RunResult run(ActionItem& action, int inputRow, const std::function<void()>& atInputRow);
     RunResult run(const QString& xml, const std::vector<Input>& inputs = {}) { return run(add(xml, inputs)); }
 
     QString path(const QString& fileName) const { return directory.filePath(fileName); }

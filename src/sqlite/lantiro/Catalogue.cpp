@@ -120,8 +120,14 @@ QString cataloguePath(ActionExportToLantiro& action)
 {
     if (!isLookupError(action.lantiroDir))
         return resolvePath(action.lantiroDir + "tempdata/lantiro.sqlite");
-    action.warn("WARNING (12) in Export To Lantiro: Default \"lantiro.sqlite\" file not found.");
-    return QFileInfo(action.outputDatabasePath()).path() + "/lantiro.sqlite";
+    const QString beside = QFileInfo(action.outputDatabasePath()).path() + "/lantiro.sqlite";
+    // The run goes on, and ends well: the warning says where the dataset went instead.
+    action.warn(
+        QString("WARNING (12) in Export To Lantiro: Default \"lantiro.sqlite\" file not found. The dataset "
+                "'%1' is entered in '%2', beside the output, and not in Lantiro; no cache is cleared and no "
+                "request sent.")
+            .arg(action.datasetId(), beside));
+    return beside;
 }
 
 /// The e-mail address and the password of a new catalogue's administrator; nothing unless both are set.
