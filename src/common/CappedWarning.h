@@ -23,8 +23,13 @@ public:
         : closingLine(std::move(closingLine)), limit(limit)
     {
     }
-    CappedWarning(const CappedWarning&) = delete;
-    CappedWarning& operator=(const CappedWarning&) = delete;
+    /// The total is told once, by the last owner.
+    CappedWarning(CappedWarning&& other) noexcept
+        : closingLine(std::exchange(other.closingLine, {})), limit(other.limit),
+          seen(std::exchange(other.seen, 0))
+    {
+    }
+    CappedWarning& operator=(CappedWarning&&) = delete;
 
     ~CappedWarning()
     {
