@@ -87,6 +87,31 @@ TEST_F(LoadShape, ReadsAPatternInNameOrderAndSkipsWhatFails)
     EXPECT_EQ(result.table.column("n"), (Row{1, 2}));
 }
 
+// Both loaders list their files alike.
+TEST_F(LoadShape, ANameAsWrittenIsThatFileAloneWhereOthersDifferInLetterCase)
+{
+    gdalWrite("zones.shp", "WKT,n\nPOINT(1 1),1\n");
+    gdalWrite("Zones.shp", "WKT,n\nPOINT(2 2),2\n");
+    gdalWrite("a.gpkg", "WKT,n\nPOINT(1 1),1\n");
+    gdalWrite("A.GPKG", "WKT,n\nPOINT(2 2),2\n", {"-nln", "layer"});
+    const std::pair<QString, Row> cases[] = {
+        {"<loadShape fileName='zones.shp'/>", {1}},
+        {"<loadShape fileName='Zones.shp'/>", {2}},
+        // A name that is no file as written, and a pattern, match in any letter case.
+        {"<loadShape fileName='ZONES.shp'/>", {2, 1}},
+        {"<loadShape fileName='?ones.shp'/>", {2, 1}},
+        {"<loadGeoPkg fileName='a.gpkg' tableName='layer'/>", {1}},
+        {"<loadGeoPkg fileName='A.GPKG' tableName='layer'/>", {2}},
+        {"<loadGeoPkg fileName='a.GPKG' tableName='layer'/>", {2, 1}},
+        {"<loadGeoPkg fileName='a.*' tableName='layer'/>", {2, 1}},
+    };
+    for (const auto& [xml, rows] : cases) {
+        const RunResult result = run(xml);
+        EXPECT_TRUE(result.succeeded()) << xml << result.all();
+        EXPECT_EQ(result.table.column("n"), rows) << xml;
+    }
+}
+
 TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
 {
     gdalWrite("a.shp", "WKT,name\nPOINT(4 50),é\n");
