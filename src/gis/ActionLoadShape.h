@@ -21,10 +21,12 @@ private:
     double oldestHostVersion() const override { return 2.38; }
     bool findInputColumns(const OneRow& row) override;
     QString importFile(Layer& layer, sqlite3* database, const OneRow* input) override;
+    bool isCharsetChosen() const;
     void warnOfCodePage(const QString& base, const QString& encoding);
     QString message(Problem problem, const QString& file, const QString& reason) const override;
 
     // Negative for a column that is not used.
     int charsetIndex = -1;
     int sridIndex = -1;
+    bool isCharsetSet; ///< by the element, also to the default
 };
