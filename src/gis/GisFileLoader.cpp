@@ -39,6 +39,7 @@ struct GisFileLoader::Run {
     QStringList files = {}; ///< those of the pattern that are still to be read
     int fileNameIndex = -1;
     WorkDatabase database = {};
+    QString table = {}; ///< the last file's
     SqliteStatement rows = {};
 };
 
@@ -92,7 +93,7 @@ bool GisFileLoader::openNextFile()
 {
     QString path;
     const OneRow* input = nullptr;
-    while (isRunning() && nextFileName(path, input) && !openFreshDatabase()) {
+    while (isRunning() && nextFileName(path, input) && !readyWorkDatabase()) {
         const QString problem = loadFile(path, input);
         if (problem.isEmpty())
             return true;
@@ -138,8 +139,20 @@ QString GisFileLoader::unnamedFile() const
                                 : QString("no file is named: the column '%1' is empty").arg(fileNameCol);
 }
 
-bool GisFileLoader::openFreshDatabase()
+/// Setting a work database up took longer than loading a small file: one serves all the files, and a file
+/// leaves its table and nothing else in it.
+bool GisFileLoader::readyWorkDatabase()
 {
+    if (sqlite3* database = run->database.get()) {
+        // One that failed half-way leaves its transaction open, and its geometry column registered.
+        if (!sqlite3_get_autocommit(database))
+            execSqlite(database, "ROLLBACK");
+        return !run->table.isEmpty() &&
+               execSqlite(database, QString("DELETE FROM geometry_columns WHERE f_table_name = %1;"
+                                            "DROP TABLE IF EXISTS %2")
+                                        .arg(sqlLiteral(run->table.toLower()), sqlIdentifier(run->table))) &&
+               failUnlessStopped(QString("Could not empty the work database: ") + sqlite3_errmsg(database));
+    }
     if (openWorkDatabase(run->database, Metadata::None))
         return true;
     // Filling in all the reference systems would cost more than loading a small file.
@@ -153,7 +166,9 @@ QString GisFileLoader::loadFile(const QString& path, const OneRow* input)
     namePhase("reading '" + QFileInfo(path).fileName() + "'");
     Layer layer;
     layer.fileName = path;
-    if (const QString problem = importFile(layer, database, input); !problem.isEmpty())
+    const QString problem = importFile(layer, database, input);
+    run->table = layer.table;
+    if (!problem.isEmpty())
         return problem;
 
     if (reprojection && layer.srid != wgs84) {
