@@ -112,6 +112,26 @@ TEST_F(LoadShape, ANameAsWrittenIsThatFileAloneWhereOthersDifferInLetterCase)
     }
 }
 
+// As other programs may write them.
+TEST_F(LoadShape, AFieldNamedAsTheGeometryIsRenamedOrRefused)
+{
+    for (const QByteArray name : {"GEOMETRY", "geometryz"}) {
+        gdalWrite("a.shp", "WKT," + name + ",n\nPOINT(1 2),text,1\n");
+        if (name.endsWith('z'))
+            writeFile("a.dbf", readFile("a.dbf").replace("geometryz", "geometry "));
+        const RunResult result = run("<loadShape fileName='a.shp'/>");
+        if (name.endsWith('z')) {
+            EXPECT_TRUE(result.failed());
+            EXPECT_THAT(result.errors(), Has("field 1 of the .dbf file, 'geometry ', would be taken for the "
+                                             "geometries"));
+        } else {
+            ASSERT_TRUE(result.succeeded()) << result.all();
+            EXPECT_EQ(result.table.column("col_0"), Row{"text"});
+            EXPECT_EQ(evaluate(result.table.column("Geometry")), Row{"POINT(1 2)"});
+        }
+    }
+}
+
 TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
 {
     gdalWrite("a.shp", "WKT,name\nPOINT(4 50),é\n");

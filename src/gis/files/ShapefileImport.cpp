@@ -34,8 +34,18 @@ QString problemWithFields(DBFHandle dbf, const QString& charset)
     for (int field = 0; field < dbf->nFields; ++field) {
         if (!QByteArray("CDFLMN").contains(DBFGetNativeFieldType(dbf, field)))
             return QString("field %1 of the .dbf file has a type that is not supported").arg(field + 1);
-        if (!decoder.decode(fieldName(dbf, field).constData()))
+        QByteArray name = fieldName(dbf, field);
+        if (!decoder.decode(name.constData()))
             return QString("the name of field %1 of the .dbf file is not in %2").arg(field + 1).arg(charset);
+        // SpatiaLite renames a field "geometry" in any letter case, but not with blanks at its end, which its
+        // table drops: it would give the field's values for the geometries.
+        const bool endsInBlanks = name.endsWith(' ');
+        while (name.endsWith(' '))
+            name.chop(1);
+        if (endsInBlanks && qstricmp(name, "geometry") == 0)
+            return QString("field %1 of the .dbf file, '%2 ', would be taken for the geometries")
+                .arg(field + 1)
+                .arg(QString::fromLatin1(name));
     }
     return {};
 }
