@@ -125,11 +125,11 @@ ActionLoadShape::ActionLoadShape(XMLNode node, GlobalParameters* parameters)
     attributes.add("allowError", allowError, false);
     attributes.add("fileNameCol", fileNameCol, "filePath");
     attributes.add("charsetCol", charsetCol, "charset");
-    Attribute& charsetAttribute = attributes.add("charset", charset, defaultCharset);
+    charsetAttribute = &attributes.add("charset", charset, defaultCharset);
     // One that the graph sets wins over the .cpg files, also when it is the default.
     isCharsetSet = !node.getAttribute("charset").isNull();
     if (isCharsetSet)
-        charsetAttribute.always();
+        charsetAttribute->always();
     attributes.add("SRIDCol", SRIDCol, "srid");
     attributes.add("SRID", SRID, "4326");
     attributes.add("reprojection", reprojection, true);
@@ -178,6 +178,15 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     if (reprojection && selectInteger(database, "SELECT count(*) FROM " + layer.table) == 0)
         return couldNotLoad(3, layer.fileName);
     return {};
+}
+
+void ActionLoadShape::chooseCharset(const QString& encoding)
+{
+    if (encoding == charset)
+        return;
+    charset = encoding;
+    isCharsetSet = true;
+    charsetAttribute->always();
 }
 
 /// Where the graph chooses none, a file's texts are read in the encoding that its .cpg names.

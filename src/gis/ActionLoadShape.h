@@ -8,6 +8,8 @@ public:
     ActionLoadShape(XMLNode node, GlobalParameters* parameters);
 
     UpdateClassWidget* createInterface(QWidget* parent) override;
+    /// As the panel sets it: it then wins over the .cpg files, also when it is the default.
+    void chooseCharset(const QString& encoding);
 
     // Whether the input rows give each file its own encoding and SRID.
     int encodingMode;
@@ -28,5 +30,6 @@ private:
     // Negative for a column that is not used.
     int charsetIndex = -1;
     int sridIndex = -1;
-    bool isCharsetSet; ///< by the element, also to the default
+    bool isCharsetSet; ///< by the element or the panel, also to the default
+    Attribute* charsetAttribute;
 };
