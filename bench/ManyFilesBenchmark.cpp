@@ -105,25 +105,70 @@ void loadShapesBare(const Workbench& bench, const QString& folder, int count)
     require(rowCount == count * rowsAFile, "the bare pass missed rows");
 }
 
-const Benchmark shapefiles("gis many files", [] {
-    const Workbench bench;
+/// The points of a small file, for GDAL to write.
+void writePointsCsv(const Workbench& bench)
+{
     QStringList csv = {"WKT,n,name"};
     for (int i = 0; i < rowsAFile; ++i)
         csv.append(QString("POINT(%1 50),%1,row %1").arg(i));
     bench.writeFile("points.csv", csv.join('\n').toUtf8());
+}
+
+Work gdalWrite(const Workbench& bench, const QString& path, const QStringList& options = {})
+{
+    return [&bench, path, options] {
+        const ProgramResult written = runProgram(
+            "ogr2ogr",
+            QStringList{bench.path(path), bench.path("points.csv"), "-oo", "KEEP_GEOM_COLUMNS=NO"} + options);
+        require(written.exitCode == 0, written.err);
+    };
+}
+
+const Benchmark shapefiles("gis many files", [] {
+    const Workbench bench;
+    writePointsCsv(bench);
     for (const int count : folderSizes) {
-        const QString folder = fillFolder(bench, count, ".shp .shx .dbf", [&] {
-            const ProgramResult written =
-                runProgram("ogr2ogr", {bench.path(QString("n%1/0.shp").arg(count)), bench.path("points.csv"),
-                                       "-oo", "KEEP_GEOM_COLUMNS=NO"});
-            require(written.exitCode == 0, written.err);
-        });
+        const QString folder =
+            fillFolder(bench, count, ".shp .shx .dbf", gdalWrite(bench, QString("n%1/0.shp").arg(count)));
         const QString graph =
             "<Graph><Actions><loadShape id='1' fileName='" + folder + "/*.shp'/></Actions></Graph>";
         report({.name = QString("loadShape, %1 files of 10 points in one folder").arg(count),
                 .times = compare([&] { runGraph(bench, graph); },
                                  [&] { loadShapesBare(bench, folder, count); }, {.count = 3}),
                 .target = 1.5});
+    }
+});
+
+/// Each file opened and its table read through SQLite alone.
+void readGeoPackagesBare(const Workbench& bench, const QString& folder, int count)
+{
+    int rowCount = 0;
+    for (const QString& path : filesIn(bench, folder, ".gpkg")) {
+        SqliteDatabase file;
+        SqliteStatement rows;
+        require(openSqlite(file, path, SQLITE_OPEN_READONLY) == SQLITE_OK &&
+                    prepareSqlite(rows, file.get(), "SELECT * FROM layer") == SQLITE_OK,
+                path);
+        while (sqlite3_step(rows.get()) == SQLITE_ROW)
+            ++rowCount;
+    }
+    require(rowCount == count * rowsAFile, "the bare pass missed rows");
+}
+
+const Benchmark geoPackages("gis many files geopackages", [] {
+    const Workbench bench;
+    writePointsCsv(bench);
+    for (const int count : folderSizes) {
+        const QString folder = fillFolder(bench, count, ".gpkg",
+                                          gdalWrite(bench, QString("n%1/0.gpkg").arg(count),
+                                                    {"-nln", "layer", "-lco", "SPATIAL_INDEX=NO"}));
+        const QString graph = "<Graph><Actions><loadGeoPkg id='1' fileName='" + folder +
+                              "/*.gpkg' tableName='layer'/></Actions></Graph>";
+        // Each file is copied into the work database, checked and read from there.
+        report({.name = QString("loadGeoPkg, %1 files of 10 points in one folder").arg(count),
+                .times = compare([&] { runGraph(bench, graph); },
+                                 [&] { readGeoPackagesBare(bench, folder, count); }, {.count = 3}),
+                .target = 4});
     }
 });
 
