@@ -88,17 +88,21 @@ const QString geoPackageToShapefile = "<Actions><loadGeoPkg id='1' fileName='in.
 
 const Benchmark ogr2ogr("tools ogr2ogr", [] {
     const Workbench bench;
-    for (int count : {100000, 1000000, 2000000}) {
+    // The largest file only shows that the memory does not grow.
+    for (int count : {100000, 1000000, 2000000, 4000000}) {
         writeShapefile(bench, count);
         shell(bench, "rm -f in.gpkg && ogr2ogr -lco SPATIAL_INDEX=NO in.gpkg in.shp")();
         const QString points =
             count < 1000000 ? QString("%1k").arg(count / 1000) : QString("%1M").arg(count / 1000000);
-        race("shapefile to GeoPackage, " + points + " points, against ogr2ogr",
-             host(bench, shapefileToGeoPackage),
-             shell(bench, "ogr2ogr -lco SPATIAL_INDEX=NO out.gpkg in.shp"), shell(bench, "rm -f out.gpkg"));
-        race("GeoPackage to shapefile, " + points + " points, against ogr2ogr",
-             host(bench, geoPackageToShapefile), shell(bench, "ogr2ogr out.shp in.gpkg"),
-             shell(bench, "rm -f out.*"), 1.2);
+        if (count <= 2000000) {
+            race("shapefile to GeoPackage, " + points + " points, against ogr2ogr",
+                 host(bench, shapefileToGeoPackage),
+                 shell(bench, "ogr2ogr -lco SPATIAL_INDEX=NO out.gpkg in.shp"),
+                 shell(bench, "rm -f out.gpkg"));
+            race("GeoPackage to shapefile, " + points + " points, against ogr2ogr",
+                 host(bench, geoPackageToShapefile), shell(bench, "ogr2ogr out.shp in.gpkg"),
+                 shell(bench, "rm -f out.*"), 1.2);
+        }
         report({.name = "shapefile to GeoPackage, " + points + " points",
                 .peakMiB = peakMemoryOfHost(bench, "<Graph>" + shapefileToGeoPackage + "</Graph>")});
         report({.name = "GeoPackage to shapefile, " + points + " points",

@@ -15,6 +15,9 @@ bool hasWildcards(const QString& name)
 QStringList filesMatching(const QString& pattern)
 {
     const QFileInfo info(pattern);
+    // The folder's names are compared in any letter case, which would add 'A.GPKG' to 'a.gpkg'.
+    if (!hasWildcards(info.fileName()) && info.isFile())
+        return {pattern};
     const QDir folder = info.absoluteDir();
     QStringList paths;
     if (!info.fileName().isEmpty())

@@ -1,6 +1,7 @@
 #include "gis/ActionLoadShape.h"
 
 #include "common/FilePatterns.h"
+#include "gis/files/Shapefile.h"
 #include "gis/files/ShapefileImport.h"
 #include "system/Encodings.h"
 
@@ -9,7 +10,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
+
+constexpr char defaultCharset[] = "CP1252";
 
 const CatalogueEntry catalogueEntry{
     .name = "loadShape",
@@ -100,6 +105,16 @@ QString codePageOf(const QString& base)
     return plain.match(text).hasMatch() ? text : QString();
 }
 
+/// The encoding that the .cpg file names, in a spelling that the C library knows; nothing without one.
+std::optional<QString> readableCodePage(const QString& base)
+{
+    const QString codePage = codePageOf(base);
+    for (const QString& name : {codePage, spelledName(codePage)})
+        if (!codePage.isEmpty() && problemWithCharset(name).isEmpty())
+            return name;
+    return std::nullopt;
+}
+
 } // namespace
 
 ActionLoadShape::ActionLoadShape(XMLNode node, GlobalParameters* parameters)
@@ -110,7 +125,11 @@ ActionLoadShape::ActionLoadShape(XMLNode node, GlobalParameters* parameters)
     attributes.add("allowError", allowError, false);
     attributes.add("fileNameCol", fileNameCol, "filePath");
     attributes.add("charsetCol", charsetCol, "charset");
-    attributes.add("charset", charset, "CP1252");
+    charsetAttribute = &attributes.add("charset", charset, defaultCharset);
+    // One that the graph sets wins over the .cpg files, also when it is the default.
+    isCharsetSet = !node.getAttribute("charset").isNull();
+    if (isCharsetSet)
+        charsetAttribute->always();
     attributes.add("SRIDCol", SRIDCol, "srid");
     attributes.add("SRID", SRID, "4326");
     attributes.add("reprojection", reprojection, true);
@@ -138,9 +157,11 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     const QString srid = setting(sridIndex, SRID);
     layer.srid = srid.toInt(&isWhole);
 
-    const QString encoding = setting(charsetIndex, charset);
     if (layer.fileName.isEmpty())
         return couldNotLoad(1, layer.fileName, unnamedFile());
+    const QString encoding = charsetIndex < 0 && !isCharsetChosen()
+                                 ? readableCodePage(layer.fileName).value_or(charset)
+                                 : setting(charsetIndex, charset);
     QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
     if (const QString shapes = layer.fileName + ".shp"; !reason.isEmpty() && !QFileInfo::exists(shapes))
         reason = whyNoShapes(layer.fileName);
@@ -159,6 +180,21 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     return {};
 }
 
+void ActionLoadShape::chooseCharset(const QString& encoding)
+{
+    if (encoding == charset)
+        return;
+    charset = encoding;
+    isCharsetSet = true;
+    charsetAttribute->always();
+}
+
+/// Where the graph chooses none, a file's texts are read in the encoding that its .cpg names.
+bool ActionLoadShape::isCharsetChosen() const
+{
+    return isCharsetSet || charset != defaultCharset;
+}
+
 /// The file's .cpg may name another encoding than the one its texts were read in, which would garble them.
 void ActionLoadShape::warnOfCodePage(const QString& base, const QString& encoding)
 {
@@ -166,7 +202,9 @@ void ActionLoadShape::warnOfCodePage(const QString& base, const QString& encodin
     if (codePage.isEmpty() || encodingName(codePage) == encodingName(encoding))
         return;
     const QString source = charsetIndex >= 0 ? QString("the column '%1' gives").arg(charsetCol)
-                                             : QString("the attribute charset names");
+                           : isCharsetChosen()
+                               ? QString("the attribute charset names")
+                               : QString("is the default, as no encoding of that name is known");
     warn(QString("Warning in loadShape: '%1.cpg' says that the texts of '%1' are in %2, but they are read as "
                  "%3, which %4.")
              .arg(base, codePage, encoding, source));

@@ -2,6 +2,7 @@
 
 #include "common/SqlText.h"
 #include "gis/files/Export.h"
+#include "gis/files/FieldNames.h"
 #include "gis/files/StagedFiles.h"
 #include "gis/files/WebMapPage.h"
 
@@ -116,7 +117,15 @@ bool ActionSaveShape::firstStep()
     if (openWorkDatabase(run->database, Metadata::Advanced))
         return true;
     const OneRow* row = getNextRowFromInPin(0);
-    if (!row || findGeometryColumn(run->geometryIndex, *row, geometryCol) ||
+    if (!row) {
+        // An input without rows leaves the old file, which the user may take for the new one.
+        if (isRunning())
+            warn(QString("Warning in SaveShape: no row came in, and so nothing was written to '%1'.")
+                     .arg(expandFile(fileName)) +
+                 (QFileInfo::exists(expandFile(fileName)) ? " The file there is as it was." : ""));
+        return true;
+    }
+    if (findGeometryColumn(run->geometryIndex, *row, geometryCol) ||
         (outputMode == WebPage ? openPage() : openTable(*row)))
         return true;
     setStep<&ActionSaveShape::step>();
@@ -202,11 +211,21 @@ bool ActionSaveShape::openTable(const OneRow& row)
 
     // In a GeoPackage, FLOAT would tell readers that the numbers have 32 bits.
     const char* numberType = outputMode == GeoPackage ? " DOUBLE," : " FLOAT,";
+    QStringList inputNames;
+    for (int column : columns)
+        inputNames.append(row.colName(column));
+    QStringList renamed;
+    const QStringList attributes = attributeNames(inputNames, renamed);
+    if (!renamed.isEmpty())
+        warn("Warning in SaveShape: readers would take these columns for the geometry or for another "
+             "column, and so they are saved under other names: " +
+             renamed.join(", ") + '.');
     QString definitions;
     QString names;
     QString values;
-    for (int column : columns) {
-        const QString name = sqlIdentifier(row.colName(column));
+    for (int i = 0; i < columns.size(); ++i) {
+        const int column = columns[i];
+        const QString name = sqlIdentifier(attributes[i]);
         const char type = row.getMetaType(column).type;
         definitions += name + (type == 'F' ? numberType : type == 'K' ? " INT," : " TEXT,");
         names += name + ',';

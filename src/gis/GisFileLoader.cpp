@@ -40,6 +40,7 @@ struct GisFileLoader::Run {
     QStringList files = {}; ///< those of the pattern that are still to be read
     int fileNameIndex = -1;
     WorkDatabase database = {};
+    QString table = {}; ///< the last file's
     SqliteStatement rows = {};
 };
 
@@ -93,7 +94,7 @@ bool GisFileLoader::openNextFile()
 {
     QString path;
     const OneRow* input = nullptr;
-    while (isRunning() && nextFileName(path, input) && !openFreshDatabase()) {
+    while (isRunning() && nextFileName(path, input) && !readyWorkDatabase()) {
         const QString problem = loadFile(path, input);
         if (problem.isEmpty())
             return true;
@@ -139,8 +140,20 @@ QString GisFileLoader::unnamedFile() const
                                 : QString("no file is named: the column '%1' is empty").arg(fileNameCol);
 }
 
-bool GisFileLoader::openFreshDatabase()
+/// Setting a work database up took longer than loading a small file: one serves all the files, and a file
+/// leaves its table and nothing else in it.
+bool GisFileLoader::readyWorkDatabase()
 {
+    if (sqlite3* database = run->database.get()) {
+        // One that failed half-way leaves its transaction open, and its geometry column registered.
+        if (!sqlite3_get_autocommit(database))
+            execSqlite(database, "ROLLBACK");
+        return !run->table.isEmpty() &&
+               execSqlite(database, QString("DELETE FROM geometry_columns WHERE f_table_name = %1;"
+                                            "DROP TABLE IF EXISTS %2")
+                                        .arg(sqlLiteral(run->table.toLower()), sqlIdentifier(run->table))) &&
+               failUnlessStopped(QString("Could not empty the work database: ") + sqlite3_errmsg(database));
+    }
     if (openWorkDatabase(run->database, Metadata::None))
         return true;
     // Filling in all the reference systems would cost more than loading a small file.
@@ -159,6 +172,7 @@ QString GisFileLoader::loadFile(const QString& path, const OneRow* input)
         const QuietOnceStopped quiet(*globalParameters);
         problem = importFile(layer, database, input);
     }
+    run->table = layer.table;
     if (!problem.isEmpty())
         return problem;
 

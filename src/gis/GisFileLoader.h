@@ -4,7 +4,8 @@
 #include "gis/files/CastSettings.h"
 
 /// What loadShape and loadGeoPkg share: the loop over the files, the reprojection and the rows. Each file is
-/// copied into a fresh work database, so one that fails gives no row and leaves nothing behind.
+/// copied into a table of the work database, which is dropped before the next, so one that fails gives no
+/// row and leaves nothing behind.
 class GisFileLoader : public GisAction {
 public:
     enum Mode { FromFileName = 0, FromInputPin = 1 };
@@ -53,7 +54,7 @@ private:
     bool step();
     bool openNextFile();
     bool nextFileName(QString& path, const OneRow*& input);
-    bool openFreshDatabase();
+    bool readyWorkDatabase();
     QString loadFile(const QString& path, const OneRow* input);
     void refuseFile(const QString& problem);
 

@@ -16,10 +16,12 @@ const CatalogueEntry readSAS{
     .tags = {"Uncommon"},
     .keywords = {"in", "sas", "sas7bdat", ".sas7bdat", "oledb", "import", "load", "input", "file"}};
 
+/// The name keeps its letters: the provider finds the file of that name before those named so in other
+/// letters, of which a folder may hold several.
 QString tableNameOf(const QString& fileName)
 {
     const QLatin1String extension(".sas7bdat");
-    return (fileName.endsWith(extension) ? fileName.chopped(extension.size()) : fileName).toUpper();
+    return fileName.endsWith(extension) ? fileName.chopped(extension.size()) : fileName;
 }
 
 } // namespace

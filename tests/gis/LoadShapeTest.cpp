@@ -87,6 +87,51 @@ TEST_F(LoadShape, ReadsAPatternInNameOrderAndSkipsWhatFails)
     EXPECT_EQ(result.table.column("n"), (Row{1, 2}));
 }
 
+// Both loaders list their files alike.
+TEST_F(LoadShape, ANameAsWrittenIsThatFileAloneWhereOthersDifferInLetterCase)
+{
+    gdalWrite("zones.shp", "WKT,n\nPOINT(1 1),1\n");
+    gdalWrite("Zones.shp", "WKT,n\nPOINT(2 2),2\n");
+    gdalWrite("a.gpkg", "WKT,n\nPOINT(1 1),1\n");
+    gdalWrite("A.GPKG", "WKT,n\nPOINT(2 2),2\n", {"-nln", "layer"});
+    const std::pair<QString, Row> cases[] = {
+        {"<loadShape fileName='zones.shp'/>", {1}},
+        {"<loadShape fileName='Zones.shp'/>", {2}},
+        // A name that is no file as written, and a pattern, match in any letter case.
+        {"<loadShape fileName='ZONES.shp'/>", {2, 1}},
+        {"<loadShape fileName='?ones.shp'/>", {2, 1}},
+        {"<loadGeoPkg fileName='a.gpkg' tableName='layer'/>", {1}},
+        {"<loadGeoPkg fileName='A.GPKG' tableName='layer'/>", {2}},
+        {"<loadGeoPkg fileName='a.GPKG' tableName='layer'/>", {2, 1}},
+        {"<loadGeoPkg fileName='a.*' tableName='layer'/>", {2, 1}},
+    };
+    for (const auto& [xml, rows] : cases) {
+        const RunResult result = run(xml);
+        EXPECT_TRUE(result.succeeded()) << xml << result.all();
+        EXPECT_EQ(result.table.column("n"), rows) << xml;
+    }
+}
+
+// As other programs may write them.
+TEST_F(LoadShape, AFieldNamedAsTheGeometryIsRenamedOrRefused)
+{
+    for (const QByteArray name : {"GEOMETRY", "geometryz"}) {
+        gdalWrite("a.shp", "WKT," + name + ",n\nPOINT(1 2),text,1\n");
+        if (name.endsWith('z'))
+            writeFile("a.dbf", readFile("a.dbf").replace("geometryz", "geometry "));
+        const RunResult result = run("<loadShape fileName='a.shp'/>");
+        if (name.endsWith('z')) {
+            EXPECT_TRUE(result.failed());
+            EXPECT_THAT(result.errors(), Has("field 1 of the .dbf file, 'geometry ', would be taken for the "
+                                             "geometries"));
+        } else {
+            ASSERT_TRUE(result.succeeded()) << result.all();
+            EXPECT_EQ(result.table.column("col_0"), Row{"text"});
+            EXPECT_EQ(evaluate(result.table.column("Geometry")), Row{"POINT(1 2)"});
+        }
+    }
+}
+
 TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
 {
     gdalWrite("a.shp", "WKT,name\nPOINT(4 50),é\n");
@@ -118,21 +163,41 @@ TEST_F(LoadShape, TakesFilesEncodingsAndSridsFromTheInput)
     EXPECT_EQ(constants.table.column("name"), Row{"é"}) << constants.all();
 }
 
-TEST_F(LoadShape, WarnsWhenTheCodePageNamesAnotherEncodingThanTheOneItReads)
+TEST_F(LoadShape, ReadsTheEncodingThatTheCodePageNamesUnlessTheGraphSetsOne)
 {
     const Table liege{{"name", "Geometry"}, {{"Liège", "50.6 5.6"}}};
     ASSERT_TRUE(run("<saveShapeGIS fileName='saved.shp' geometryFormat='0'/>", {liege}).succeeded());
     ASSERT_EQ(readFile("saved.cpg"), "UTF-8");
     const QString saved = path("saved");
     const QString warning = "Warning in loadShape: '" + saved + ".cpg' says that the texts of '" + saved +
-                            "' are in UTF-8, but they are read as CP1252, which the attribute charset names.";
-    RunResult result = run("<loadShape fileName='saved.shp'/>");
-    EXPECT_TRUE(result.succeeded() && result.hasWarning);
-    EXPECT_EQ(result.table.column("name"), Row{"LiÃ¨ge"});
-    EXPECT_EQ(result.warnings(), warning);
-    result = run("<loadShape fileName='saved.shp' charset='utf8'/>");
-    EXPECT_EQ(result.table.column("name"), Row{"Liège"});
-    EXPECT_EQ(result.all(), "");
+                            "' are in %1, but they are read as CP1252, which %2.";
+    const std::tuple<QString, QByteArray, Value, QString> cases[] = {
+        {"", "UTF-8", "Liège", ""},
+        {"", "65001", "Liège", ""},
+        {"mode='1' encodingMode='1' charsetCol=''", "UTF-8", "Liège", ""},
+        {"", "Klingon", "LiÃ¨ge",
+         warning.arg("Klingon", "is the default, as no encoding of that name is known")},
+        {"", {}, "LiÃ¨ge", ""},
+        {"charset='CP1252'", "UTF-8", "LiÃ¨ge", warning.arg("UTF-8", "the attribute charset names")},
+        {"charset='utf8'", "UTF-8", "Liège", ""},
+    };
+    for (const auto& [attributes, codePage, name, warns] : cases) {
+        SCOPED_TRACE((attributes + ' ' + codePage).toStdString());
+        QFile::remove(path("saved.cpg"));
+        if (!codePage.isNull())
+            writeFile("saved.cpg", codePage);
+        const std::vector<Input> input = attributes.contains("mode")
+                                             ? std::vector<Input>{Table{{"filePath"}, {{"saved"}}}}
+                                             : std::vector<Input>{};
+        const RunResult result = run("<loadShape fileName='saved.shp' " + attributes + "/>", input);
+        EXPECT_TRUE(result.succeeded());
+        EXPECT_EQ(result.table.column("name"), Row{name});
+        EXPECT_EQ(result.warnings(), warns);
+    }
+    // The default that the graph sets is kept.
+    EXPECT_THAT(savedXml(add("<loadShape id='1' charset='CP1252'/>")), Has("charset='CP1252'"));
+    writeFile("saved.cpg", "UTF-8");
+    RunResult result;
 
     // GDAL names the encoding it was asked for, and writes no .cpg for its own default.
     gdalWrite("gdal.shp", "WKT,name\nPOINT(4 50),é\n", {"-lco", "ENCODING=CP1252"});
@@ -143,7 +208,7 @@ TEST_F(LoadShape, WarnsWhenTheCodePageNamesAnotherEncodingThanTheOneItReads)
     EXPECT_EQ(run("<loadShape fileName='plain.shp'/>").all(), "");
 
     // The spellings that .cpg files use; what cannot be read as the name of an encoding says nothing.
-    const std::tuple<QByteArray, QString, bool> cases[] = {
+    const std::tuple<QByteArray, QString, bool> spellings[] = {
         {"65001", "UTF-8", false},
         {"UTF8\r\n", "utf-8", false},
         {"1252", "CP1252", false},
@@ -163,7 +228,7 @@ TEST_F(LoadShape, WarnsWhenTheCodePageNamesAnotherEncodingThanTheOneItReads)
         {"MS-ANSI", "cp1252", false},
         {"LATIN9", "ISO-8859-1", true},
     };
-    for (const auto& [codePage, charset, warns] : cases) {
+    for (const auto& [codePage, charset, warns] : spellings) {
         SCOPED_TRACE(codePage.toStdString() + " / " + charset.toStdString());
         writeFile("saved.cpg", codePage);
         result = run("<loadShape fileName='saved.shp' charset='" + charset + "'/>");

@@ -96,6 +96,8 @@ TEST(GisPanels, Files)
             {"<loadShape fileName='a.shp'/>", "leFilename", "a.shp", "*.shp", "fileName='*.shp'", "P"},
             {"<loadShape/>", "pbBrowse", "Browse", "file:towns.shp", "fileName='towns.shp'", "P"},
             {"<loadShape/>", "cmbCharset", "CP1252", "KOI8-R", "charset='KOI8-R'", "P"},
+            // Chosen, the default wins over the .cpg files, and is kept.
+            {"<loadShape charset='UTF-8'/>", "cmbCharset", "UTF-8", "CP1252", "charset='CP1252'", "P"},
             {"<loadShape/>", "leSRID", "4326", "31370", "SRID='31370'", "P"},
             {"<loadShape/>", "cbReproject", "on", "click", "reprojection='0'", "P"},
             {fromInput, "pbFile", "filePath", "a", "fileNameCol='a'", "P"},

@@ -78,8 +78,11 @@ TEST_F(SaveShape, TextsAreCutAtACharacterAndNoRowIsDropped)
     const Table table{{"description1", "Description2", "Geometry"},
                       {{"x" + QString("😀").repeated(100), "Łódź", "1 2"}, {QString(256, 'a'), "é", "3 4"}}};
     RunResult result = run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {table});
-    EXPECT_EQ(result.warnings(),
-              "Warning in SaveShape: 2 text(s) of column 'description1' were cut to 254 bytes.");
+    EXPECT_EQ(
+        result.warnings(),
+        "Warning in SaveShape: the names of a shapefile's fields have at most 10 bytes and differ in more "
+        "than letter case: 'description1' is 'descriptio', 'Description2' is 'Descript_1'.\n"
+        "Warning in SaveShape: 2 text(s) of column 'description1' were cut to 254 bytes.");
     EXPECT_EQ(gdalRead("a.shp"), (QStringList{"descriptio (String) = x" + QString("😀").repeated(63) +
                                                   "; Descript_1 (String) = Łódź; POINT (2 1)",
                                               "descriptio (String) = " + QString(254, 'a') +
@@ -91,6 +94,72 @@ TEST_F(SaveShape, TextsAreCutAtACharacterAndNoRowIsDropped)
     EXPECT_THAT(result.warnings(), Has("a character that CP1252 lacks"));
     EXPECT_EQ(gdalRead("a.shp"), (QStringList{"Descriptio (String) = ?ód?; POINT (2 1)",
                                               "Descriptio (String) = é; POINT (4 3)"}));
+}
+
+// SpatiaLite compares a field's name with its geometry's in any letter case, without the blanks at its end:
+// it gave the field's texts for geometries, and could not write the GeoPackage.
+TEST_F(SaveShape, AColumnThatReadersWouldTakeForTheGeometryOrAnotherIsRenamed)
+{
+    const QStringList columns = {"geometry ", "GEOMETRY", "Geometry  zz", "name", "Name", "Geo"};
+    const Table table{columns, {{"a", "b", "c", "d", "e", "50 4"}}};
+    const QString renamed = "Warning in SaveShape: readers would take these columns for the geometry or for "
+                            "another column, and so they are saved under other names: 'geometry ' as "
+                            "'geometry_1', 'GEOMETRY' as 'GEOMETRY_2', 'Name' as 'Name_1'.";
+    const struct {
+        QString saver, loader;
+        QStringList fields, loaded;
+        QString warnings;
+    } cases[] = {
+        {"fileName='a.shp'",
+         "<loadShape fileName='a.shp'/>",
+         {"geometry_1", "GEOMETRY_2", "Geometry_3", "name", "Name_1"},
+         {"pk_uid:F", "geometry_1", "geometry_2", "geometry_3", "name", "name_1", "Geometry"},
+         renamed +
+             "\nWarning in SaveShape: the names of a shapefile's fields have at most 10 bytes and differ "
+             "in more than letter case: 'Geometry  zz' is 'Geometry_3'."},
+        {"fileName='a.gpkg' outputMode='2'",
+         "<loadGeoPkg fileName='a.gpkg'/>",
+         {"geometry_1", "GEOMETRY_2", "Geometry  zz", "name", "Name_1"},
+         {"geometry_1", "GEOMETRY_2", "Geometry  zz", "name", "Name_1", "geometry"},
+         renamed},
+    };
+    for (const auto& [saver, loader, fields, loaded, warnings] : cases) {
+        const RunResult saved =
+            run("<saveShapeGIS " + saver + " geometryCol='Geo' geometryFormat='0'/>", {table});
+        ASSERT_TRUE(saved.succeeded()) << saved.all();
+        EXPECT_EQ(saved.warnings(), warnings);
+        const QString file = saver.section('\'', 1, 1);
+        QStringList shown;
+        for (int i = 0; i < fields.size(); ++i)
+            shown.append(fields[i] + " (String) = " + table.rows[0][i].text());
+        EXPECT_EQ(gdalRead(file), QStringList(shown.join("; ") + "; POINT (4 50)"));
+
+        const RunResult result = run(loader);
+        EXPECT_EQ(result.all(), "");
+        EXPECT_EQ(result.table.columns, loaded);
+        EXPECT_EQ(evaluate(result.table.column(loaded.last())), Row{"POINT(4 50)"});
+    }
+}
+
+TEST_F(SaveShape, AnInputWithoutRowsWritesNothingAndSaysSo)
+{
+    for (const QString file : {"a.shp", "a.html", "a.gpkg"}) {
+        const QString saver = QString("<saveShapeGIS fileName='%1' outputMode='%2'/>")
+                                  .arg(file)
+                                  .arg(file.endsWith("shp")    ? 0
+                                       : file.endsWith("html") ? 1
+                                                               : 2);
+        const QString warning =
+            "Warning in SaveShape: no row came in, and so nothing was written to '" + path(file) + "'.";
+        for (const QString old : {"", " The file there is as it was."}) {
+            if (!old.isEmpty())
+                writeFile(file, "old");
+            const RunResult result = run(saver, {geometryTable({})});
+            EXPECT_TRUE(result.succeeded());
+            EXPECT_EQ(result.warnings(), warning + old);
+            EXPECT_EQ(exists(file), !old.isEmpty());
+        }
+    }
 }
 
 TEST_F(SaveShape, WritesEachGeometryFormat)

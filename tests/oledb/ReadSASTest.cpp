@@ -77,6 +77,26 @@ TEST(ReadSAS, ReadsTheMatchingFilesInTheOrderOfTheirNames)
     EXPECT_EQ(bench.run(reader("é; x/b.other")).table, oneRow("b.other"));
 }
 
+TEST(ReadSAS, ANameAsWrittenIsThatFileAloneWhereOthersDifferInLetterCase)
+{
+    Workbench bench;
+    for (const QString name : {"twin.sas7bdat", "TWIN.sas7bdat", "Twin", "b.SAS7BDAT"})
+        writeSasFile(bench.path(name), oneRow(name));
+    const std::pair<QString, Rows> cases[] = {
+        {"twin.sas7bdat", {{"twin.sas7bdat"}}},
+        {"TWIN.sas7bdat", {{"TWIN.sas7bdat"}}},
+        {"Twin", {{"Twin"}}},
+        // A name that is no file as written, and a pattern, match in any letter case.
+        {"t?in.sas7bdat", {{"TWIN.sas7bdat"}, {"twin.sas7bdat"}}},
+        {"B.sas7bdat", {{"b.SAS7BDAT"}}},
+    };
+    for (const auto& [fileName, rows] : cases) {
+        const RunResult result = bench.run(reader(fileName));
+        EXPECT_TRUE(result.succeeded()) << fileName << result.all();
+        EXPECT_EQ(result.table.rows, rows) << fileName;
+    }
+}
+
 TEST(ReadSAS, EachFileLeavesWithItsOwnColumns)
 {
     Workbench bench;
@@ -117,16 +137,13 @@ TEST(ReadSAS, AFileThatCannotBeReadFailsTheRunWithItsReason)
                     QByteArray(whole).replace(whole.size() / 2, 20000, QByteArray(20000, '\xff')));
     bench.writeFile("junk.sas7bdat", QByteArray(5000, 'x'));
     bench.writeFile("empty.sas7bdat", "");
-    writeSasFile(bench.path("twin.sas7bdat"), oneRow("lower"));
-    writeSasFile(bench.path("TWIN.sas7bdat"), oneRow("upper"));
 
     const std::pair<QString, QString> cases[] = {
         {"cut.sas7bdat", "cut.sas7bdat' cannot be read"},
         {"holed.sas7bdat", "holed.sas7bdat' cannot be read"},
         {"junk.sas7bdat", "junk.sas7bdat' cannot be read"},
         {"empty.sas7bdat", "empty.sas7bdat' cannot be read: Unable to read from file; it is empty"},
-        {"twin.sas7bdat", "TWIN.sas7bdat, twin.sas7bdat"},
-        {"none*.sas7bdat", "There is no table 'NONE*'"},
+        {"none*.sas7bdat", "There is no table 'none*'"},
         {"nowhere/a.sas7bdat", "nowhere' is not a directory"},
         {"", "ERROR: SAS reader: no SAS file?"},
     };

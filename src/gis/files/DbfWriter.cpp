@@ -2,6 +2,7 @@
 
 #include "common/ConnectorAction.h"
 #include "common/FilePatterns.h"
+#include "gis/files/FieldNames.h"
 #include "gis/files/Shapefile.h"
 #include "gis/files/StagedFiles.h"
 #include "system/Encodings.h"
@@ -216,24 +217,18 @@ private:
     int decimals;
 };
 
-/// A name of at most ten bytes. One that is taken, in any letter case, gets a number at its end.
-QByteArray uniqueName(TextEncoder& encoder, const QString& name, QSet<QByteArray>& taken)
+/// A name of at most ten bytes. One that is taken, as readers compare them, gets a number at its end.
+QByteArray uniqueName(TextEncoder& encoder, const QString& name, FieldNames& taken)
 {
-    for (int number = 0;; ++number) {
-        const QByteArray suffix = number == 0 && !name.isEmpty() ? "" : '_' + QByteArray::number(number);
-        const QByteArray candidate =
-            encode(encoder, name, XBASE_FLDNAME_LEN_WRITE - suffix.size()).bytes + suffix;
-        if (!taken.contains(candidate.toLower())) {
-            taken.insert(candidate.toLower());
-            return candidate;
-        }
-    }
+    return taken.take(name, true, [&](const QString& text, const QByteArray& suffix) {
+        return encode(encoder, text, XBASE_FLDNAME_LEN_WRITE - suffix.size()).bytes + suffix;
+    });
 }
 
 class DbfWriter {
 public:
     DbfWriter(sqlite3_stmt* rows, const QString& charset)
-        : rows(rows), encoder(TextEncoder::open(charset).value())
+        : rows(rows), encoder(TextEncoder::open(charset).value()), decoder(TextDecoder::open(charset).value())
     {
         const bool isAsciiKept = keepsAscii(encoder);
         for (int column = 0; column < sqlite3_column_count(rows); ++column)
@@ -254,9 +249,12 @@ public:
         // Readers want at least one field.
         if (fields.empty())
             return DBFAddNativeFieldType(dbf, "FID", 'N', numberWidth, 0) >= 0;
-        QSet<QByteArray> taken;
+        FieldNames taken;
         return std::ranges::all_of(fields, [&](const Field& field) {
-            return field.addTo(dbf, uniqueName(encoder, field.name(), taken));
+            const QByteArray name = uniqueName(encoder, field.name(), taken);
+            if (encoder.encode(field.name()) != name)
+                renamed.append(QString("'%1' is '%2'").arg(field.name(), nameOf(name)));
+            return field.addTo(dbf, name);
         });
     }
 
@@ -277,6 +275,10 @@ public:
 
     void warn(ConnectorAction& action, const QString& charset) const
     {
+        if (!renamed.isEmpty())
+            action.warn("Warning in SaveShape: the names of a shapefile's fields have at most 10 bytes and "
+                        "differ in more than letter case: " +
+                        renamed.join(", ") + '.');
         for (const Field& field : fields) {
             const auto report = [&](qint64 count, const QString& what) {
                 if (count > 0)
@@ -291,9 +293,17 @@ public:
 private:
     static constexpr int numberWidth = 10;
 
+    QString nameOf(const QByteArray& field)
+    {
+        const auto text = decoder.decode({field.constData(), std::size_t(field.size())});
+        return text ? QString::fromStdU16String(std::u16string(*text)) : QString::fromLatin1(field);
+    }
+
     sqlite3_stmt* rows;
     TextEncoder encoder;
+    TextDecoder decoder;
     std::vector<Field> fields;
+    QStringList renamed; ///< "'column' is 'field'"
 };
 
 } // namespace

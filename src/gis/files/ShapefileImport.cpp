@@ -34,8 +34,18 @@ QString problemWithFields(DBFHandle dbf, const QString& charset)
     for (int field = 0; field < dbf->nFields; ++field) {
         if (!QByteArray("CDFLMN").contains(DBFGetNativeFieldType(dbf, field)))
             return QString("field %1 of the .dbf file has a type that is not supported").arg(field + 1);
-        if (!decoder.decode(fieldName(dbf, field).constData()))
+        QByteArray name = fieldName(dbf, field);
+        if (!decoder.decode(name.constData()))
             return QString("the name of field %1 of the .dbf file is not in %2").arg(field + 1).arg(charset);
+        // SpatiaLite renames a field "geometry" in any letter case, but not with blanks at its end, which its
+        // table drops: it would give the field's values for the geometries.
+        const bool endsInBlanks = name.endsWith(' ');
+        while (name.endsWith(' '))
+            name.chop(1);
+        if (endsInBlanks && qstricmp(name, "geometry") == 0)
+            return QString("field %1 of the .dbf file, '%2 ', would be taken for the geometries")
+                .arg(field + 1)
+                .arg(QString::fromLatin1(name));
     }
     return {};
 }
@@ -58,6 +68,47 @@ QString openAttributes(DbfFile& dbf, const QString& path, qint64 shapes)
     return {};
 }
 
+/// The row ids of the loaded records, in their order, as runs of consecutive ids: most files are one run,
+/// and a list of the ids took 8 bytes a record, 32 MiB for 4 million points.
+class RowIds {
+    struct Run {
+        quint64 first;
+        quint64 count;
+    };
+
+public:
+    void append(sqlite3_int64 id)
+    {
+        // Without a sign, so that no sum overflows.
+        if (runs.empty() || quint64(id) - runs.back().first != runs.back().count)
+            runs.push_back({quint64(id), 0});
+        ++runs.back().count;
+    }
+
+    /// Gives the ids one after another.
+    class Cursor {
+    public:
+        explicit Cursor(const RowIds& ids) : runs(ids.runs) {}
+        bool atEnd() const { return run == runs.size(); }
+        sqlite3_int64 operator*() const { return sqlite3_int64(runs[run].first + offset); }
+        void next()
+        {
+            if (++offset == runs[run].count) {
+                ++run;
+                offset = 0;
+            }
+        }
+
+    private:
+        const std::vector<Run>& runs;
+        std::size_t run = 0;
+        quint64 offset = 0;
+    };
+
+private:
+    std::vector<Run> runs;
+};
+
 /// Notes the row id of each record that gets loaded: a field named PK_UID would be used for it.
 class RowIdRecorder {
 public:
@@ -67,13 +118,13 @@ public:
     }
     ~RowIdRecorder() { sqlite3_update_hook(database, nullptr, nullptr); }
 
-    std::vector<sqlite3_int64> rowIds;
+    RowIds rowIds;
 
 private:
     static void note(void* self, int change, const char*, const char* table, sqlite3_int64 rowId)
     {
         if (change == SQLITE_INSERT && qstrcmp(table, shapeTable) == 0)
-            static_cast<RowIdRecorder*>(self)->rowIds.push_back(rowId);
+            static_cast<RowIdRecorder*>(self)->rowIds.append(rowId);
     }
 
     sqlite3* database;
@@ -119,13 +170,13 @@ std::vector<NumberField> numberFields(sqlite3* database, DBFHandle dbf)
 }
 
 /// SpatiaLite loads a number that is absent as 0. Returns true on a failure.
-bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const std::vector<sqlite3_int64>& rowIds)
+bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const RowIds& rowIds)
 {
     const std::vector<NumberField> fields = numberFields(database, dbf);
     if (fields.empty())
         return false;
-    auto rowId = rowIds.begin();
-    for (int record = 0; record < dbf->nRecords && rowId != rowIds.end(); ++record) {
+    RowIds::Cursor rowId(rowIds);
+    for (int record = 0; record < dbf->nRecords && !rowId.atEnd(); ++record) {
         if (DBFIsRecordDeleted(dbf, record))
             continue;
         for (const auto& [field, clear] : fields) {
@@ -137,7 +188,7 @@ bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const std::vector<s
                 return true;
             sqlite3_reset(clear.get());
         }
-        ++rowId;
+        rowId.next();
     }
     return false;
 }

@@ -19,7 +19,8 @@ public:
         startSpatialiteGuiAtClick(ui.pbRunSpatialite);
 
         bind.radios({ui.rbConstantEncoding, ui.rbVariableEncoding}, action.encodingMode);
-        bind.text(ui.cmbCharset, action.charset);
+        bind.text(ui.cmbCharset, {[&action] { return action.charset; },
+                                  [&action](const QString& encoding) { action.chooseCharset(encoding); }});
         bind.column(ui.pbCharset, action.charsetCol);
         bind.radios({ui.rbConstantSrid, ui.rbVariableSrid}, action.sridMode);
         bind.text(ui.leSRID, action.SRID);

@@ -72,7 +72,7 @@ public:
     {
         *rowset = nullptr;
         const QString name = fromOleText(table->pwszName);
-        const QStringList files = filesOfTable(name.toUpper());
+        const QStringList files = filesOfTable(name);
         if (files.isEmpty())
             return raiseSasError(
                 DB_E_NOTABLE,
@@ -103,15 +103,22 @@ public:
     }
 
 private:
-    /// A file without the usual extension goes by its whole name.
+    /// The file named as the table is, else those named so in other letters. A file without the usual
+    /// extension goes by its whole name. The folder is listed only for other letters: a reader of each file
+    /// of a large folder would list it once a file.
     QStringList filesOfTable(const QString& table) const
     {
+        if (!table.isEmpty() && !table.contains('/'))
+            for (const QString& name : {table + extension, table})
+                if (QFileInfo(directory.filePath(name)).isFile())
+                    return {name};
+        const QString upper = table.toUpper();
         const QStringList usual = filesIn(directory, [&](const QString& name) {
-            return name.endsWith(extension) && name.chopped(extension.size()).toUpper() == table;
+            return name.endsWith(extension) && name.chopped(extension.size()).toUpper() == upper;
         });
         return !usual.isEmpty()
                    ? usual
-                   : filesIn(directory, [&](const QString& name) { return name.toUpper() == table; });
+                   : filesIn(directory, [&](const QString& name) { return name.toUpper() == upper; });
     }
 
     const QDir directory;
