@@ -264,13 +264,22 @@ TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)
         {writer(3), "<Wire from='1' to='3'/>", "the output of readSQLite #1 already feeds writeSQLite #3"},
         {writer(3), "<Wire from='3' to='2'/>", "input pin 0 of writeSQLite #2 already has a wire"},
         {writer(3) + writer(4), "<Wire from='3' to='4'/><Wire from='4' to='3'/>", "closes a cycle"},
+        // What XML cannot hold, which `save` would have cut short.
+        {reader(3, "select '&#0;'") + reader(4, "select 2"), "",
+         ":2:182: malformed XML: '&#0;' stands for U+0000"},
+        {reader(3, "select 1 where 1 < 2"), "",
+         ":2:191: malformed XML: a '<' that begins no tag: a '<' of a text is "
+         "written &lt;, or the text goes inside <![CDATA[ and ]]>"},
     };
     for (const auto& [actions, rest, message] : cases) {
         const QString path =
             graph(reader(1, "select 1") + writer(2) + actions, rest + "<Wire from='1' to='2'/>");
-        const ProgramResult result = runHost({"run", path});
-        EXPECT_EQ(result.exitCode, 2) << message;
-        EXPECT_THAT(result.err, testing::AllOf(Has(path + ':'), Has(message)));
+        for (const char* command : {"run", "save"}) {
+            const ProgramResult result = runHost({command, path});
+            EXPECT_EQ(result.exitCode, 2) << message;
+            EXPECT_EQ(result.out, "") << message;
+            EXPECT_THAT(result.err, testing::AllOf(Has(path + ':'), Has(message)));
+        }
     }
     EXPECT_FALSE(QFile::exists(bench.path("out.db")));
 }
