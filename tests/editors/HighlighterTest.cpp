@@ -5,6 +5,8 @@
 #include "editors/TextEditBlockData.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <random>
@@ -194,8 +196,10 @@ TEST_F(SqlColours, AreWrittenBackInPlaceSoThatAListOfOneWordStaysThatWord)
     settings.sync();
     const QByteArray typed = "[keyword]\nlist=select\n; mine\n[mine]\nnote=a,b\n";
     QFile file(settings.fileName());
+    QDir().mkpath(QFileInfo(file).absolutePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(typed);
+    file.flush();
     file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     file.close();
     EXPECT_EQ(of("select from"), "yyyyyy.....");
