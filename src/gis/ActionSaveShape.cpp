@@ -106,6 +106,8 @@ bool ActionSaveShape::firstStep()
     if (openWorkDatabase(run->database, Metadata::Advanced))
         return true;
     const OneRow* row = getNextRowFromInPin(0);
+    if (!row)
+        takeColumnsOfInPin(0);
     if (!row || findGeometryColumn(run->geometryIndex, *row, geometryCol) ||
         (outputMode == WebPage ? openPage() : openTable(*row)))
         return true;

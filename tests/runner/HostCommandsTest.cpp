@@ -101,6 +101,21 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
     EXPECT_EQ(empty.out, "\"a\",\"b\"\"\"\n");
     EXPECT_EQ(empty.err, "");
 
+    // Also when the printed action is not the first: each takes the columns of its input, with those that
+    // it adds, and hands on no row.
+    const QString none = reader(1, "select 'POINT(1 2)' as geometry, 'x' as [b\"] where 0");
+    for (const auto& [action, header] :
+         {std::pair{"<ExpandGIS id='2' geometryFormat='2'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<reprojectGIS id='2' geometryFormat='2' newCol='1'/>",
+           "\"geometry\",\"b\"\"\",\"ReprojectedGeometry\"\n"},
+          {"<writeSQLite id='2' fileName='out.db' table='t'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<saveShapeGIS id='2' geometryFormat='2' fileName='none.shp'/>", "\"geometry\",\"b\"\"\"\n"}}) {
+        const ProgramResult downstream =
+            runHost({"run", graph(none + action, "<Wire from='1' to='2'/>"), "--print", "2"});
+        EXPECT_EQ(downstream.exitCode, 0) << action << downstream.err;
+        EXPECT_EQ(downstream.out, header) << action;
+    }
+
     const ProgramResult nothing = runHost({"run", graph("")});
     EXPECT_EQ(nothing.exitCode, 0);
     EXPECT_EQ(nothing.err, "Warning: the graph has no actions, so nothing ran.\n");
