@@ -151,6 +151,13 @@ int endOfText(const pugi::xml_node& node, int closing)
     return offsetOf(node, node.value()) + int(std::strlen(node.value())) + closing;
 }
 
+/// Just after the next `what` from `from` on; the end of the text when there is none.
+int after(const QByteArray& utf8, const char* what, int from)
+{
+    const int at = utf8.indexOf(what, from);
+    return at < 0 ? utf8.size() : at + int(std::strlen(what));
+}
+
 /// Where the node's text ends in the document.
 int endOf(pugi::xml_node node, const QByteArray& utf8)
 {
@@ -171,16 +178,16 @@ int endOf(pugi::xml_node node, const QByteArray& utf8)
         const pugi::xml_attribute last = node.last_attribute();
         end = last ? offsetOf(node, last.value()) + int(std::strlen(last.value())) + 1
                    : offsetOf(node, node.name()) + int(std::strlen(node.name()));
-        end = utf8.indexOf('>', end) + 1;
-        if (utf8[end - 2] != '/')
+        end = after(utf8, ">", end);
+        if (end < 2 || utf8[end - 2] != '/')
             ++openElements;
         break;
     }
     default: // a processing instruction
-        end = utf8.indexOf("?>", offsetOf(node, node.name())) + 2;
+        end = after(utf8, "?>", offsetOf(node, node.name()));
     }
     for (; openElements > 0; --openElements)
-        end = utf8.indexOf('>', end) + 1;
+        end = after(utf8, ">", end);
     return end;
 }
 
@@ -195,9 +202,9 @@ int afterMisc(const QByteArray& utf8, int at, bool doctype)
         if (isSpace(rest[0]))
             end = at + 1;
         else if (rest.starts_with("<!--"))
-            end = utf8.indexOf("-->", at + 4) + 3;
+            end = after(utf8, "-->", at + 4);
         else if (rest.starts_with("<?"))
-            end = utf8.indexOf("?>", at + 2) + 2;
+            end = after(utf8, "?>", at + 2);
         else if (doctype && rest.starts_with("<!DOCTYPE")) {
             // Its internal subset, in brackets, may hold quoted texts and '>'.
             char quote = 0;

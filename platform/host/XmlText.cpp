@@ -176,16 +176,15 @@ XmlText readXmlText(const QByteArray& file)
         return failed({}, declaration.problem);
     const QString& declared = declaration.encoding;
     const QByteArray beforeName = body.left(declaration.encodingAt);
-    if (!declared.isEmpty() && wide && !isWideName(declared))
+    const bool namesUtf8 = declared.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+                           declared.compare("UTF8", Qt::CaseInsensitive) == 0;
+    const QString writtenIn = wide ? wide : hasUtf8Mark ? "UTF-8" : "an encoding of 8 bits";
+    if (!declared.isEmpty() &&
+        (wide ? !isWideName(declared) : isWideName(declared) || (hasUtf8Mark && !namesUtf8)))
         return failed(
             beforeName,
-            QString("the file declares the encoding '%1', but is written in %2").arg(declared, wide));
-    if (!declared.isEmpty() && !wide &&
-        (isWideName(declared) || (hasUtf8Mark && declared.compare("UTF-8", Qt::CaseInsensitive))))
-        return failed(beforeName, QString("the file declares the encoding '%1', but is written in %2")
-                                      .arg(declared, hasUtf8Mark ? "UTF-8" : "an encoding of 8 bits"));
-    const bool isUtf8 = wide || declared.isEmpty() || declared.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
-                        declared.compare("UTF8", Qt::CaseInsensitive) == 0;
+            QString("the file declares the encoding '%1', but is written in %2").arg(declared, writtenIn));
+    const bool isUtf8 = wide || declared.isEmpty() || namesUtf8;
     if (!isUtf8) {
         std::optional<TextDecoder> decoder = TextDecoder::open(declared);
         if (!decoder)

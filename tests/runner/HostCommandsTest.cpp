@@ -279,6 +279,9 @@ TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)
         {writer(3), "<Wire from='1' to='3'/>", "the output of readSQLite #1 already feeds writeSQLite #3"},
         {writer(3), "<Wire from='3' to='2'/>", "input pin 0 of writeSQLite #2 already has a wire"},
         {writer(3) + writer(4), "<Wire from='3' to='4'/><Wire from='4' to='3'/>", "closes a cycle"},
+        {writer(3) + writer(4) + writer(5),
+         "<Wire from='5' to='3'/><Wire from='4' to='5'/><Wire from='3' to='4'/>",
+         "the wire from writeSQLite #3 to writeSQLite #4 closes a cycle"},
         // What XML cannot hold, which `save` would have cut short.
         {reader(3, "select '&#0;'") + reader(4, "select 2"), "",
          ":2:182: malformed XML: '&#0;' stands for U+0000"},
