@@ -116,6 +116,18 @@ OneRow* ActionItem::getNextRowFromInPin(int pin)
     return nullptr;
 }
 
+const PinOutMetaData* ActionItem::columnsOnInPin(int pin) const
+{
+    const ActionItem* source = getActionItemOnInPin(pin);
+    return source ? &source->outputRow.metaData() : nullptr;
+}
+
+void ActionItem::takeColumnsOfInPin(int pin)
+{
+    if (const PinOutMetaData* columns = columnsOnInPin(pin); columns && outputRow.numberOfColumns() == 0)
+        outputRow.copyMeta(*columns);
+}
+
 OneRow* ActionItem::produceRow()
 {
     while (!flow.ended && isRunning()) {

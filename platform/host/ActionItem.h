@@ -91,6 +91,11 @@ public:
     ActionItem* getActionItemOnInPin(int pin) const { return inputs.value(pin); }
     /// Null at the end of the input, and once the run has failed or was stopped: `isRunning` tells which.
     OneRow* getNextRowFromInPin(int pin);
+    /// The columns of the rows that come on the pin, known also when none came; null without a wire.
+    const PinOutMetaData* columnsOnInPin(int pin) const;
+    /// For an action whose rows have the columns of its input: gives its output those columns when no row
+    /// came, so that a result without rows still has them.
+    void takeColumnsOfInPin(int pin);
     OneRow* getOutputRowForOutputPin(int) { return &outputRow; }
     /// The row leaves when the step returns, so its cells may still be filled.
     void setRowReadyForOutput(int) { rowReady = true; }

@@ -3,6 +3,7 @@
 #include "host/ActionItem.h"
 
 #include <memory>
+#include <unordered_map>
 
 class Palette;
 
@@ -28,4 +29,13 @@ public:
     std::vector<std::unique_ptr<ActionItem>> actions;
     /// What is odd in the file it was read from, but does not stop it: "file:line:column: what".
     QStringList warnings;
+
+private:
+    /// The set of actions that wires join, named by one of them; an action that stands alone is its own.
+    const ActionItem* joinedSet(const ActionItem& action);
+
+    // So that what a wire or a look-up costs does not grow with the actions before it.
+    std::unordered_map<int, ActionItem*> byId;
+    std::unordered_map<const ActionItem*, ActionItem*> consumers;
+    std::unordered_map<const ActionItem*, const ActionItem*> joined;
 };

@@ -1,5 +1,8 @@
 #include "host/XMLNode.h"
 
+#include "host/XmlCheck.h"
+#include "host/XmlText.h"
+
 #include <QFile>
 #include <QHash>
 #include <QTextStream>
@@ -7,45 +10,57 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_set>
 
 namespace {
 
-// References are resolved here, not by the parser, which would lose a NUL or half a surrogate pair.
-constexpr unsigned parseOptions = (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~pugi::parse_escapes;
+// References are resolved here, not by the parser, which would lose a NUL or half a surrogate pair. Line
+// ends are made line feeds before, and comments and processing instructions are kept for the check of what
+// XML refuses.
+constexpr unsigned parseOptions = (pugi::parse_default | pugi::parse_ws_pcdata_single |
+                                   pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments) &
+                                  ~(pugi::parse_escapes | pugi::parse_eol);
 
-/// What "&name;" stands for; null when it is no reference.
-QString referencedText(const QString& name)
-{
-    static const QHash<QString, QString> entities{
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"apos", "'"}, {"quot", "\""}};
-    if (!name.startsWith('#'))
-        return entities.value(name);
-    bool ok = false;
-    const uint code = name.startsWith("#x") ? name.midRef(2).toUInt(&ok, 16) : name.midRef(1).toUInt(&ok);
-    if (!ok || code > QChar::LastValidCodePoint)
-        return {};
-    return QChar::requiresSurrogates(code) ? QString::fromUcs4(&code, 1) : QString(QChar(code));
-}
-
+/// The text with its references resolved, which the check of the document has found good.
 QString unescaped(const char* utf8)
 {
-    constexpr int longestReference = 12;
-    const QString text = QString::fromUtf8(utf8);
+    const char* reference = std::strchr(utf8, '&');
+    if (!reference)
+        return QString::fromUtf8(utf8);
     QString result("");
-    for (int i = 0; i < text.size(); ++i) {
-        const int length = text[i] == '&' ? text.midRef(i + 1, longestReference).indexOf(';') : -1;
-        const QString referenced = length > 0 ? referencedText(text.mid(i + 1, length)) : QString();
-        if (referenced.isNull()) {
-            result += text[i];
-        } else {
-            result += referenced;
-            i += length + 1;
-        }
+    const auto length = int(std::strlen(utf8));
+    for (int i = 0; i < length;) {
+        const char* next = std::strchr(utf8 + i, '&');
+        const int stop = next ? next - utf8 : length;
+        result += QString::fromUtf8(utf8 + i, int(stop - i));
+        if (!next)
+            break;
+        int taken = 0;
+        QString problem;
+        const std::optional<QString> text = referenced(next + 1, length - stop - 1, taken, &problem);
+        result += text.value_or("&");
+        i = stop + 1 + (text ? taken : 0);
     }
     return result;
+}
+
+/// What a pugixml failure means, with a hint where a character of a text is the likely cause.
+QString parseProblem(const pugi::xml_parse_result& result)
+{
+    const QString hint = ": a '<' of a text is written &lt;, or the text goes inside <![CDATA[ and ]]>";
+    switch (result.status) {
+    case pugi::status_unrecognized_tag:
+        return "a '<' that begins no tag" + hint;
+    case pugi::status_bad_start_element:
+    case pugi::status_bad_end_element:
+    case pugi::status_end_element_mismatch:
+        return QString(result.description()) + hint;
+    default:
+        return result.description();
+    }
 }
 
 /// Whether the unit would be changed or refused by a parser, or cannot be written as UTF-8.
@@ -71,7 +86,8 @@ T checked(const XMLValue& value, bool ok, T result, T byDefault, const char* exp
 
 struct XMLNode::Document {
     QString origin;
-    QByteArray source;
+    QByteArray source; ///< UTF-8, every line end a line feed
+    std::unique_ptr<TextPlaces> places;
     pugi::xml_document tree;
     QString complaint;
     std::mutex readLock;
@@ -86,9 +102,7 @@ struct XMLNode::Document {
 
     QString located(std::ptrdiff_t offset, const QString& what) const
     {
-        const QByteArray before = source.left(int(std::max<std::ptrdiff_t>(offset, 0)));
-        const int column = before.size() - before.lastIndexOf('\n');
-        return origin + QString(":%1:%2: ").arg(before.count('\n') + 1).arg(column) + what;
+        return origin + ':' + places->at(offset) + ": " + what;
     }
 };
 
@@ -108,12 +122,24 @@ XMLNode XMLNode::parseString(const QByteArray& xml, const char* rootName, QStrin
     XMLNode root;
     Document& document = *(root.document = std::make_shared<Document>());
     document.origin = origin;
-    document.source = xml;
-    const pugi::xml_parse_result result = document.tree.load_buffer(xml.data(), xml.size(), parseOptions);
+    XmlText text = readXmlText(xml);
+    if (!text.problem.isEmpty()) {
+        if (error)
+            *error = origin + ':' + text.problem;
+        return {};
+    }
+    document.source = std::move(text.utf8);
+    document.places = std::make_unique<TextPlaces>(document.source);
+    const pugi::xml_parse_result result = document.tree.load_buffer(
+        document.source.constData(), std::size_t(document.source.size()), parseOptions, pugi::encoding_utf8);
     root.element = document.tree.document_element().internal_object();
+    // That offset is the one after the '<'.
+    const int unrecognized = result.status == pugi::status_unrecognized_tag;
     if (!result)
         document.complaint =
-            document.located(result.offset, QString("malformed XML: ") + result.description());
+            document.located(int(result.offset) - unrecognized, "malformed XML: " + parseProblem(result));
+    else if (const auto problem = xmlProblem(document.tree, document.source))
+        document.complaint = document.located(problem->first, "malformed XML: " + problem->second);
     else if (rootName && root.getName() != rootName)
         root.complain(QString("the root element is <%1>, not <%2>").arg(root.getName(), rootName));
     if (document.complaint.isEmpty())

@@ -138,7 +138,9 @@ ExitStatus listCommand(const Palette& palette)
 
 ExitStatus saveCommand(Graph& graph)
 {
-    std::fputs(qUtf8Printable(saveGraph(graph)), stdout);
+    // Written whole: a NUL that a text might hold would end `fputs`.
+    const QByteArray text = saveGraph(graph).toUtf8();
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return flushOutput();
 }
 

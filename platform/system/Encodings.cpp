@@ -94,6 +94,7 @@ std::optional<std::u16string_view> TextDecoder::decode(std::string_view bytes)
     char* input = const_cast<char*>(bytes.data());
     std::size_t left = bytes.size();
     bool isValid = convert(&input, &left);
+    read = bytes.size() - left;
     while (!isValid && discards && left > 1)
         isValid = convert(&++input, &--left);
     // Hands over a letter that waited for a possible accent, and returns to the initial shift state.

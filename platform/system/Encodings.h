@@ -25,6 +25,8 @@ public:
 
     /// Valid until the next call. Nothing when a sequence is invalid, or incomplete at the end.
     std::optional<std::u16string_view> decode(std::string_view bytes);
+    /// How many bytes the last `decode` read before it stopped: all of them, or those before a bad sequence.
+    std::size_t bytesRead() const { return read; }
     /// From now on such sequences are left out.
     void discardInvalid() { discards = true; }
 
@@ -36,6 +38,7 @@ private:
     bool discards = false;
     std::u16string units;
     std::size_t used = 0;
+    std::size_t read = 0;
 };
 
 /// Converts texts to one encoding, each on its own.

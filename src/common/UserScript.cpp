@@ -80,8 +80,12 @@ bool UserScript::reportException(const QString& activity)
 {
     if (!engine.hasUncaughtException())
         return false;
-    report(activity,
-           engine.uncaughtException().toString() + '\n' + engine.uncaughtExceptionBacktrace().join('\n'));
+    QString what = engine.uncaughtException().toString();
+    const QStringList backtrace = engine.uncaughtExceptionBacktrace();
+    // A syntax error has no backtrace that would say where it is.
+    if (backtrace.isEmpty() && engine.uncaughtExceptionLineNumber() > 0)
+        what += QString(" at line %1").arg(engine.uncaughtExceptionLineNumber());
+    report(activity, what + '\n' + backtrace.join('\n'));
     engine.clearExceptions();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "editors/SqlHighlighter.h"
 
+#include "common/Settings.h"
 #include "editors/Runs.h"
 #include "editors/SqlWords.h"
 
@@ -38,22 +39,23 @@ QVariantList wordsOf(const QVariant& value)
 
 SqlHighlighter::SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)
 {
-    QSettings settings(QSettings::defaultFormat(), QSettings::UserScope, QCoreApplication::organizationName(),
-                       "sql.syntax");
+    const QSettings settings(QSettings::defaultFormat(), QSettings::UserScope,
+                             QCoreApplication::organizationName(), "sql.syntax");
+    // Written in place, so that a list of one word stays a word that a person can read and edit.
+    QVector<std::pair<QString, QVariant>> written;
     for (const SettingsGroup& group : groups) {
-        settings.beginGroup(group.name);
-        const QColor color(settings.value("color", QColor(group.color).name()).toString());
+        const QString prefix = QString(group.name) + '/';
+        const QColor color(settings.value(prefix + "color", QColor(group.color).name()).toString());
         formats[size_t(group.style)].setForeground(color);
-        settings.setValue("color", color.name());
+        written.append({prefix + "color", color.name()});
         if (group.words) {
-            const QVariantList words = wordsOf(settings.value("list", group.words()));
+            const QVariantList words = wordsOf(settings.value(prefix + "list", group.words()));
             for (const QVariant& word : words)
                 rules.addWord(word.toString(), group.style);
-            settings.setValue("list", words);
+            written.append({prefix + "list", words});
         }
-        settings.endGroup();
     }
-    settings.sync();
+    writeSettings(settings.fileName(), written);
 }
 
 void SqlHighlighter::highlightBlock(const QString& text)

@@ -118,6 +118,7 @@ bool ActionSaveShape::firstStep()
         return true;
     const OneRow* row = getNextRowFromInPin(0);
     if (!row) {
+        takeColumnsOfInPin(0);
         // An input without rows leaves the old file, which the user may take for the new one.
         if (isRunning())
             warn(QString("Warning in SaveShape: no row came in, and so nothing was written to '%1'.")

@@ -1,5 +1,7 @@
 #include "gis/GisRowOperator.h"
 
+#include <QScopedValueRollback>
+
 void GisRowOperator::setRunFunction()
 {
     setStep<&GisRowOperator::firstStep>();
@@ -14,17 +16,26 @@ int GisRowOperator::closeRun()
 int GisRowOperator::firstStep()
 {
     const OneRow* input = getNextRowFromInPin(0);
-    if (!input)
-        return 1;
+    // An input without rows still gives the output its columns, with those of the results.
+    OneRow columnsOnly;
+    if (!input) {
+        const PinOutMetaData* columns = columnsOnInPin(0);
+        if (!isRunning() || !columns || columns->names.isEmpty())
+            return 1;
+        columnsOnly.copyMeta(*columns);
+    }
+    const OneRow& first = input ? *input : columnsOnly;
+    // No statement runs then, so the debug log has none to show.
+    const QScopedValueRollback quiet(debug, debug && input);
     run.reset(new Run{.binder{*this, bindLabel()}});
     // The debug log shows the result of the set-up that makes the spatial tables, needed or not.
     const Metadata tables = debug ? std::max(metadata(), Metadata::Spatial) : metadata();
-    if (openWorkDatabase(run->database, tables) || findGeometry(*input))
+    if (openWorkDatabase(run->database, tables) || findGeometry(first))
         return 1;
     run->firstResult = run->geometryIndex;
-    output().copyFrom(*input);
-    if (setUp(*input))
-        return 1;
+    output().copyFrom(first);
+    if (setUp(first) || !input)
+        return closeRun() + 1;
     setStep<&GisRowOperator::rowStep>();
     return handle(*input);
 }

@@ -85,6 +85,7 @@ bool ActionWriteSQLite::writeRow()
 {
     const OneRow* row = getNextRowFromInPin(0);
     if (!row) {
+        takeColumnsOfInPin(0);
         endOfInput();
         return true;
     }

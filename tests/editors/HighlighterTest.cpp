@@ -4,6 +4,9 @@
 #include "editors/SqlWords.h"
 #include "editors/TextEditBlockData.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <random>
@@ -186,4 +189,28 @@ TEST_F(SqlColours, SurviveWordsThatMatchTheEmptyTextOrAreNoExpression)
 {
     settings.setValue("keyword/list", QStringList{"", "x*", "(", "a|", "colou?r", "\\d\\w"});
     EXPECT_EQ(of("xx ( Color 1z select"), "yy...yyyyy.yy.......");
+}
+
+TEST_F(SqlColours, AreWrittenBackInPlaceSoThatAListOfOneWordStaysThatWord)
+{
+    settings.sync();
+    const QByteArray typed = "[keyword]\nlist=select\n; mine\n[mine]\nnote=a,b\n";
+    QFile file(settings.fileName());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(typed);
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_EQ(of("select from"), "yyyyyy.....");
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    EXPECT_TRUE(written.startsWith("[keyword]\nlist=select\ncolor=#808000\n; mine\n[mine]\nnote=a,b\n"))
+        << written.toStdString();
+    EXPECT_FALSE(written.contains("@"));
+    of("select");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written);
 }

@@ -101,6 +101,21 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
     EXPECT_EQ(empty.out, "\"a\",\"b\"\"\"\n");
     EXPECT_EQ(empty.err, "");
 
+    // Also when the printed action is not the first: each takes the columns of its input, with those that
+    // it adds, and hands on no row.
+    const QString none = reader(1, "select 'POINT(1 2)' as geometry, 'x' as [b\"] where 0");
+    for (const auto& [action, header] :
+         {std::pair{"<ExpandGIS id='2' geometryFormat='2'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<reprojectGIS id='2' geometryFormat='2' newCol='1'/>",
+           "\"geometry\",\"b\"\"\",\"ReprojectedGeometry\"\n"},
+          {"<writeSQLite id='2' fileName='out.db' table='t'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<saveShapeGIS id='2' geometryFormat='2' fileName='none.shp'/>", "\"geometry\",\"b\"\"\"\n"}}) {
+        const ProgramResult downstream =
+            runHost({"run", graph(none + action, "<Wire from='1' to='2'/>"), "--print", "2"});
+        EXPECT_EQ(downstream.exitCode, 0) << action << downstream.err;
+        EXPECT_EQ(downstream.out, header) << action;
+    }
+
     const ProgramResult nothing = runHost({"run", graph("")});
     EXPECT_EQ(nothing.exitCode, 0);
     EXPECT_EQ(nothing.err, "Warning: the graph has no actions, so nothing ran.\n");
@@ -264,13 +279,25 @@ TEST_F(HostCommands, ABadGraphIsRefusedBeforeAnythingRuns)
         {writer(3), "<Wire from='1' to='3'/>", "the output of readSQLite #1 already feeds writeSQLite #3"},
         {writer(3), "<Wire from='3' to='2'/>", "input pin 0 of writeSQLite #2 already has a wire"},
         {writer(3) + writer(4), "<Wire from='3' to='4'/><Wire from='4' to='3'/>", "closes a cycle"},
+        {writer(3) + writer(4) + writer(5),
+         "<Wire from='5' to='3'/><Wire from='4' to='5'/><Wire from='3' to='4'/>",
+         "the wire from writeSQLite #3 to writeSQLite #4 closes a cycle"},
+        // What XML cannot hold, which `save` would have cut short.
+        {reader(3, "select '&#0;'") + reader(4, "select 2"), "",
+         ":2:182: malformed XML: '&#0;' stands for U+0000"},
+        {reader(3, "select 1 where 1 < 2"), "",
+         ":2:191: malformed XML: a '<' that begins no tag: a '<' of a text is "
+         "written &lt;, or the text goes inside <![CDATA[ and ]]>"},
     };
     for (const auto& [actions, rest, message] : cases) {
         const QString path =
             graph(reader(1, "select 1") + writer(2) + actions, rest + "<Wire from='1' to='2'/>");
-        const ProgramResult result = runHost({"run", path});
-        EXPECT_EQ(result.exitCode, 2) << message;
-        EXPECT_THAT(result.err, testing::AllOf(Has(path + ':'), Has(message)));
+        for (const char* command : {"run", "save"}) {
+            const ProgramResult result = runHost({command, path});
+            EXPECT_EQ(result.exitCode, 2) << message;
+            EXPECT_EQ(result.out, "") << message;
+            EXPECT_THAT(result.err, testing::AllOf(Has(path + ':'), Has(message)));
+        }
     }
     EXPECT_FALSE(QFile::exists(bench.path("out.db")));
 }
