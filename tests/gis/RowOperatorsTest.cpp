@@ -291,6 +291,28 @@ TEST(ReprojectGIS, ABlobKeepsItsOwnOriginUnlessOneIsSet)
     EXPECT_EQ(xOf("geometryFormat='0' SRIDDestination='99999'", "1 2"), missing);
 }
 
+TEST(ReprojectGIS, SaysOnceThatASettingNamesNoSystemThatSpatialiteKnows)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"SRIDDestination='99999'", "SRIDDestination='99999'"},
+        {"geometryFormat='2' SRIDOriginal=' 99999'", "SRIDOriginal='99999'"},
+        {"setOrigin='1' SRIDOriginal='99999' SRIDDestination='3857'", "SRIDOriginal='99999'"},
+    };
+    for (const auto& [attributes, named] : cases) {
+        const RunResult result = run("<reprojectGIS " + attributes + "/>",
+                                     geometryTable({base64Of(line), "POINT(1 2)", "", base64Of(line)}));
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(result.table.column("Geometry"), Row(4, missing));
+        EXPECT_EQ(
+            result.warnings().count(named + " is no SRID that SpatiaLite knows: every geometry is missing"),
+            1)
+            << result.warnings();
+        EXPECT_TRUE(result.hasWarning);
+    }
+    // Unless it is used: a blob keeps its own.
+    EXPECT_EQ(run("<reprojectGIS SRIDOriginal='99999'/>", geometryTable({base64Of(line)})).warnings(), "");
+}
+
 TEST(ClosestPoint, ProjectsPointsBesideAndOnTheLine)
 {
     const Table input{{"Point", "Geometry"},
