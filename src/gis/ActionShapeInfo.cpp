@@ -64,7 +64,7 @@ bool ActionShapeInfo::findGeometry(const OneRow& input)
 {
     if (input.getIndexOfColumn(geometryCol) < 0)
         return fail(QString("Cannot find column '%1' on pin 0.").arg(geometryCol) +
-                    columnsOf(input, geometryCol));
+                    columnsOf(input, geometryCol, geometrySetting()));
     return GisRowOperator::findGeometry(input);
 }
 

@@ -16,6 +16,7 @@ public:
 
 private:
     QString bindLabel() const override { return "ShapeInfoGIS"; }
+    const char* geometrySetting() const override { return "col"; }
     /// The area and the perimeter are measured on the ellipsoid of the SRID.
     Metadata metadata() const override { return detailedInfo ? Metadata::Spatial : Metadata::None; }
     bool findGeometry(const OneRow& input) override;
