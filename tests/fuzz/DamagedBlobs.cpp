@@ -83,6 +83,7 @@ const std::vector<QByteArray>& joinedBlobs()
 /// Where a blob keeps its classes, counts and coordinates: what the damage changes.
 struct Fields {
     std::vector<int> classes, counts, coordinates;
+    std::vector<int> latitudes; ///< of the whole vertices, in order
 };
 
 /// Walks a sound blob as SpatiaLite writes it, little-endian.
@@ -134,6 +135,8 @@ private:
             const bool whole = !compressed || i == 0 || i == count - 1;
             for (int d = 0; d < dimensions; ++d) {
                 if (whole || (measured && d == dimensions - 1)) {
+                    if (whole && d == 1)
+                        fields.latitudes.push_back(at);
                     fields.coordinates.push_back(at);
                     at += 8;
                 } else {
@@ -153,7 +156,8 @@ void put(QByteArray& blob, int at, T value)
     blob.replace(at, sizeof value, QByteArray(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
-/// One to three changes of a class, a count or a coordinate.
+/// One to three changes of a class, a count, a coordinate, or the latitude of two vertices in a row, which
+/// makes an edge beyond the poles.
 QByteArray damaged(const QByteArray& sound, const Fields& fields, std::mt19937& random)
 {
     static constexpr quint32 kinds[] = {1, 2, 3, 4, 5, 6, 7}, variants[] = {0, 1000, 2000, 3000, 1000000};
@@ -162,7 +166,7 @@ QByteArray damaged(const QByteArray& sound, const Fields& fields, std::mt19937& 
     QByteArray blob = sound;
     const auto pick = [&](const auto& among) { return among[random() % std::size(among)]; };
     for (int changes = 1 + int(random() % 3); changes > 0; --changes) {
-        const auto choice = random() % 3;
+        const auto choice = random() % 4;
         if (choice == 0) {
             put(blob, pick(fields.classes), pick(kinds) + pick(variants));
         } else if (choice == 1 && !fields.counts.empty()) {
@@ -171,8 +175,13 @@ QByteArray damaged(const QByteArray& sound, const Fields& fields, std::mt19937& 
             std::memcpy(&count, blob.constData() + at, 4);
             const quint32 near[] = {count - 1, count + 1};
             put(blob, at, random() % 2 ? pick(near) : pick(counts));
-        } else {
+        } else if (choice == 2 || fields.latitudes.size() < 2) {
             put(blob, pick(fields.coordinates), pick(coordinates));
+        } else {
+            const std::size_t first = random() % (fields.latitudes.size() - 1);
+            const double latitude = pick(coordinates);
+            put(blob, fields.latitudes[first], latitude);
+            put(blob, fields.latitudes[first + 1], latitude);
         }
     }
     return blob;
@@ -301,6 +310,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return std::fprintf(stderr, "usage: damaged-blobs SEED BLOBS [SECONDS A ROW] [SECONDS IN ALL]\n"), 2;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each fault as it is found
     const Isolation isolation;
     const QApplication application(argc, argv);
     fixLocale();
