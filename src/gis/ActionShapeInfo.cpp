@@ -14,6 +14,7 @@ const CatalogueEntry catalogueEntry = {
     .keywords = {"geometry", "gis", "shape", "point", "coordinate", "wkt", "info"},
 };
 
+/// The geometry to measure on the ellipsoid, or NULL where a latitude lies beyond the poles.
 #define GEODESIC "LatitudesInRange(gg,SridIsGeographic(ST_SRID(gg)) OR ST_SRID(gg)=0)"
 
 struct Fact {
@@ -44,6 +45,7 @@ constexpr Fact facts[] = {
     {"GeoHash", 'U', "GeoHash(gg,16)"},
     {"CoordDimension", 'U', "CoordDimension(gg)"},
 };
+#undef GEODESIC
 
 } // namespace
 
