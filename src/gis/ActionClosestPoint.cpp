@@ -40,7 +40,7 @@ int ActionClosestPoint::closeRun()
 bool ActionClosestPoint::setUp(const OneRow& input)
 {
     addResultColumns();
-    if (findGeometryColumn(projection.pointIndex, input, pointCol, "point") ||
+    if (findGeometryColumn(projection.pointIndex, input, pointCol, "pointCol", "point") ||
         (!flagCol.isEmpty() && findColumn(projection.keyIndex, input, flagCol)))
         return true;
     if (geometryFormat != WktFormat && !isBlobFormat(geometryFormat))

@@ -76,8 +76,9 @@ int ActionConcaveHull::firstStep()
     if (!input)
         return 1;
     run.reset(new Run{.binder{*this, logLabel}});
-    if (openWorkDatabase(run->database) || findGeometryColumn(run->geometryIndex, *input, geometryCol) ||
-        findColumn(run->partitionIndex, *input, partition) || setUpOutput(*input))
+    if (openWorkDatabase(run->database) ||
+        findGeometryColumn(run->geometryIndex, *input, geometryCol, "geometryCol") ||
+        findColumn(run->partitionIndex, *input, partition, "partition") || setUpOutput(*input))
         return 1;
     if (execSqlite(run->database.get(), createWorkTable) != SQLITE_OK)
         return failUnlessStopped("Could not create table(1)");
@@ -105,7 +106,10 @@ bool ActionConcaveHull::setUpOutput(const OneRow& input)
     const SortInfos keys = input.getSortInfosDeep();
     if (keys.isEmpty() || input.getIndexOfColumn(keys.first().column) != run->partitionIndex)
         return fail(
-            QString("ERROR ConcaveHull: the input table must be sorted on column '%1'.\n").arg(partition));
+            QString(
+                "ERROR ConcaveHull: the input table must be sorted on column '%1'. With checkSort='0' the rows "
+                "are taken as they come, and each run of rows with the same value makes a group.\n")
+                .arg(partition));
     if (!QByteArray("09AZ").contains(keys.first().type))
         return fail(QString("ERROR ConcaveHull: un-supported sort-type for column '%1'.\n").arg(partition));
     output.setSortInfos({{partition, keys.first().type}});

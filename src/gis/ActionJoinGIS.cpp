@@ -79,9 +79,9 @@ int ActionJoinGIS::firstStep()
     run = std::make_unique<Run>();
     setUpColumnsOfA(*a);
     if (openWorkDatabase(run->database, Metadata::Advanced) ||
-        findColumn(run->geometryIndexA, *a, joinColA) ||
+        findColumn(run->geometryIndexA, *a, joinColA, "joinColA") ||
         checkJoinColumn(*a, run->geometryIndexA, joinColA, 0) ||
-        findColumnOnPin(run->geometryIndexB, *b, joinColB, 1) ||
+        findColumnOnPin(run->geometryIndexB, *b, joinColB, 1, "joinColB") ||
         checkJoinColumn(*b, run->geometryIndexB, joinColB, 1) || findNominalColumns(*a, *b) ||
         setUpColumnsOfB(*b) || loadTableB(b) || prepareQueries())
         return 1;
@@ -112,11 +112,12 @@ int ActionJoinGIS::passThroughStep()
     return 0;
 }
 
-bool ActionJoinGIS::findColumnOnPin(int& index, const OneRow& row, const QString& name, int pin)
+bool ActionJoinGIS::findColumnOnPin(int& index, const OneRow& row, const QString& name, int pin,
+                                    const char* setting)
 {
     index = row.getIndexOfColumn(name);
     return index < 0 && fail(QString("Cannot find column '%1' on pin %2.").arg(name, QString::number(pin)) +
-                             columnsOf(row, name));
+                             columnsOf(row, name, setting));
 }
 
 bool ActionJoinGIS::checkJoinColumn(const OneRow& row, int index, const QString& name, int pin)
@@ -131,8 +132,8 @@ bool ActionJoinGIS::findNominalColumns(const OneRow& a, const OneRow& b)
 {
     if (nominalA.isEmpty() && nominalB.isEmpty())
         return false;
-    if (findColumnOnPin(run->nominalIndexA, a, nominalA, 0) ||
-        findColumnOnPin(run->nominalIndexB, b, nominalB, 1))
+    if (findColumnOnPin(run->nominalIndexA, a, nominalA, 0, "nominalA") ||
+        findColumnOnPin(run->nominalIndexB, b, nominalB, 1, "nominalB"))
         return true;
     const MetaInfo typeA = a.getMetaType(run->nominalIndexA), typeB = b.getMetaType(run->nominalIndexB);
     run->nominalType = typeB.isText() ? 'U' : typeB.type;

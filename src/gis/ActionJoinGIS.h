@@ -41,7 +41,8 @@ private:
     int firstStep();
     int startWithoutB(const OneRow& a);
     int passThroughStep();
-    bool findColumnOnPin(int& index, const OneRow& row, const QString& name, int pin);
+    bool findColumnOnPin(int& index, const OneRow& row, const QString& name, int pin,
+                         const char* setting = nullptr);
     bool checkJoinColumn(const OneRow& row, int index, const QString& name, int pin);
     bool findNominalColumns(const OneRow& a, const OneRow& b);
     void setUpColumnsOfA(const OneRow& a);

@@ -61,7 +61,31 @@ bool ActionReprojectGIS::setUp(const OneRow&)
         return true;
     if (!isGeometryFormat(geometryFormat))
         return failOnFormat(geometryFormat, everyFormat, "Error SQLite: " + sqliteErrorText(SQLITE_ERROR));
+    unknownSrid =
+        !isKnownSrid(destination, "SRIDDestination") || (usesOrigin && !isKnownSrid(origin, "SRIDOriginal"));
     return logAndPrepareStatement(statementText(origin, destination));
+}
+
+bool ActionReprojectGIS::isKnownSrid(const QString& srid, const char* setting)
+{
+    // SpatiaLite's transform looks the system up there, and prints its complaint for each row.
+    if (selectInteger(run->database.get(), "SELECT count(*) FROM spatial_ref_sys WHERE srid = " + srid) > 0)
+        return true;
+    hasWarning = true;
+    MainUI::addLog(LogWarning,
+                   QString("%1: %2='%3' is no SRID that SpatiaLite knows: every geometry is missing")
+                       .arg(logLabel, setting, srid));
+    return false;
+}
+
+bool ActionReprojectGIS::computeResults(const OneRow& input, Cell* results)
+{
+    // The geometry is bound all the same, for the warnings about a cell that cannot be read.
+    if (unknownSrid)
+        bindRowGeometry(input);
+    else
+        GisRowOperator::computeResults(input, results);
+    return true;
 }
 
 QString ActionReprojectGIS::statementText(const QString& origin, const QString& destination) const

@@ -18,6 +18,12 @@ public:
 private:
     Metadata metadata() const override { return Metadata::Advanced; }
     bool setUp(const OneRow& input) override;
+    bool computeResults(const OneRow& input, Cell* results) override;
     void readResults(Cell* results) override;
+    /// Says once, instead of SpatiaLite's line for each row, that the setting names no system it knows.
+    bool isKnownSrid(const QString& srid, const char* setting);
     QString statementText(const QString& origin, const QString& destination) const;
+
+    /// Every geometry of the run is missing, and the statement is not run.
+    bool unknownSrid = false;
 };

@@ -1,5 +1,7 @@
 #include "gis/ActionShapeInfo.h"
 
+#include "gis/GeometryReach.h"
+
 namespace {
 
 const CatalogueEntry catalogueEntry = {
@@ -11,6 +13,9 @@ const CatalogueEntry catalogueEntry = {
     .tags = {gisTag},
     .keywords = {"geometry", "gis", "shape", "point", "coordinate", "wkt", "info"},
 };
+
+/// The geometry to measure on the ellipsoid, or NULL where a latitude lies beyond the poles.
+#define GEODESIC "LatitudesInRange(gg,SridIsGeographic(ST_SRID(gg)) OR ST_SRID(gg)=0)"
 
 struct Fact {
     const char* column;
@@ -31,14 +36,16 @@ constexpr Fact facts[] = {
     {"Is3D", 'K', "ST_Is3D(gg)"},
     {"IsEmpty", 'K', "ST_IsEmpty(gg)"},
     {"IsSimple", 'K', "ST_IsSimple(gg)"},
-    // With detailedInfo:
-    {"Area", 'F', "ST_Area(gg,true)"},
-    {"Perimeter", 'F', "ST_Perimeter(gg,true)"},
+    // With detailedInfo. SpatiaLite measures a geographic SRID, or none, on the ellipsoid, which has no
+    // latitude beyond the poles: there it went wrong, or round and round.
+    {"Area", 'F', "ST_Area(" GEODESIC ",true)"},
+    {"Perimeter", 'F', "ST_Perimeter(" GEODESIC ",true)"},
     {"Centroid", 'U', "ST_AsText(ST_Centroid(gg))"},
     {"Envelope", 'U', "ST_AsText(ST_Envelope(gg))"},
     {"GeoHash", 'U', "GeoHash(gg,16)"},
     {"CoordDimension", 'U', "CoordDimension(gg)"},
 };
+#undef GEODESIC
 
 } // namespace
 
@@ -59,12 +66,16 @@ bool ActionShapeInfo::findGeometry(const OneRow& input)
 {
     if (input.getIndexOfColumn(geometryCol) < 0)
         return fail(QString("Cannot find column '%1' on pin 0.").arg(geometryCol) +
-                    columnsOf(input, geometryCol));
+                    columnsOf(input, geometryCol, geometrySetting()));
     return GisRowOperator::findGeometry(input);
 }
 
 bool ActionShapeInfo::setUp(const OneRow&)
 {
+    if (detailedInfo) {
+        registerLatitudeFunction(run->database.get(), &latitudeBeyondPoles);
+        poleWarnings.emplace(bindLabel() + ": Some more rows with a latitude beyond ±90 won't be reported");
+    }
     QStringList expressions;
     for (int i = 0; i < factCount(); ++i) {
         addResultColumn(facts[i].column, facts[i].type);
@@ -72,6 +83,22 @@ bool ActionShapeInfo::setUp(const OneRow&)
     }
     return prepareStatement("SELECT " + expressions.join(',') + " from (select " +
                             multiGeometrySql(geometryFormat, 1, wgs84Srid) + " as gg)");
+}
+
+bool ActionShapeInfo::computeResults(const OneRow& input, Cell* results)
+{
+    latitudeBeyondPoles = false;
+    GisRowOperator::computeResults(input, results);
+    if (latitudeBeyondPoles) {
+        hasWarning = true;
+        poleWarnings->report([&] {
+            return bindLabel() +
+                   QString(": row %1 has a latitude beyond ±90, which the ellipsoid does not have; "
+                           "its Area and Perimeter are missing")
+                       .arg(run->rowIndex);
+        });
+    }
+    return true;
 }
 
 void ActionShapeInfo::readResults(Cell* results)

@@ -62,7 +62,7 @@ bool ActionTesselateGIS::mainStep()
     output.copyFrom(*row);
     run->geometryIndex = output.addColumn(geometryName);
 
-    if (findGeometryColumn(run->pointsIndex, *row, points) || checkSettings() || loadPoints(row) ||
+    if (findGeometryColumn(run->pointsIndex, *row, points, "points") || checkSettings() || loadPoints(row) ||
         buildCells() || prepare(run->query, run->database, finalQuery()))
         return true;
     setStep<&ActionTesselateGIS::outputStep>();

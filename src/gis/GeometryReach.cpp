@@ -24,10 +24,15 @@ constexpr int compressedClasses = 1000000;
 /// Any step past the end spoils it.
 class BlobWalk {
 public:
-    BlobWalk(const unsigned char* at, const unsigned char* end, bool little, double margin)
-        : at(at), end(end), swap(little != (std::endian::native == std::endian::little)), margin(margin)
+    BlobWalk(const unsigned char* at, const unsigned char* end, bool little, double margin,
+             bool watchLatitudes)
+        : at(at), end(end), swap(little != (std::endian::native == std::endian::little)), margin(margin),
+          watchLatitudes(watchLatitudes)
     {
     }
+
+    /// With `watchLatitudes`: a vertex has a y beyond ±90.
+    bool latitudeBeyondPoles = false;
 
     BlobCheck verdict() const
     {
@@ -37,36 +42,43 @@ public:
     unsigned char byte() { return has(1) ? *at++ : 0; }
     std::uint32_t count() { return take<std::uint32_t>(); }
 
-    /// The coordinates of a point, line, polygon or collection of the class.
-    void geometry(std::uint32_t type, bool nested = false)
+    /// The coordinates of a point, line, polygon or collection of the class. The parts of a collection are
+    /// of its kind (any but a collection, in a geometry collection) and have its coordinates.
+    void geometry(std::uint32_t type, std::uint32_t collection = 0)
     {
         const bool compressed = type >= compressedClasses;
         const std::uint32_t withoutCompression = compressed ? type - compressedClasses : type;
         const std::uint32_t kind = withoutCompression % 1000, variant = withoutCompression / 1000;
-        if (variant > 3)
+        if (variant > 3 || (collection && !isPartOf(kind, variant, collection)))
             return spoil();
         // XY, XYZ, XYM, XYZM. The M of a compressed vertex is stored whole.
         const int dimensions = variant == 0 ? 2 : variant == 3 ? 4 : 3;
         const int measure = variant >= 2 ? dimensions - 1 : -1;
         if (kind == 1 && !compressed)
-            return vertices(1, dimensions, measure, false);
+            return vertices(1, 1, dimensions, measure, false);
         if (kind == 2)
-            return vertices(count(), dimensions, measure, compressed);
+            return vertices(count(), 2, dimensions, measure, compressed);
         if (kind == 3) {
-            for (std::uint32_t rings = count(); fine && rings > 0; --rings)
-                vertices(count(), dimensions, measure, compressed);
+            // Nor a polygon without its outer ring.
+            std::uint32_t rings = count();
+            if (rings == 0)
+                return spoil();
+            for (; fine && rings > 0; --rings)
+                vertices(count(), 4, dimensions, measure, compressed);
             return;
         }
-        if (kind >= 4 && kind <= 7 && !nested && !compressed) {
+        if (kind >= 4 && kind <= 7 && !collection && !compressed) {
             for (std::uint32_t members = count(); fine && members > 0; --members) {
                 if (byte() != layout::entityMark)
                     return spoil();
-                geometry(count(), true);
+                geometry(count(), withoutCompression);
             }
             return;
         }
         spoil();
     }
+
+    void point(int dimensions) { vertices(1, 1, dimensions, -1, false); }
 
     void coordinates(int n)
     {
@@ -104,48 +116,75 @@ private:
         }
     }
 
+    /// A multipoint holds points, a multilinestring lines, a multipolygon polygons: SpatiaLite's measures
+    /// free the parts by the collection's class. A geometry collection holds any of them.
+    static bool isPartOf(std::uint32_t kind, std::uint32_t variant, std::uint32_t collection)
+    {
+        const std::uint32_t collectionKind = collection % 1000;
+        return variant == collection / 1000 && kind >= 1 && kind <= 3 &&
+               (collectionKind == 7 || kind == collectionKind - 3);
+    }
+
     /// A compressed line keeps its first and last vertex whole, and the others as single-precision steps
     /// from the one before.
-    void vertices(std::uint32_t n, int dimensions, int measure, bool compressed)
+    void vertices(std::uint32_t n, std::uint32_t least, int dimensions, int measure, bool compressed)
     {
-        // SpatiaLite writes no line or ring without vertices, and its closest point of one crashes.
-        if (n == 0)
+        // SpatiaLite's reader of WKT makes no line of fewer than 2 vertices and no ring of fewer than 4.
+        // GEOS's triangulation of one crashed, and SpatiaLite's closest point of a line without any.
+        if (n < least)
             return spoil();
         const std::size_t step = compressed ? 4 * dimensions + (measure < 0 ? 0 : 4) : 8 * dimensions;
         if (!has(n < 2 ? 8 * dimensions * n : 16 * dimensions + (n - 2) * step))
             return;
         if (!compressed)
-            return wholeVertices(std::size_t(n) * dimensions);
+            return wholeVertices(n, dimensions);
         std::array<double, 4> last{};
-        for (std::uint32_t i = 0; fine && i < n; ++i)
+        for (std::uint32_t i = 0; fine && i < n; ++i) {
             for (int d = 0; d < dimensions; ++d) {
                 const bool whole = !compressed || i == 0 || i == n - 1 || d == measure;
                 last[d] = whole ? take<double>() : last[d] + take<float>();
                 check(last[d]);
             }
+            watchLatitude(last[1]);
+        }
     }
 
-    /// That many doubles. All are checked, which costs less than a branch for each.
-    void wholeVertices(std::size_t count)
+    void watchLatitude(double y)
     {
+        if (watchLatitudes && !(std::abs(y) <= 90))
+            latitudeBeyondPoles = true;
+    }
+
+    /// All their doubles are checked, which costs less than a branch for each.
+    void wholeVertices(std::size_t vertices, int dimensions)
+    {
+        const std::size_t count = vertices * dimensions;
         if (!has(8 * count))
             return;
+        for (std::size_t i = 1; watchLatitudes && i < count; i += dimensions)
+            watchLatitude(read(i));
         bool inReach = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            auto bits = loadUnaligned<std::uint64_t>(at + 8 * i);
-            if (swap)
-                bits = __builtin_bswap64(bits);
-            inReach &= coordinateInReach(std::bit_cast<double>(bits), margin);
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            inReach &= coordinateInReach(read(i), margin);
         at += 8 * count;
         if (!inReach)
             check(INFINITY);
+    }
+
+    /// The double at that index from here.
+    double read(std::size_t index) const
+    {
+        auto bits = loadUnaligned<std::uint64_t>(at + 8 * index);
+        if (swap)
+            bits = __builtin_bswap64(bits);
+        return std::bit_cast<double>(bits);
     }
 
     const unsigned char* at;
     const unsigned char* const end;
     const bool swap;
     const double margin;
+    const bool watchLatitudes;
     bool fine = true;
     bool outOfReach = false;
 };
@@ -173,6 +212,46 @@ void reachFunction(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_null(context);
 }
 
+/// The check, and whether a latitude is beyond the poles if they are watched.
+std::pair<BlobCheck, bool> walkBlob(const unsigned char* blob, std::size_t size, double margin,
+                                    bool watchLatitudes)
+{
+    if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
+        return {BlobCheck::InReach, false};
+    const unsigned char* end = blob + size - 1;
+    if (blob[1] == layout::tinyPointBig || blob[1] == layout::tinyPointLittle) {
+        // start, byte order, SRID, then a byte for XY, XYZ, XYM or XYZM
+        BlobWalk walk(blob + 6, end, blob[1] == layout::tinyPointLittle, margin, watchLatitudes);
+        const unsigned char dimensions = size > 6 ? blob[6] : 0;
+        if (dimensions < 1 || dimensions > 4)
+            return {BlobCheck::InReach, false};
+        walk.byte();
+        walk.point(dimensions == 1 ? 2 : dimensions == 4 ? 4 : 3);
+        return {walk.verdict(), walk.latitudeBeyondPoles};
+    }
+    if (size < layout::headerSize + 4 || blob[1] > layout::littleEndian ||
+        blob[layout::headerSize - 1] != layout::mbrEnd)
+        return {BlobCheck::InReach, false};
+    BlobWalk walk(blob + 6, end, blob[1] == layout::littleEndian, margin, watchLatitudes);
+    walk.coordinates(4);
+    walk.byte();
+    walk.geometry(walk.count());
+    return {walk.verdict(), walk.latitudeBeyondPoles};
+}
+
+void latitudeFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    sqlite3_value* geometry = arguments[0];
+    if (sqlite3_value_type(geometry) == SQLITE_BLOB && sqlite3_value_int(arguments[1]) &&
+        hasLatitudeBeyondPoles(static_cast<const unsigned char*>(sqlite3_value_blob(geometry)),
+                               sqlite3_value_bytes(geometry))) {
+        *static_cast<bool*>(sqlite3_user_data(context)) = true;
+        sqlite3_result_null(context);
+    } else {
+        sqlite3_result_value(context, geometry);
+    }
+}
+
 } // namespace
 
 bool coordinateInReach(double value, double margin)
@@ -183,27 +262,13 @@ bool coordinateInReach(double value, double margin)
 
 BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin)
 {
-    if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
-        return BlobCheck::InReach;
-    const unsigned char* end = blob + size - 1;
-    if (blob[1] == layout::tinyPointBig || blob[1] == layout::tinyPointLittle) {
-        // start, byte order, SRID, then a byte for XY, XYZ, XYM or XYZM
-        BlobWalk walk(blob + 6, end, blob[1] == layout::tinyPointLittle, margin);
-        const unsigned char dimensions = size > 6 ? blob[6] : 0;
-        if (dimensions < 1 || dimensions > 4)
-            return BlobCheck::InReach;
-        walk.byte();
-        walk.coordinates(dimensions == 1 ? 2 : dimensions == 4 ? 4 : 3);
-        return walk.verdict();
-    }
-    if (size < layout::headerSize + 4 || blob[1] > layout::littleEndian ||
-        blob[layout::headerSize - 1] != layout::mbrEnd)
-        return BlobCheck::InReach;
-    BlobWalk walk(blob + 6, end, blob[1] == layout::littleEndian, margin);
-    walk.coordinates(4);
-    walk.byte();
-    walk.geometry(walk.count());
-    return walk.verdict();
+    return walkBlob(blob, size, margin, false).first;
+}
+
+bool hasLatitudeBeyondPoles(const unsigned char* blob, std::size_t size)
+{
+    const auto [check, beyond] = walkBlob(blob, size, 0, true);
+    return check != BlobCheck::Malformed && beyond;
 }
 
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
@@ -240,4 +305,10 @@ int registerReachFunction(sqlite3* database)
     return sqlite3_create_function_v2(database, "GeometryInReach", 1,
                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                       reachFunction, nullptr, nullptr, nullptr);
+}
+
+int registerLatitudeFunction(sqlite3* database, bool* beyond)
+{
+    return sqlite3_create_function_v2(database, "LatitudesInRange", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS, beyond,
+                                      latitudeFunction, nullptr, nullptr, nullptr);
 }

@@ -25,9 +25,16 @@ BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin =
 /// No coordinate out of reach. A malformed blob is in reach.
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin = 0);
 
+/// Whether a blob that SpatiaLite can read has a vertex whose y, its latitude, lies beyond ±90. The measures
+/// on the ellipsoid of such a geometry come out wrong, or never return.
+bool hasLatitudeBeyondPoles(const unsigned char* blob, std::size_t size);
+
 /// Every number of a WKT text in reach. What is no number is for the WKT reader to judge.
 bool wktInReach(std::string_view text, double margin = 0);
 
 /// Gives the database the SQL function GeometryInReach(g): g itself, or NULL when a coordinate of the blob g
 /// is out of reach. Returns SQLite's result code.
 int registerReachFunction(sqlite3* database);
+/// Gives the database the SQL function LatitudesInRange(g, measured): g itself, or NULL, with `*beyond` set,
+/// when `measured` is true and g has a latitude beyond ±90. Returns SQLite's result code.
+int registerLatitudeFunction(sqlite3* database, bool* beyond);

@@ -133,11 +133,11 @@ bool GisAction::failUnlessStopped(const QString& message)
     return globalParameters->runningState == RunningState::Stopped || fail(message);
 }
 
-bool GisAction::findColumn(int& index, const OneRow& row, const QString& name)
+bool GisAction::findColumn(int& index, const OneRow& row, const QString& name, const char* setting)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 &&
-           fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name) + columnsOf(row, name));
+    return index < 0 && fail(QString("Error: Cannot find column '%1' on pin 0.").arg(name) +
+                             columnsOf(row, name, setting));
 }
 
 QString GisAction::namesOf(QStringList names, const QString& one, const QString& many)
@@ -148,11 +148,13 @@ QString GisAction::namesOf(QStringList names, const QString& one, const QString&
     return names.isEmpty() ? one + ' ' + last : many + ' ' + names.join(", ") + " and " + last;
 }
 
-QString GisAction::columnsOf(const OneRow& row, const QString& missing)
+QString GisAction::columnsOf(const OneRow& row, const QString& missing, const char* setting)
 {
     // An empty name is a setting left empty, not a column of that name.
     if (missing.isEmpty())
-        return " The setting that names it is empty." + columnsOf(row, "-");
+        return (setting ? QString(" The setting '%1' is empty.").arg(setting)
+                        : QString(" The setting that names it is empty.")) +
+               columnsOf(row, "-");
     QStringList names;
     for (int i = 0; i < row.numberOfColumns(); ++i)
         names.append(row.colName(i));
@@ -160,9 +162,10 @@ QString GisAction::columnsOf(const OneRow& row, const QString& missing)
                            : " " + namesOf(names, "Its column is", "Its columns are") + '.';
 }
 
-bool GisAction::findGeometryColumn(int& index, const OneRow& row, const QString& name, const char* role)
+bool GisAction::findGeometryColumn(int& index, const OneRow& row, const QString& name, const char* setting,
+                                   const char* role)
 {
-    if (findColumn(index, row, name))
+    if (findColumn(index, row, name, setting))
         return true;
     return row.getMetaType(index).type != 'U' &&
            fail(QString("Error: the %1 column '%2' on pin 0 does not have the String/Unknown meta-type.")

@@ -55,14 +55,15 @@ protected:
     /// Shows a statement in the log, when `debug` is on.
     void logCommand(int number, const QString& sql) const;
 
-    // Columns of pin 0.
-    bool findColumn(int& index, const OneRow& row, const QString& name);
-    /// " Its columns are 'a' and 'b'.", for a message about a column `missing` that the row lacks.
-    static QString columnsOf(const OneRow& row, const QString& missing);
+    // Columns of pin 0. `setting` names the attribute that holds the name, for a message when it is empty.
+    bool findColumn(int& index, const OneRow& row, const QString& name, const char* setting = nullptr);
+    /// " Its columns are 'a' and 'b'.", for a message about a column `missing` that the row lacks; an empty
+    /// name first says that the setting is.
+    static QString columnsOf(const OneRow& row, const QString& missing, const char* setting = nullptr);
     /// "`one` 'a'", or "`many` 'a', 'b' and 'c'"; `names` must not be empty.
     static QString namesOf(QStringList names, const QString& one, const QString& many);
     /// It must have the type 'U'. `role` is what the message calls it.
-    bool findGeometryColumn(int& index, const OneRow& row, const QString& name,
+    bool findGeometryColumn(int& index, const OneRow& row, const QString& name, const char* setting = nullptr,
                             const char* role = "geometry");
 
     /// Fails with the text, followed by the format that the setting has and those that the action takes.

@@ -64,7 +64,7 @@ int GisRowOperator::handle(const OneRow& input)
 
 bool GisRowOperator::findGeometry(const OneRow& input)
 {
-    return findGeometryColumn(run->geometryIndex, input, geometryCol);
+    return findGeometryColumn(run->geometryIndex, input, geometryCol, geometrySetting());
 }
 
 bool GisRowOperator::computeResults(const OneRow& input, Cell* results)

@@ -32,6 +32,8 @@ protected:
     /// rest of the set-up, so that most runs go without.
     virtual Metadata metadata() const { return Metadata::None; }
     virtual QString bindLabel() const { return logLabel; }
+    /// The attribute that names the geometry column.
+    virtual const char* geometrySetting() const { return "geometryCol"; }
     virtual bool findGeometry(const OneRow& input);
     /// Checks the settings, adds the result columns and prepares the statement. True when the run failed.
     virtual bool setUp(const OneRow& input) = 0;

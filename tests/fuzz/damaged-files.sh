@@ -27,12 +27,20 @@ declare -A readers=(
     [sas7bdat]="readSAS fileName='t.sas7bdat'/"
 )
 
+# The number of features that ogrinfo reads from case/t.$1, or nothing where it cannot read them all.
+read_features() {
+    local listing
+    listing=$(ogrinfo -ro -q "case/t.$1" t 2>case/ogrinfo) && [ ! -s case/ogrinfo ] || return 0
+    grep -c '^OGRFeature(' <<<"$listing" || true
+}
+
 # The number of rows that another reader finds in the case's file, or nothing where it cannot read it.
 reference_rows() {
     case $1 in
     sqlite) sqlite3 -readonly case/t.sqlite 'SELECT count(*) FROM t' 2>/dev/null ;;
     sas7bdat) ;;
-    gpkg) ogrinfo -ro -so case/t.gpkg t 2>/dev/null | sed -n 's/^Feature Count: //p' ;;
+    # Counted as they are read: the count that a GeoPackage keeps may be what the damage changed.
+    gpkg) read_features gpkg ;;
     *) ogrinfo -ro -so case/t.shp t 2>/dev/null | sed -n 's/^Feature Count: //p' ;;
     esac
 }

@@ -111,7 +111,10 @@ TEST(ConcaveHull, FailsOnWhatItCannotCollect)
 TEST(ConcaveHull, ChecksThatTheInputIsDeclaredSorted)
 {
     Input input = Table{{"Geometry", "group"}, {{"1 2", "a"}}};
-    const QString notSorted = "ERROR ConcaveHull: the input table must be sorted on column 'group'.\n";
+    const QString notSorted =
+        "ERROR ConcaveHull: the input table must be sorted on column 'group'. With "
+        "checkSort='0' the rows are taken as they come, and each run of rows with the same "
+        "value makes a group.\n";
     const std::pair<SortInfos, QString> cases[] = {
         {{}, notSorted},
         {{{"Geometry"}, {"group"}}, notSorted},

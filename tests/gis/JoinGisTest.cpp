@@ -271,7 +271,7 @@ TEST_F(JoinGIS, RefusesWhatItCannotRun)
          "Cannot find column 'x' on pin 1. Its columns are 'name', 'area', 'size' and 'code'."},
         {"joinColA='at' joinColB='code'", "Error: the Join Key column 'code' on pin 1" + notText},
         {columns + "nominalB='name'",
-         "Cannot find column '' on pin 0. The setting that names it is empty. Its columns are 'at' and 'n'."},
+         "Cannot find column '' on pin 0. The setting 'nominalA' is empty. Its columns are 'at' and 'n'."},
         {columns + "nominalA='n' nominalB='name'",
          "ERROR: The meta-type of columns 'n' (on pin 0) and 'name' (on pin 1) do not match (F!=U)."},
         {columns + "outputAllColumns='0'",

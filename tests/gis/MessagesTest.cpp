@@ -92,8 +92,12 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
         // A column that no setting names.
         {"<ConcaveHull geometryFormat='2'/>",
          {wkt},
-         "Error: Cannot find column '' on pin 0. The setting that names it is empty. Its columns are 'Geometry' "
-         "and 'Point'."},
+         "Error: Cannot find column '' on pin 0. The setting 'partition' is empty. Its columns are 'Geometry' and "
+         "'Point'."},
+        {"<joinGIS/>",
+         {wkt, wkt},
+         "Error: Cannot find column '' on pin 0. The setting 'joinColA' is empty. Its columns are 'Geometry' and "
+         "'Point'."},
         // A name of another kind of file, which the shapefile takes the place of; a folder in the way.
         {"<saveShapeGIS fileName='b.gpkg' geometryFormat='0'/>",
          {point},

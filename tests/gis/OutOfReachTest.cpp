@@ -270,21 +270,27 @@ TEST(SpatialiteBlob, ReadsThePointThatStXAndStYRead)
     EXPECT_EQ(read, 13); // all but the last three
 }
 
-/// Blobs whose counts or class do not fit their bytes, on which SpatiaLite's reader crashed.
+/// Blobs whose counts or class do not fit their bytes, or whose parts are not of their class, or with a line
+/// or ring shorter than its kind allows, on which SpatiaLite or GEOS crashed.
 const QString line = "LINESTRING(0 0, 10 0)";
 
 std::vector<QByteArray> damagedBlobs()
 {
-    const auto withCount = [](const QString& wkt, quint32 count) {
+    // The class stands at 39, and the first count after it.
+    const auto with = [](const QString& wkt, quint32 value, int at = 43) {
         QByteArray blob = QByteArray::fromHex(hexOf(wkt).text().toLatin1());
         // little-endian, as SpatiaLite writes on this machine
-        return blob.replace(43, 4, QByteArray(reinterpret_cast<const char*>(&count), 4));
+        return blob.replace(at, 4, QByteArray(reinterpret_cast<const char*>(&value), 4));
     };
+    const QString triangle = "POLYGON((0 0,1 0,1 1,0 0))", points = "MULTIPOINT(0 0,1 1,2 2)";
     return {QByteArray::fromHex("0081E6100000"
                                 "02"
                                 "000000000000F83F00000000000002C0"
                                 "FE"), // XYZ, with x, y
-            withCount(square(0, 0), 0x20000002), withCount(line, 0x7FFFFFFF), withCount(line, 0)};
+            with(square(0, 0), 0x20000002), with(line, 0x7FFFFFFF), with(line, 0),
+            // points as a multipolygon, as a multilinestring, lines as a multipolygon
+            with(points, 6, 39), with(points, 5, 39), with("MULTILINESTRING((0 0,1 1),(2 2,3 3))", 6, 39),
+            with(line, 1), with(triangle, 3, 47), with(triangle, 0)};
 }
 
 TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
@@ -296,14 +302,16 @@ TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
         {"ConvertGIS geometryFormatDest='2'", "Geometry"},
         {"GeometryInfo col='Geometry' detailedInfo='1'", "GeometryType"},
         {"ClosestPoint computePos='1'", "ProjectedPoint"},
+        {"ConcaveHull mode='2' partition='Group' checkSort='0'", "Geometry"},
     };
     for (const QByteArray& damaged : damagedBlobs())
         for (int format : {HexFormat, Base64Format}) {
             const auto cell = [&](const QByteArray& blob) -> Value {
                 return QString(format == HexFormat ? blob.toHex().toUpper() : blob.toBase64());
             };
-            const Value good = cell(QByteArray::fromHex(hexOf(line).text().toLatin1()));
-            const Table input{{"Geometry", "Point"}, {{good, "1 3"}, {cell(damaged), "1 3"}, {good, "1 3"}}};
+            const Value good = cell(QByteArray::fromHex(hexOf(square(0, 0, 10)).text().toLatin1()));
+            const Table input{{"Geometry", "Point", "Group:K"},
+                              {{good, "1 3", 0}, {cell(damaged), "1 3", 1}, {good, "1 3", 2}}};
             for (const auto& [element, result] : cases) {
                 const QString xml = QString("<%1 geometryFormat='%2'/>").arg(element).arg(format);
                 const RunResult run = Workbench().run(xml, {input});

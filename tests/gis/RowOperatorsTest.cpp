@@ -295,6 +295,28 @@ TEST(ReprojectGIS, ABlobKeepsItsOwnOriginUnlessOneIsSet)
     EXPECT_EQ(xOf("geometryFormat='0' SRIDDestination='99999'", "1 2"), missing);
 }
 
+TEST(ReprojectGIS, SaysOnceThatASettingNamesNoSystemThatSpatialiteKnows)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"SRIDDestination='99999'", "SRIDDestination='99999'"},
+        {"geometryFormat='2' SRIDOriginal=' 99999'", "SRIDOriginal='99999'"},
+        {"setOrigin='1' SRIDOriginal='99999' SRIDDestination='3857'", "SRIDOriginal='99999'"},
+    };
+    for (const auto& [attributes, named] : cases) {
+        const RunResult result = run("<reprojectGIS " + attributes + "/>",
+                                     geometryTable({base64Of(line), "POINT(1 2)", "", base64Of(line)}));
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(result.table.column("Geometry"), Row(4, missing));
+        EXPECT_EQ(
+            result.warnings().count(named + " is no SRID that SpatiaLite knows: every geometry is missing"),
+            1)
+            << result.warnings();
+        EXPECT_TRUE(result.hasWarning);
+    }
+    // Unless it is used: a blob keeps its own.
+    EXPECT_EQ(run("<reprojectGIS SRIDOriginal='99999'/>", geometryTable({base64Of(line)})).warnings(), "");
+}
+
 TEST(ClosestPoint, ProjectsPointsBesideAndOnTheLine)
 {
     const Table input{{"Point", "Geometry"},
@@ -386,6 +408,31 @@ TEST(GeometryInfo, AnAreaThatCannotBeMeasuredIsMissing)
     EXPECT_EQ(table.column("Centroid")[1], "POINT(0.5 0.5)");
     EXPECT_EQ(table.column("Envelope")[1], square(0, 0));
     EXPECT_EQ(table.column("CoordDimension")[1], "XY");
+}
+
+TEST(GeometryInfo, DoesNotMeasureALatitudeBeyondThePolesOnTheEllipsoid)
+{
+    // On such a geometry SpatiaLite's area came out wrong, or never returned.
+    const QString beyond = "POLYGON((0 0,1 0,1 1000,0 1000,0 0))",
+                  justBeyond = "POLYGON((0 80,1 80,1 90.5,0 80))";
+    const RunResult result =
+        run("<GeometryInfo detailedInfo='1'/>",
+            geometryTable({base64Of(beyond), base64Of(justBeyond, 0),
+                           base64Of("POLYGON((0 -90,1 -90,1 90,0 -90))"), base64Of(beyond, 31370)}));
+    const Table& table = result.table;
+    EXPECT_EQ(table.column("Area"), Row({missing, missing, table.column("Area")[2], missing}));
+    EXPECT_EQ(table.column("Perimeter")[0], missing);
+    EXPECT_EQ(table.column("Perimeter")[1], missing);
+    EXPECT_GT(table.column("Perimeter")[2].number(), 4e7);
+    EXPECT_EQ(table.column("Centroid")[0], "POINT(0.5 500)");
+    // A projected SRID has no measures on the ellipsoid, whatever its y.
+    EXPECT_EQ(
+        result.warnings(),
+        "ShapeInfoGIS: row 0 has a latitude beyond ±90, which the ellipsoid does not have; its Area and "
+        "Perimeter are missing\n"
+        "ShapeInfoGIS: row 1 has a latitude beyond ±90, which the ellipsoid does not have; its Area and "
+        "Perimeter are missing");
+    EXPECT_TRUE(result.hasWarning);
 }
 
 TEST(GisOperators, SaveWhatTheyRead)
