@@ -12,8 +12,18 @@ namespace {
 
 using Action = ActionWriteSQLite;
 
-/// Names, for each table that a run is emptying or replacing, the run. It goes with the last commit.
+/// Names, for each table, the runs that are writing it. A run that empties the table or the file takes the
+/// notes of the others away, and each run looks for its own before each transaction. It goes with the last
+/// note.
 const QString claimTable = "quorvela_writers";
+
+/// As SQLite keeps it, which tells the writers' table from a user's; `ifMissing` for the statement that makes
+/// it.
+QString notesDefinition(const QString& notes, bool ifMissing = false)
+{
+    return QString("CREATE TABLE ") + (ifMissing ? "IF NOT EXISTS " : "") + sqlIdentifier(notes) +
+           "(name TEXT NOT NULL COLLATE NOCASE, run INT NOT NULL, PRIMARY KEY(name, run))";
+}
 
 void logStatement(const QString& sql)
 {
@@ -33,7 +43,7 @@ bool SqliteWriter::write(const OneRow& row)
     if (!statement && prepareWriter(row)) {
         statement.reset();
         // Without a journal to roll back, or a transaction, the note stays unless it goes itself.
-        releaseClaim();
+        releaseClaim(false);
         connection.rollBackAndClose();
         return true;
     }
@@ -41,13 +51,14 @@ bool SqliteWriter::write(const OneRow& row)
     if ((!connection.inTransaction() && lockFile(QString())) || checkClaim() ||
         layout.bind(statement.get(), row, rowCount) || stepRow())
         return true;
+    ++rowCount;
     if (!inTransactions())
-        return ++rowCount, commitRow();
+        return commitRow() || (committed = rowCount, false);
     connection.waitNoMoreUntilCommit();
-    if (++rowCount % action.commitInterval != 0)
+    if (rowCount % action.commitInterval != 0)
         return false;
     claimChecked = false;
-    return connection.commitAndFlush();
+    return connection.commitAndFlush() || (committed = rowCount, false);
 }
 
 /// Without transactions each row is one, which waits for the file as the row's statement alone would.
@@ -74,7 +85,7 @@ bool SqliteWriter::inTransactions() const
 /// no name any more would be lost. It looks before as well, as SQLite reads a journal beside the name.
 bool SqliteWriter::lockFile(const QString& failure)
 {
-    if (connection.fileHasMoved())
+    if (connection.nameLeadsElsewhere())
         return lostFile();
     SqliteStatement begin;
     if (const int code = prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE"); code != SQLITE_OK)
@@ -84,7 +95,7 @@ bool SqliteWriter::lockFile(const QString& failure)
         return true;
     if (*code != SQLITE_DONE)
         return failure.isEmpty() ? failedStep(*code) : connection.fail(failure);
-    if (!connection.fileHasMoved())
+    if (!connection.nameLeadsElsewhere())
         return false;
     connection.execute("ROLLBACK");
     return lostFile();
@@ -154,9 +165,10 @@ bool SqliteWriter::stepRow()
 std::optional<bool> SqliteWriter::namesThisRun()
 {
     SqliteStatement query;
-    const int code = prepareSqlite(query, connection.get(),
-                                   "SELECT count(*) FROM " + sqlIdentifier(claimTable) + " WHERE name = " +
-                                       sqlLiteral(table) + " AND run = " + QString::number(claim));
+    const int code =
+        prepareSqlite(query, connection.get(),
+                      "SELECT count(*) FROM " + sqlIdentifier(notes) + " WHERE name = " + sqlLiteral(table) +
+                          " AND run = " + QString::number(claim));
     if (code == SQLITE_ERROR)
         return false;
     if (code != SQLITE_OK && failedStep(code))
@@ -172,8 +184,9 @@ bool SqliteWriter::guardsEachRow() const
     return claim != 0 && !journalModeStatement(action.lockingMode);
 }
 
-/// In the transaction that empties the target, before anything is written. Two runs that replace the same
-/// file or table in turns, between each other's commits, would otherwise mix their rows.
+/// In the first transaction, before anything is written, and in that which empties the target. A run that
+/// empties the file or the table between another's commits would otherwise leave the other's later rows in
+/// its own table, and the other would end as if all of its rows were there.
 bool SqliteWriter::claimTarget()
 {
     // Where the rows have no transactions, the note has one of its own: a run that ends could otherwise take
@@ -181,19 +194,23 @@ bool SqliteWriter::claimTarget()
     const bool inTransactions = connection.setJournalMode(action.lockingMode);
     if (lockFile(emptyingFailure()))
         return true;
+    const std::optional<QString> found = findNotesTable();
+    if (!found)
+        return connection.fail(emptyingFailure());
+    notes = *found;
     const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
     const QString name = sqlLiteral(table);
-    const QString claims = sqlIdentifier(claimTable);
+    const QString claims = sqlIdentifier(notes);
     // Another run may have emptied the file as well since this one did, and begun to fill it.
     const QString note =
         action.dataBaseMode == Action::DeleteFile
             ? "INSERT INTO " + claims + " SELECT " + name + ", " + QString::number(run) +
-                  " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " +
-                  sqlLiteral(claimTable) + ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
-            : "REPLACE INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
-    if (execute("CREATE TABLE IF NOT EXISTS " + claims +
-                "(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL)") != SQLITE_OK ||
-        execute(note) != SQLITE_OK)
+                  " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " + sqlLiteral(notes) +
+                  ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
+            : "INSERT INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
+    const QString others = "DELETE FROM " + claims + " WHERE name = " + name;
+    if (execute(notesDefinition(notes, true)) != SQLITE_OK ||
+        (replacesTable() && execute(others) != SQLITE_OK) || execute(note) != SQLITE_OK)
         return connection.fail(emptyingFailure());
     if (sqlite3_changes(connection.get()) != 1)
         return lostTarget();
@@ -208,8 +225,34 @@ bool SqliteWriter::claimTarget()
     return false;
 }
 
+/// The first of quorvela_writers, quorvela_writers_2, ... that is absent or the writers' own: a table, view
+/// or index of that name that the user made is neither written nor dropped. Nothing when the file cannot be
+/// read.
+std::optional<QString> SqliteWriter::findNotesTable()
+{
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? claimTable : claimTable + '_' + QString::number(n);
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            continue;
+        SqliteStatement query;
+        if (prepareSqlite(query, connection.get(),
+                          "SELECT sql FROM sqlite_master WHERE name = " + sqlLiteral(name) +
+                              " COLLATE NOCASE") != SQLITE_OK)
+            return std::nullopt;
+        const int code = sqlite3_step(query.get());
+        if (code == SQLITE_DONE ||
+            (code == SQLITE_ROW && sqliteColumnText(query.get(), 0) == notesDefinition(name)))
+            return name;
+        if (code != SQLITE_ROW)
+            return std::nullopt;
+    }
+}
+
 QString SqliteWriter::emptyingFailure() const
 {
+    if (!replacesTable() && action.dataBaseMode != Action::DeleteFile)
+        return "Error: cannot write into table '" + table + "' of sqlite database '" +
+               action.outputDatabasePath() + "'.";
     if (action.dataBaseMode == Action::DeleteFile)
         return "Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.";
     if (action.tableMode == Action::CreateOrEmpty)
@@ -244,32 +287,35 @@ bool SqliteWriter::lostTarget()
 /// The notes of other runs stay; the table of notes goes with the last. It waits for the file as a row does,
 /// in a transaction of its own where the rows have none: another run could otherwise note itself between the
 /// count and the drop.
-bool SqliteWriter::releaseClaim()
+bool SqliteWriter::releaseClaim(bool endsRun)
 {
     claimCheck.reset();
     const qint64 run = std::exchange(claim, 0);
     if (run == 0 || !connection.get())
         return false;
-    const QString claims = sqlIdentifier(claimTable);
-    const QString failure = "Error: cannot take the note of this run out of the table '" + claimTable +
+    const QString claims = sqlIdentifier(notes);
+    const QString failure = "Error: cannot take the note of this run out of the table '" + notes +
                             "' of sqlite database '" + action.outputDatabasePath() + "'.";
     const bool ownTransaction = !connection.inTransaction();
     if (ownTransaction && lockFile(failure))
         return true;
-    // Without a table of notes, another run has emptied the file since this one last committed.
+    // Without its note, or a table of notes, another run has emptied the target since this one last
+    // committed.
     bool absent = false;
-    bool failed = runStatement("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
-                                   " AND run = " + QString::number(run),
-                               failure, &absent);
-    if (!failed && !absent && selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
-        failed = runStatement("DROP TABLE " + claims, failure);
+    const bool failed = runStatement("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
+                                         " AND run = " + QString::number(run),
+                                     failure, &absent);
+    const bool lost = !failed && (absent || sqlite3_changes(connection.get()) == 0);
+    bool dropFailed = false;
+    if (!failed && !lost && selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
+        dropFailed = runStatement("DROP TABLE " + claims, failure);
     if (ownTransaction && connection.inTransaction()) {
-        if (failed)
+        if (failed || lost || dropFailed)
             connection.execute("ROLLBACK");
         else
-            failed = runStatement("COMMIT", failure);
+            dropFailed = runStatement("COMMIT", failure);
     }
-    return failed;
+    return failed || dropFailed || (lost && endsRun && lostTarget());
 }
 
 bool SqliteWriter::runStatement(const QString& sql, const QString& failure, bool* absent)
@@ -302,19 +348,46 @@ bool SqliteWriter::writeEmptyResult()
 bool SqliteWriter::commitAndClose()
 {
     statement.reset();
-    const bool kept = releaseClaim();
-    return connection.commitAndClose() || kept;
+    const bool kept = releaseClaim(true);
+    const bool writing = connection.inTransaction();
+    if (connection.commitAndClose())
+        return true;
+    if (writing)
+        committed = rowCount;
+    if (prepared && action.globalParameters->runningState == RunningState::Stopped)
+        reportStop();
+    return kept;
+}
+
+/// A stop leaves the rows written before it in place of what they replace: the host says only that it came.
+void SqliteWriter::reportStop() const
+{
+    const char* const verbs[] = {"added", "updated", "deleted", "inserted or replaced"};
+    const QString rows = QString("%1 %2").arg(committed).arg(committed == 1 ? "row" : "rows");
+    const QString file = "sqlite database '" + openedPath + "'";
+    const QString target = "table '" + table + "' of " + file;
+    if (action.dataBaseMode == Action::DeleteFile)
+        action.warn("Warning: the run was stopped: " + file + " now holds the " + rows +
+                    " written before the stop, in table '" + table + "', in place of its old content.");
+    else if (replacesTable())
+        action.warn("Warning: the run was stopped: " + target + " now holds the " + rows +
+                    " written before the stop, in place of its old rows.");
+    else
+        action.warn("Warning: the run was stopped: " + target + " keeps its old rows, and the " + rows + " " +
+                    verbs[std::clamp(action.operation, 0, 3)] + " before the stop.");
 }
 
 bool SqliteWriter::prepareWriter(const OneRow& row)
 {
-    if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget())
+    if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget() ||
+        findsNoTable())
         return true;
     const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
     if ((replacesFile && removeOldLink()) || open() ||
-        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) ||
-        ((replacesFile || replacesTable()) && claimTarget()) || prepareTable() || prepareStatement())
+        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || claimTarget() ||
+        prepareTable() || prepareStatement())
         return true;
+    prepared = true;
     // Each transaction takes the file's write lock with its first row.
     if (!connection.inTransaction())
         connection.setJournalMode(action.lockingMode);
@@ -345,6 +418,17 @@ bool SqliteWriter::wouldDropItsTarget() const
                            .arg(action.operation == Action::Update ? "update" : "delete", table));
 }
 
+/// A new file holds no table that a mode which creates none could write into.
+bool SqliteWriter::findsNoTable() const
+{
+    return action.dataBaseMode == Action::DeleteFile && !createsTable() &&
+           action.fail(QString("Error: cannot write rows into the new sqlite database '%1': tableMode %2 "
+                               "creates no table '%3' in it.")
+                           .arg(action.outputDatabasePath())
+                           .arg(action.tableMode)
+                           .arg(table));
+}
+
 bool SqliteWriter::replacesTable() const
 {
     return action.tableMode == Action::DropAndCreate || action.tableMode == Action::DropAndCreateFullText ||
@@ -362,10 +446,25 @@ bool SqliteWriter::removeOldFile() const
     return QFile::exists(action.outputDatabasePath()) && failsToRemove();
 }
 
-/// Removing a link leaves its target, and whoever writes it, alone: the new file takes the link's place.
-bool SqliteWriter::removeOldLink() const
+/// Removing a link leaves its target alone: the new file takes the link's place. It waits, as `timeOut` says,
+/// until no other run is writing the target, and removes the link under the target's lock: a run that writes
+/// it through the link looks at the name under that lock, before each transaction, and would otherwise commit
+/// its rows into a file that the name no longer leads to.
+bool SqliteWriter::removeOldLink()
 {
-    return QFileInfo(action.outputDatabasePath()).isSymLink() && failsToRemove();
+    const QFileInfo link(action.outputDatabasePath());
+    if (!link.isSymLink())
+        return false;
+    if (!link.exists())
+        return failsToRemove();
+    if (open())
+        return true;
+    // No connection can be writing what is no database.
+    if (const int code = connection.execute("BEGIN IMMEDIATE"); code != SQLITE_OK && code != SQLITE_NOTADB)
+        return connection.fail("Error: cannot delete old sqlite database '" + link.filePath() + "'.");
+    const bool failed = !connection.nameLeadsElsewhere() && failsToRemove();
+    connection.rollBackAndClose();
+    return failed;
 }
 
 bool SqliteWriter::failsToRemove() const
@@ -406,11 +505,35 @@ bool SqliteWriter::removeUnderLock()
     // No connection can be writing what is no database.
     if (const int code = connection.execute("BEGIN EXCLUSIVE"); code != SQLITE_OK && code != SQLITE_NOTADB)
         return connection.fail("Error: cannot delete old sqlite database '" + path + "'.");
-    const bool failed = !connection.fileHasMoved() && failsToRemove();
-    if (!failed)
+    const QStringList others = otherTables();
+    const bool failed = !connection.nameLeadsElsewhere() && failsToRemove();
+    if (!failed) {
         for (const char* journal : {"-journal", "-wal", "-shm"})
             QFile::remove(path + journal);
+        if (!others.isEmpty())
+            action.warn("Warning: no row to write: sqlite database '" + path +
+                        "' is deleted, and with it the tables '" + others.join("', '") +
+                        "' that it held besides '" + table + "'.");
+    }
     return commitAndClose() || failed;
+}
+
+/// The user's tables of the open file but the target; none when it cannot be read.
+QStringList SqliteWriter::otherTables()
+{
+    SqliteStatement query;
+    if (prepareSqlite(
+            query, connection.get(),
+            "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\' AND name <> " +
+                sqlLiteral(table) + " COLLATE NOCASE ORDER BY name") != SQLITE_OK)
+        return {};
+    QStringList names;
+    while (sqlite3_step(query.get()) == SQLITE_ROW)
+        if (const QString name = sqliteColumnText(query.get(), 0);
+            sqliteColumnText(query.get(), 1) != notesDefinition(name))
+            names.append(name);
+    return names;
 }
 
 bool SqliteWriter::open()
@@ -421,6 +544,7 @@ bool SqliteWriter::open()
     // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
     if (path.isEmpty())
         return action.fail("Error: cannot open sqlite database ''.");
+    openedPath = path;
     if (connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         return connection.fail("Error: cannot open sqlite database '" + path + "'." +
                                reasonOf(whyUnwritable(path)));
@@ -477,7 +601,7 @@ bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
 bool SqliteWriter::prepareStatement()
 {
     const QString sql =
-        layout.writeStatement(table, guardsEachRow() ? "EXISTS (SELECT 1 FROM " + sqlIdentifier(claimTable) +
+        layout.writeStatement(table, guardsEachRow() ? "EXISTS (SELECT 1 FROM " + sqlIdentifier(notes) +
                                                            " WHERE name = " + sqlLiteral(table) +
                                                            " AND run = " + QString::number(claim) + ")"
                                                      : QString());

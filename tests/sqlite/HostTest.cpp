@@ -351,7 +351,8 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
           "writeSQLite #2: " + says("unable to open database file", ENOENT, missing)}},
         // No journal, which would go beside it.
         {writing("/dev/full", "dataBaseMode='1' tableMode='2' lockingMode='2'"),
-         {"writeSQLite #2: Error: cannot create table 't': Insertion failed because database is full",
+         {"writeSQLite #2: Error: cannot commit to sqlite database '/dev/full': Insertion failed because database "
+          "is full",
           "writeSQLite #2: " + says("database or disk is full", ENOSPC, "/dev/full")}},
         {reading(missing),
          {"readSQLite #1: Error: cannot open '" + missing + "' database. No such file or directory.",
