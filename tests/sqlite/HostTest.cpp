@@ -345,6 +345,9 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
         {writing(text, "dataBaseMode='1'"),
          {"writeSQLite #2: Error: cannot drop old table 't'.",
           "writeSQLite #2: " + says("file is not a database", 0, text)}},
+        {writing(path("locked/new.db"), ""),
+         {"writeSQLite #2: Error: cannot open sqlite database '" + path("locked/new.db") + "'.",
+          "writeSQLite #2: " + says("unable to open database file", EACCES, path("locked/new.db"))}},
         {writing(missing, ""),
          {"writeSQLite #2: Error: cannot open sqlite database '" + missing + "'. There is no folder '" +
               path("no") + "'.",
