@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -69,6 +70,8 @@ const QStringList expectedFailures = {
 class OverlappingRuns : public testing::Test, public SqliteBench {
 protected:
     std::mt19937 random;
+    /// How the runs ended: "exit 0", or the message with which they failed.
+    std::map<QString, int> endings;
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
     template<class T>
     T pickOf(std::initializer_list<T> values)
@@ -197,7 +200,11 @@ protected:
                         QString("run %1 exited 0 with %2 of its rows at its end").arg(run).arg(atEnd));
                 if (left != p.rows && !(left == 0 && emptiedLater))
                     faults.append(QString("run %1 exited 0 and left %2 of its rows").arg(run).arg(left));
+                ++endings["exit 0"];
             } else {
+                for (const QString& failure : expectedFailures)
+                    if (outcome.log.contains(failure))
+                        ++endings[failure];
                 if (left != 0)
                     faults.append(QString("run %1 failed and left %2 of its rows").arg(run).arg(left));
                 if (std::none_of(expectedFailures.begin(), expectedFailures.end(),
@@ -240,6 +247,8 @@ TEST_F(OverlappingRuns, KeepEveryRowOfARunThatSucceedsAndNoneOfOneThatFails)
             faults.append(fault);
     EXPECT_EQ(faults.join('\n'), "") << "seed " << seed;
     std::printf("%d rounds of seed %u, %lld with faults\n", rounds, seed, qlonglong(faults.size()));
+    for (const auto& [ending, runs] : endings)
+        std::printf("  %d runs: %s\n", runs, qPrintable(ending));
 }
 
 } // namespace
