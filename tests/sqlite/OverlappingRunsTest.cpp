@@ -122,18 +122,18 @@ protected:
     }
 
     /// The rows of the run in the table of the file of that name, waiting for the writers; 0 without the
-    /// table.
+    /// table, -1 when it cannot be read.
     qint64 rowsOf(const QString& file, const QString& table, int run) const
     {
         SqliteDatabase database;
         if (openSqlite(database, path(file), SQLITE_OPEN_READONLY) != SQLITE_OK)
-            return 0;
+            return -1;
         sqlite3_busy_timeout(database.get(), 60000);
         SqliteStatement query;
-        if (prepareSqlite(query, database.get(),
-                          QString("SELECT count(*) FROM %1 WHERE run = 'r%2'").arg(table).arg(run)) !=
-            SQLITE_OK)
-            return 0;
+        const int code = prepareSqlite(
+            query, database.get(), QString("SELECT count(*) FROM %1 WHERE run = 'r%2'").arg(table).arg(run));
+        if (code != SQLITE_OK)
+            return QString(sqlite3_errmsg(database.get())).startsWith("no such table") ? 0 : -1;
         return sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int64(query.get(), 0) : -1;
     }
 
@@ -185,14 +185,17 @@ protected:
             const qint64 atEnd = outcome.rowsAtEnd;
             const qint64 left = rowsOf(file, p.table, int(run));
             // Which other runs may have emptied the rows once this one had ended: those that were running
-            // then, and, for the rows at the end of the round, those that ended later.
+            // then, and, for the rows at the end of the round, those that ended later. A run ends some time
+            // before its process, which may still check its memory for leaks: only the run's whole rows may
+            // go in that time, where the other run ended up to a second before this process.
+            const qint64 lastWrite = outcome.ended - 1000;
             bool emptiedAtEnd = false;
             bool emptiedLater = false;
             for (size_t other = 0; other < plans.size(); ++other)
                 if (other != run && plans[other].mayEmpty(p)) {
                     emptiedAtEnd |=
-                        outcomes[other].started < outcome.ended && outcomes[other].ended > outcome.ended;
-                    emptiedLater |= outcomes[other].ended > outcome.ended;
+                        outcomes[other].started < outcome.ended && outcomes[other].ended > lastWrite;
+                    emptiedLater |= outcomes[other].ended > lastWrite;
                 }
             if (outcome.exitCode == 0) {
                 if (atEnd != p.rows && !(atEnd == 0 && emptiedAtEnd))
