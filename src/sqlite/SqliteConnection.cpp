@@ -163,10 +163,11 @@ void SqliteConnection::logReason(LogLevel level, bool ofMainFile) const
     const QString file = namesFile ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
     MainUI::addLog(level, reasonText(message, systemError(code), file));
     if (const QString holder = lockHolderOnThisThread(); !holder.isEmpty() && (code & 0xff) == SQLITE_BUSY)
-        MainUI::addLog(level, "The file is locked by " + holder +
-                                  " of this graph, which reads it in the same chain and lets it go only at "
-                                  "the chain's end: write into a table that exists, in fewer rows than "
-                                  "commitInterval, or read and write in two chains.");
+        MainUI::addLog(level,
+                       "The file is locked by " + holder +
+                           " in the same chain of this graph, which cannot let it go while this "
+                           "action waits: read and write the file in two chains, or write into a table "
+                           "that exists, in fewer rows than commitInterval.");
 }
 
 /// 0 where the system gave none, or none is known.

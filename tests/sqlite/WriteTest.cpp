@@ -491,9 +491,9 @@ TEST_F(Write, AReaderOfTheSameFileThatHoldsItsLockFailsTheRunAtOnceAndIsNamed)
               "Error: cannot delete old sqlite database '" + path("a.db") +
                   "'.\nSQLite says: database is locked, file '" + path("a.db") + "'\nThe file is locked by " +
                   reader.label() +
-                  " of this graph, which reads it in the same "
-                  "chain and lets it go only at the chain's end: write into a table that exists, in "
-                  "fewer rows than commitInterval, or read and write in two chains.");
+                  " in the same chain of this graph, which cannot let it go while this action waits: read "
+                  "and write the file in two chains, or write into a table that exists, in fewer rows than "
+                  "commitInterval.");
     EXPECT_EQ(rows(), oldRows);
 }
 
