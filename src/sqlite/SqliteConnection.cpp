@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +37,38 @@ QString reasonText(const QString& message, int systemError, const QString& file)
     return reason;
 }
 
+/// The open connections of the process.
+struct OpenConnection {
+    QString file;
+    sqlite3* database;
+    std::thread::id thread;
+    QString action;
+};
+std::mutex openConnectionsLock;
+std::map<const void*, OpenConnection> openConnections;
+
+void forget(const void* connection)
+{
+    const std::lock_guard lock(openConnectionsLock);
+    openConnections.erase(connection);
+}
+
+/// SQLite tries a file that it may not create or write once more, read-only, and keeps the error of that: "No
+/// such file or directory" for a new file in a folder that refuses it.
+int creationError(const QString& path, int flags, int error)
+{
+    if (error != ENOENT || !(flags & SQLITE_OPEN_CREATE) || QFileInfo::exists(path))
+        return error;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) == 0 || errno == ENOENT ? error : errno;
+}
+
 } // namespace
+
+SqliteConnection::~SqliteConnection()
+{
+    forget(this);
+}
 
 void configureSqliteMemory(int memMax)
 {
@@ -49,11 +85,18 @@ bool SqliteConnection::open(const QString& path, int flags, SqliteSchema schema)
     if (const int code = openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, schema, &error);
         code != SQLITE_OK) {
         const bool isFile = !path.isEmpty() && path != ":memory:";
-        openFailure =
-            reasonText(sqlite3_errstr(code), error, isFile ? QFileInfo(path).absoluteFilePath() : "");
+        openFailure = reasonText(sqlite3_errstr(code), creationError(path, flags, error),
+                                 isFile ? QFileInfo(path).absoluteFilePath() : "");
         return true;
     }
     openFailure.clear();
+    openedName = path;
+    openedFile = QFileInfo(path).canonicalFilePath();
+    if (!openedFile.isEmpty()) {
+        const std::lock_guard lock(openConnectionsLock);
+        openConnections.insert_or_assign(
+            this, OpenConnection{openedFile, get(), std::this_thread::get_id(), action.label()});
+    }
     sqlite3_busy_handler(get(), keepsWaiting, this);
     interruptWhenStopped(get(), action.globalParameters);
     return false;
@@ -66,8 +109,18 @@ int SqliteConnection::keepsWaiting(void* connection, int attempts)
     if (attempts == 0)
         self.endOfWait.setRemainingTime(self.timeOut, Qt::PreciseTimer);
     const std::chrono::milliseconds pause(std::min(attempts + 1, 50));
-    return self.mayWait && !self.endOfWait.hasExpired() &&
+    return self.mayWait && !self.endOfWait.hasExpired() && self.lockHolderOnThisThread().isEmpty() &&
            !pauseUnlessStopped(*self.action.globalParameters, pause);
+}
+
+QString SqliteConnection::lockHolderOnThisThread() const
+{
+    const std::lock_guard lock(openConnectionsLock);
+    for (const auto& [connection, other] : openConnections)
+        if (connection != this && other.file == openedFile && other.thread == std::this_thread::get_id() &&
+            sqlite3_txn_state(other.database, nullptr) != SQLITE_TXN_NONE)
+            return other.action;
+    return {};
 }
 
 bool SqliteConnection::wasStopped() const
@@ -109,6 +162,12 @@ void SqliteConnection::logReason(LogLevel level, bool ofMainFile) const
     const bool namesFile = ofMainFile && concernsFile(code) && !sqlite3_db_name(get(), firstAttached);
     const QString file = namesFile ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
     MainUI::addLog(level, reasonText(message, systemError(code), file));
+    if (const QString holder = lockHolderOnThisThread(); !holder.isEmpty() && (code & 0xff) == SQLITE_BUSY)
+        MainUI::addLog(level,
+                       "The file is locked by " + holder +
+                           " in the same chain of this graph, which cannot let it go while this "
+                           "action waits: read and write the file in two chains, or write into a table "
+                           "that exists, in fewer rows than commitInterval.");
 }
 
 /// 0 where the system gave none, or none is known.
@@ -193,6 +252,11 @@ bool SqliteConnection::fileHasMoved() const
            moved != 0;
 }
 
+bool SqliteConnection::nameLeadsElsewhere() const
+{
+    return fileHasMoved() || (database && QFileInfo(openedName).canonicalFilePath() != openedFile);
+}
+
 bool SqliteConnection::commitAndClose()
 {
     if (!database)
@@ -237,5 +301,6 @@ void SqliteConnection::close()
         rollBackJournal();
     }
     journalMode.reset();
+    forget(this);
     database.reset();
 }

@@ -20,6 +20,7 @@ void configureSqliteMemory(int memMax);
 class SqliteConnection {
 public:
     SqliteConnection(ConnectorAction& action, int timeOut) : action(action), timeOut(timeOut) {}
+    ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -53,6 +54,9 @@ public:
     /// Whether the file's name now names another file, or none: another process has removed or replaced it
     /// since it was opened. What the connection writes then goes into a file that nobody can open any more.
     bool fileHasMoved() const;
+    /// The same, or the name given to `open` now leads to another file: another process has put a file in the
+    /// place of a link that led to this one.
+    bool nameLeadsElsewhere() const;
 
     // Both restore the journal mode, and do nothing on a closed connection. Finalize the statements first.
 
@@ -63,6 +67,9 @@ public:
 
 private:
     static int keepsWaiting(void* connection, int attempts);
+    /// The action whose connection on this thread holds a lock of the same file: it cannot let go of it while
+    /// this one waits, as in a chain that reads and writes one file. Empty when there is none.
+    QString lockHolderOnThisThread() const;
     bool wasStopped() const;
     bool commit();
     void rollBackJournal();
@@ -77,4 +84,6 @@ private:
     std::optional<JournalMode> journalMode;
     SqliteDatabase database;
     QString openFailure;
+    QString openedName;
+    QString openedFile;
 };

@@ -6,14 +6,10 @@
 #include "common/SqlText.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 namespace {
 
 using Action = ActionWriteSQLite;
-
-/// Names, for each table that a run is emptying or replacing, the run. It goes with the last commit.
-const QString claimTable = "quorvela_writers";
 
 void logStatement(const QString& sql)
 {
@@ -33,7 +29,7 @@ bool SqliteWriter::write(const OneRow& row)
     if (!statement && prepareWriter(row)) {
         statement.reset();
         // Without a journal to roll back, or a transaction, the note stays unless it goes itself.
-        releaseClaim();
+        releaseClaim(false);
         connection.rollBackAndClose();
         return true;
     }
@@ -41,13 +37,14 @@ bool SqliteWriter::write(const OneRow& row)
     if ((!connection.inTransaction() && lockFile(QString())) || checkClaim() ||
         layout.bind(statement.get(), row, rowCount) || stepRow())
         return true;
+    ++rowCount;
     if (!inTransactions())
-        return ++rowCount, commitRow();
+        return commitRow() || (committed = rowCount, false);
     connection.waitNoMoreUntilCommit();
-    if (++rowCount % action.commitInterval != 0)
+    if (rowCount % action.commitInterval != 0)
         return false;
     claimChecked = false;
-    return connection.commitAndFlush();
+    return connection.commitAndFlush() || (committed = rowCount, false);
 }
 
 /// Without transactions each row is one, which waits for the file as the row's statement alone would.
@@ -74,7 +71,7 @@ bool SqliteWriter::inTransactions() const
 /// no name any more would be lost. It looks before as well, as SQLite reads a journal beside the name.
 bool SqliteWriter::lockFile(const QString& failure)
 {
-    if (connection.fileHasMoved())
+    if (connection.nameLeadsElsewhere())
         return lostFile();
     SqliteStatement begin;
     if (const int code = prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE"); code != SQLITE_OK)
@@ -84,7 +81,7 @@ bool SqliteWriter::lockFile(const QString& failure)
         return true;
     if (*code != SQLITE_DONE)
         return failure.isEmpty() ? failedStep(*code) : connection.fail(failure);
-    if (!connection.fileHasMoved())
+    if (!connection.nameLeadsElsewhere())
         return false;
     connection.execute("ROLLBACK");
     return lostFile();
@@ -151,127 +148,6 @@ bool SqliteWriter::stepRow()
     return failedStep(*code);
 }
 
-std::optional<bool> SqliteWriter::namesThisRun()
-{
-    SqliteStatement query;
-    const int code = prepareSqlite(query, connection.get(),
-                                   "SELECT count(*) FROM " + sqlIdentifier(claimTable) + " WHERE name = " +
-                                       sqlLiteral(table) + " AND run = " + QString::number(claim));
-    if (code == SQLITE_ERROR)
-        return false;
-    if (code != SQLITE_OK && failedStep(code))
-        return std::nullopt;
-    const std::optional<int> step = stepWhileBusy(query.get());
-    if (!step || (*step != SQLITE_ROW && failedStep(*step)))
-        return std::nullopt;
-    return sqlite3_column_int64(query.get(), 0) > 0;
-}
-
-bool SqliteWriter::guardsEachRow() const
-{
-    return claim != 0 && !journalModeStatement(action.lockingMode);
-}
-
-/// In the transaction that empties the target, before anything is written. Two runs that replace the same
-/// file or table in turns, between each other's commits, would otherwise mix their rows.
-bool SqliteWriter::claimTarget()
-{
-    // Where the rows have no transactions, the note has one of its own: a run that ends could otherwise take
-    // the table of notes away between its making and the note.
-    const bool inTransactions = connection.setJournalMode(action.lockingMode);
-    if (lockFile(emptyingFailure()))
-        return true;
-    const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
-    const QString name = sqlLiteral(table);
-    const QString claims = sqlIdentifier(claimTable);
-    // Another run may have emptied the file as well since this one did, and begun to fill it.
-    const QString note =
-        action.dataBaseMode == Action::DeleteFile
-            ? "INSERT INTO " + claims + " SELECT " + name + ", " + QString::number(run) +
-                  " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " +
-                  sqlLiteral(claimTable) + ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
-            : "REPLACE INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
-    if (execute("CREATE TABLE IF NOT EXISTS " + claims +
-                "(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL)") != SQLITE_OK ||
-        execute(note) != SQLITE_OK)
-        return connection.fail(emptyingFailure());
-    if (sqlite3_changes(connection.get()) != 1)
-        return lostTarget();
-    claim = run;
-    // Without transactions, each row looks at the note itself.
-    if (!inTransactions)
-        return runStatement("COMMIT", emptyingFailure());
-    if (prepareSqlite(claimCheck, connection.get(),
-                      "UPDATE " + claims + " SET run = run WHERE name = " + name +
-                          " AND run = " + QString::number(run)) != SQLITE_OK)
-        return connection.fail(emptyingFailure());
-    return false;
-}
-
-QString SqliteWriter::emptyingFailure() const
-{
-    if (action.dataBaseMode == Action::DeleteFile)
-        return "Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.";
-    if (action.tableMode == Action::CreateOrEmpty)
-        return "Error: cannot delete content from table '" + table + "'.";
-    return "Error: cannot drop old table '" + table + "'.";
-}
-
-/// Writing the note of the run takes the file's write lock, under which no other run can empty it.
-bool SqliteWriter::checkClaim()
-{
-    if (!claimCheck || std::exchange(claimChecked, true))
-        return false;
-    sqlite3_reset(claimCheck.get());
-    const std::optional<int> code = stepWhileBusy(claimCheck.get());
-    if (!code)
-        return true;
-    if (*code == SQLITE_DONE && sqlite3_changes(connection.get()) == 1)
-        return false;
-    // An error here is a note, or a table of notes, that another run has removed.
-    return *code == SQLITE_DONE || *code == SQLITE_ERROR ? lostTarget() : failedStep(*code);
-}
-
-bool SqliteWriter::lostTarget()
-{
-    claimCheck.reset();
-    claim = 0;
-    return action.fail("Error: another run has emptied sqlite database '" + action.outputDatabasePath() +
-                       "' or its table '" + table +
-                       "' while this run was writing it: this run stops, and leaves the file to that run.");
-}
-
-/// The notes of other runs stay; the table of notes goes with the last. It waits for the file as a row does,
-/// in a transaction of its own where the rows have none: another run could otherwise note itself between the
-/// count and the drop.
-bool SqliteWriter::releaseClaim()
-{
-    claimCheck.reset();
-    const qint64 run = std::exchange(claim, 0);
-    if (run == 0 || !connection.get())
-        return false;
-    const QString claims = sqlIdentifier(claimTable);
-    const QString failure = "Error: cannot take the note of this run out of the table '" + claimTable +
-                            "' of sqlite database '" + action.outputDatabasePath() + "'.";
-    const bool ownTransaction = !connection.inTransaction();
-    if (ownTransaction && lockFile(failure))
-        return true;
-    // Without a table of notes, another run has emptied the file since this one last committed.
-    bool absent = false;
-    bool failed = runStatement("DELETE FROM " + claims + " WHERE name = " + sqlLiteral(table) +
-                                   " AND run = " + QString::number(run),
-                               failure, &absent);
-    if (!failed && !absent && selectInteger(connection.get(), "SELECT count(*) FROM " + claims) == 0)
-        failed = runStatement("DROP TABLE " + claims, failure);
-    if (ownTransaction && connection.inTransaction()) {
-        if (failed)
-            connection.execute("ROLLBACK");
-        else
-            failed = runStatement("COMMIT", failure);
-    }
-    return failed;
-}
-
 bool SqliteWriter::runStatement(const QString& sql, const QString& failure, bool* absent)
 {
     SqliteStatement prepared;
@@ -302,19 +178,46 @@ bool SqliteWriter::writeEmptyResult()
 bool SqliteWriter::commitAndClose()
 {
     statement.reset();
-    const bool kept = releaseClaim();
-    return connection.commitAndClose() || kept;
+    const bool kept = releaseClaim(true);
+    const bool writing = connection.inTransaction();
+    if (connection.commitAndClose())
+        return true;
+    if (writing)
+        committed = rowCount;
+    if (prepared && action.globalParameters->runningState == RunningState::Stopped)
+        reportStop();
+    return kept;
+}
+
+/// A stop leaves the rows written before it in place of what they replace: the host says only that it came.
+void SqliteWriter::reportStop() const
+{
+    const char* const verbs[] = {"added", "updated", "deleted", "inserted or replaced"};
+    const QString rows = QString("%1 %2").arg(committed).arg(committed == 1 ? "row" : "rows");
+    const QString file = "sqlite database '" + openedPath + "'";
+    const QString target = "table '" + table + "' of " + file;
+    if (action.dataBaseMode == Action::DeleteFile)
+        action.warn("Warning: the run was stopped: " + file + " now holds the " + rows +
+                    " written before the stop, in table '" + table + "', in place of its old content.");
+    else if (replacesTable())
+        action.warn("Warning: the run was stopped: " + target + " now holds the " + rows +
+                    " written before the stop, in place of its old rows.");
+    else
+        action.warn("Warning: the run was stopped: " + target + " keeps its old rows, and the " + rows + " " +
+                    verbs[std::clamp(action.operation, 0, 3)] + " before the stop.");
 }
 
 bool SqliteWriter::prepareWriter(const OneRow& row)
 {
-    if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget())
+    if (layout.chooseColumns(row) || lacksTableName() || layout.lacksColumns() || wouldDropItsTarget() ||
+        findsNoTable())
         return true;
     const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
     if ((replacesFile && removeOldLink()) || open() ||
-        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) ||
-        ((replacesFile || replacesTable()) && claimTarget()) || prepareTable() || prepareStatement())
+        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || claimTarget() ||
+        prepareTable() || prepareStatement())
         return true;
+    prepared = true;
     // Each transaction takes the file's write lock with its first row.
     if (!connection.inTransaction())
         connection.setJournalMode(action.lockingMode);
@@ -345,6 +248,17 @@ bool SqliteWriter::wouldDropItsTarget() const
                            .arg(action.operation == Action::Update ? "update" : "delete", table));
 }
 
+/// A new file holds no table that a mode which creates none could write into.
+bool SqliteWriter::findsNoTable() const
+{
+    return action.dataBaseMode == Action::DeleteFile && !createsTable() &&
+           action.fail(QString("Error: cannot write rows into the new sqlite database '%1': tableMode %2 "
+                               "creates no table '%3' in it.")
+                           .arg(action.outputDatabasePath())
+                           .arg(action.tableMode)
+                           .arg(table));
+}
+
 bool SqliteWriter::replacesTable() const
 {
     return action.tableMode == Action::DropAndCreate || action.tableMode == Action::DropAndCreateFullText ||
@@ -362,10 +276,25 @@ bool SqliteWriter::removeOldFile() const
     return QFile::exists(action.outputDatabasePath()) && failsToRemove();
 }
 
-/// Removing a link leaves its target, and whoever writes it, alone: the new file takes the link's place.
-bool SqliteWriter::removeOldLink() const
+/// Removing a link leaves its target alone: the new file takes the link's place. It waits, as `timeOut` says,
+/// until no other run is writing the target, and removes the link under the target's lock: a run that writes
+/// it through the link looks at the name under that lock, before each transaction, and would otherwise commit
+/// its rows into a file that the name no longer leads to.
+bool SqliteWriter::removeOldLink()
 {
-    return QFileInfo(action.outputDatabasePath()).isSymLink() && failsToRemove();
+    const QFileInfo link(action.outputDatabasePath());
+    if (!link.isSymLink())
+        return false;
+    if (!link.exists())
+        return failsToRemove();
+    if (open())
+        return true;
+    // No connection can be writing what is no database.
+    if (const int code = connection.execute("BEGIN IMMEDIATE"); code != SQLITE_OK && code != SQLITE_NOTADB)
+        return connection.fail("Error: cannot delete old sqlite database '" + link.filePath() + "'.");
+    const bool failed = !connection.nameLeadsElsewhere() && failsToRemove();
+    connection.rollBackAndClose();
+    return failed;
 }
 
 bool SqliteWriter::failsToRemove() const
@@ -406,10 +335,16 @@ bool SqliteWriter::removeUnderLock()
     // No connection can be writing what is no database.
     if (const int code = connection.execute("BEGIN EXCLUSIVE"); code != SQLITE_OK && code != SQLITE_NOTADB)
         return connection.fail("Error: cannot delete old sqlite database '" + path + "'.");
-    const bool failed = !connection.fileHasMoved() && failsToRemove();
-    if (!failed)
+    const QStringList others = otherTables();
+    const bool failed = !connection.nameLeadsElsewhere() && failsToRemove();
+    if (!failed) {
         for (const char* journal : {"-journal", "-wal", "-shm"})
             QFile::remove(path + journal);
+        if (!others.isEmpty())
+            action.warn("Warning: no row to write: sqlite database '" + path +
+                        "' is deleted, and with it the tables '" + others.join("', '") +
+                        "' that it held besides '" + table + "'.");
+    }
     return commitAndClose() || failed;
 }
 
@@ -421,6 +356,7 @@ bool SqliteWriter::open()
     // For an empty name SQLite would open a temporary file, and the rows would vanish with it.
     if (path.isEmpty())
         return action.fail("Error: cannot open sqlite database ''.");
+    openedPath = path;
     if (connection.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         return connection.fail("Error: cannot open sqlite database '" + path + "'." +
                                reasonOf(whyUnwritable(path)));
@@ -477,7 +413,7 @@ bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
 bool SqliteWriter::prepareStatement()
 {
     const QString sql =
-        layout.writeStatement(table, guardsEachRow() ? "EXISTS (SELECT 1 FROM " + sqlIdentifier(claimTable) +
+        layout.writeStatement(table, guardsEachRow() ? "EXISTS (SELECT 1 FROM " + sqlIdentifier(notes) +
                                                            " WHERE name = " + sqlLiteral(table) +
                                                            " AND run = " + QString::number(claim) + ")"
                                                      : QString());

@@ -18,17 +18,20 @@ public:
 
 private:
     bool prepareWriter(const OneRow& row);
+    void reportStop() const;
     bool lacksTableName() const;
     bool needsOldRows() const;
     bool wouldDropItsTarget() const;
+    bool findsNoTable() const;
     bool replacesTable() const;
     /// Leaving the table alone, any mode but the six creates nothing.
     bool createsTable() const;
     bool removeOldFile() const;
-    bool removeOldLink() const;
+    bool removeOldLink();
     bool failsToRemove() const;
     bool emptyOldFile();
     bool removeUnderLock();
+    QStringList otherTables();
     bool open();
     bool prepareTable();
     std::optional<bool> tableExists();
@@ -37,8 +40,10 @@ private:
     int execute(const QString& sql);
     bool claimTarget();
     bool checkClaim();
-    /// Returns true when it has failed the run, and then leaves the note.
-    bool releaseClaim();
+    /// Returns true when it has failed the run, and then leaves the note. At the end of a run, a note that
+    /// another run has taken away fails it.
+    bool releaseClaim(bool endsRun);
+    std::optional<QString> findNotesTable();
     /// Returns true when it has failed the run with `failure`. With `absent`, a statement that does not
     /// compile, for want of its table, is not run and sets it.
     bool runStatement(const QString& sql, const QString& failure, bool* absent = nullptr);
@@ -65,9 +70,15 @@ private:
     SqliteConnection connection;
     SqliteStatement statement;
     quint64 rowCount = 0;
-    /// While a run that empties its target writes it, the file names the run that did so last, and the run
-    /// makes sure that it is still that one before the first row of each transaction.
+    quint64 committed = 0;
+    QString openedPath;
+    /// Once the target has been emptied or opened for the rows.
+    bool prepared = false;
+    /// While a run writes its target, the file holds a note of it, in the table `notes`, and the run makes
+    /// sure that it is still there before the first row of each transaction. A run that empties the target
+    /// takes the notes of the others away.
     qint64 claim = 0;
+    QString notes;
     SqliteStatement claimCheck;
     bool claimChecked = true;
 };

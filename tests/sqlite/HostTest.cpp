@@ -133,19 +133,27 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
     // rows reads no table of that file, and so does not wait for it.
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (0)");
-    for (const auto& [modes, rows, left] : {std::tuple(QString(), 3, "3|1|3"),
-                                            {"dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
-                                            {"dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
-                                            {"dataBaseMode='1' tableMode='5'", 0, "0|NULL|NULL"},
-                                            {"lockingMode='1'", 3, "3|1|3"},
-                                            {"lockingMode='2'", 3, "3|1|3"},
-                                            {"lockingMode='3'", 3, "3|1|3"},
-                                            {"dataBaseMode='1' tableMode='5' lockingMode='3'", 3, "3|1|3"}}) {
-        SCOPED_TRACE(QString("%1, %2 rows").arg(modes).arg(rows).toStdString());
+    // A run that adds rows to the table fails as well: its first rows are gone, and its next must not stand
+    // in the other run's table.
+    const QString appends = "dataBaseMode='1' tableMode='2' ";
+    for (const auto& [first, modes, rows, left] :
+         {std::tuple(QString(), QString(), 3, "3|1|3"),
+          {"dataBaseMode='1' tableMode='0'", "dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
+          {"dataBaseMode='1' tableMode='5'", "dataBaseMode='1' tableMode='5'", 3, "3|1|3"},
+          {"dataBaseMode='1' tableMode='5'", "dataBaseMode='1' tableMode='5'", 0, "0|NULL|NULL"},
+          {"lockingMode='1'", "lockingMode='1'", 3, "3|1|3"},
+          {"lockingMode='2'", "lockingMode='2'", 3, "3|1|3"},
+          {"lockingMode='3'", "lockingMode='3'", 3, "3|1|3"},
+          {"dataBaseMode='1' tableMode='5' lockingMode='3'", "dataBaseMode='1' tableMode='5' lockingMode='3'",
+           3, "3|1|3"},
+          {appends, "dataBaseMode='1' tableMode='0'", 3, "3|1|3"},
+          {appends + "lockingMode='1'", "", 3, "3|1|3"},
+          {appends + "lockingMode='3'", "dataBaseMode='1' tableMode='5'", 0, "0|NULL|NULL"}}) {
+        SCOPED_TRACE(QString("%1, then %2, %3 rows").arg(first, modes).arg(rows).toStdString());
         QFile::remove(path("a.db"));
         gate.execute("BEGIN EXCLUSIVE");
-        QProcess first;
-        first.start(hostProgram(), {"run", gatedGraph(modes)});
+        QProcess firstRun;
+        firstRun.start(hostProgram(), {"run", gatedGraph(first)});
         ASSERT_TRUE(eventually([&] { return committedRows() == 50; }));
 
         const ProgramResult second = runHost(
@@ -153,9 +161,9 @@ TEST_F(Host, ARunWhoseFileIsReplacedMeanwhileFailsAndLeavesTheOtherRunsRows)
              copyingGraph(":memory:", numbers + "SELECT i FROM n LIMIT " + QString::number(rows), modes)});
         EXPECT_EQ(second.exitCode, 0) << second.err;
         gate.execute("COMMIT");
-        ASSERT_TRUE(first.waitForFinished(60000));
-        EXPECT_EQ(first.exitCode(), 1);
-        EXPECT_THAT(QString(first.readAllStandardError()),
+        ASSERT_TRUE(firstRun.waitForFinished(60000));
+        EXPECT_EQ(firstRun.exitCode(), 1);
+        EXPECT_THAT(QString(firstRun.readAllStandardError()),
                     Has("Error: another run has emptied sqlite database '" + path("a.db") +
                         "' or its table 't' while this run was writing it"));
         EXPECT_EQ(query("SELECT count(*), min(i), max(i) FROM t"), left);
@@ -345,13 +353,17 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
         {writing(text, "dataBaseMode='1'"),
          {"writeSQLite #2: Error: cannot drop old table 't'.",
           "writeSQLite #2: " + says("file is not a database", 0, text)}},
+        {writing(path("locked/new.db"), ""),
+         {"writeSQLite #2: Error: cannot open sqlite database '" + path("locked/new.db") + "'.",
+          "writeSQLite #2: " + says("unable to open database file", EACCES, path("locked/new.db"))}},
         {writing(missing, ""),
          {"writeSQLite #2: Error: cannot open sqlite database '" + missing + "'. There is no folder '" +
               path("no") + "'.",
           "writeSQLite #2: " + says("unable to open database file", ENOENT, missing)}},
         // No journal, which would go beside it.
         {writing("/dev/full", "dataBaseMode='1' tableMode='2' lockingMode='2'"),
-         {"writeSQLite #2: Error: cannot create table 't': Insertion failed because database is full",
+         {"writeSQLite #2: Error: cannot commit to sqlite database '/dev/full': Insertion failed because database "
+          "is full",
           "writeSQLite #2: " + says("database or disk is full", ENOSPC, "/dev/full")}},
         {reading(missing),
          {"readSQLite #1: Error: cannot open '" + missing + "' database. No such file or directory.",

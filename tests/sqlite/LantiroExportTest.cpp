@@ -275,7 +275,11 @@ TEST_F(StoppedExport, PublishesNothingOnceStoppedAndSaysWhenItWasTooLate)
     EXPECT_EQ(late.state, RunningState::Stopped);
     EXPECT_EQ(
         late.warnings(),
-        "Warning in Export To Lantiro: the run was stopped once dataset 'SALES(orders)' had been published.");
+        "Warning in Export To Lantiro: the run was stopped once dataset 'SALES(orders)' had been published.\n"
+        "Warning: the run was stopped: sqlite database '" +
+            dataDir +
+            "/sales.2020.sqlite' now holds the 2 rows written before the stop, in table 'Orders', in "
+            "place of its old content.");
     EXPECT_THAT(late.all(), testing::Not(Has(acceleration)));
     EXPECT_EQ(registered("_id"), "INCOME(income); SALES(orders)");
 }

@@ -142,6 +142,68 @@ TEST(WriteModes, DecideWhatStaysOfTheOldFile)
     }
 }
 
+TEST_F(Write, ANewFileWithoutATableToWriteIsRefusedBeforeAnythingIsTouched)
+{
+    for (const QString mode : {"4", "6"}) {
+        EXPECT_EQ(run(writer("tableMode='" + mode + "'"), {newRows}).errors(),
+                  "Error: cannot write rows into the new sqlite database '" + path("a.db") + "': tableMode " +
+                      mode + " creates no table 't' in it.");
+        ASSERT_EQ(tables(), "other; t");
+        ASSERT_EQ(rows(), oldRows);
+    }
+}
+
+TEST_F(Write, AnEmptyResultSaysWhichOtherTablesGoWithTheFile)
+{
+    const RunResult result = run(writer(), {noRows});
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.warnings(),
+              "Warning: no row to write: sqlite database '" + path("a.db") +
+                  "' is deleted, and with it the tables 'other' that it held besides 't'.");
+    EXPECT_FALSE(QFile::exists(path("a.db")));
+    execute("CREATE TABLE t(x)");
+    EXPECT_EQ(run(writer(), {noRows}).warnings(), "");
+}
+
+TEST_F(Write, AStopSaysWhatTheTargetNowHolds)
+{
+    const char* const added = "table 't' of %1 keeps its old rows, and the 3 rows added before the stop.";
+    for (const auto& [modes, warning] :
+         {std::pair(QString(),
+                    "%1 now holds the 3 rows written before the stop, in table 't', in place of its old "
+                    "content."),
+          {"dataBaseMode='1' tableMode='5'",
+           "table 't' of %1 now holds the 3 rows written before the stop, in place of its old rows."},
+          {intoOldTable, added},
+          {"dataBaseMode='1' tableMode='2' lockingMode='3'", added}}) {
+        SCOPED_TRACE(modes.toStdString());
+        FilledBench bench;
+        const RunResult result = bench.run(bench.writer(modes), {{newRows, Ending::Stop}});
+        EXPECT_EQ(result.warnings(),
+                  "Warning: the run was stopped: " +
+                      QString(warning).arg("sqlite database '" + bench.path("a.db") + "'"));
+        EXPECT_EQ(bench.query("SELECT count(*) FROM t WHERE name <> 'old'"), "3");
+    }
+}
+
+TEST_F(Write, TheWritersLeaveAUsersTableOfTheirNameAlone)
+{
+    // A table of that name that another version made, with another layout, is the user's as well.
+    execute("CREATE TABLE quorvela_writers(name TEXT PRIMARY KEY COLLATE NOCASE, run INT NOT NULL);"
+            "INSERT INTO quorvela_writers VALUES ('t', 7); CREATE VIEW quorvela_writers_2 AS SELECT 1");
+    for (const QString modes : {"dataBaseMode='1'", "dataBaseMode='1' tableMode='5' lockingMode='3'",
+                                "dataBaseMode='1' tableMode='2'"}) {
+        const RunResult result = run(writer(modes), {newRows});
+        EXPECT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+        EXPECT_EQ(query("SELECT count(*) FROM sqlite_master WHERE name LIKE 'quorvela_writers_%'"), "1");
+    }
+    EXPECT_EQ(
+        run("<writeSQLite fileName='a.db' table='quorvela_writers_3' dataBaseMode='1'/>", {newRows}).errors(),
+        "");
+    EXPECT_EQ(query("SELECT count(*) FROM quorvela_writers_3"), "3");
+}
+
 TEST_F(Write, ATableIsEmptiedInAnyLetterCaseAndKeepsItsDefinition)
 {
     run("<writeSQLite fileName='a.db' table='T' dataBaseMode='1' tableMode='5'/>", {noRows});
@@ -416,6 +478,23 @@ TEST_F(Write, AReaderOfTheSameFileDoesNotHoldUpTheRows)
         add("<readSQLite fileName='a.db'><sql>SELECT x AS name FROM other</sql></readSQLite>");
     EXPECT_TRUE(run(addAfter(reader, writer(intoOldTable + "timeOut='999999999'"))).succeeded());
     EXPECT_EQ(query("SELECT count(*) FROM t"), "502");
+}
+
+TEST_F(Write, AReaderOfTheSameFileThatHoldsItsLockFailsTheRunAtOnceAndIsNamed)
+{
+    ActionItem& reader = add("<readSQLite fileName='a.db'><sql>SELECT id, name FROM t</sql></readSQLite>");
+    QElapsedTimer clock;
+    clock.start();
+    const RunResult result = run(addAfter(reader, writer("timeOut='20000'")));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(result.errors(),
+              "Error: cannot delete old sqlite database '" + path("a.db") +
+                  "'.\nSQLite says: database is locked, file '" + path("a.db") + "'\nThe file is locked by " +
+                  reader.label() +
+                  " in the same chain of this graph, which cannot let it go while this action waits: read "
+                  "and write the file in two chains, or write into a table that exists, in fewer rows than "
+                  "commitInterval.");
+    EXPECT_EQ(rows(), oldRows);
 }
 
 class Publisher : public ActionWriteSQLite {
