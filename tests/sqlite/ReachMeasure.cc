@@ -169,6 +169,12 @@ INTERPOSED int sqlite3_open16(const void* path, sqlite3** database)
     return real<int (*)(const void*, sqlite3**)>("sqlite3_open16")(path, database);
 }
 
+/// Called by AddressSanitizer before it reports an error in a library, as it then reads files of its own.
+INTERPOSED void __asan_on_error()
+{
+    armed = false;
+}
+
 } // extern "C"
 
 namespace {
@@ -385,6 +391,8 @@ std::string measureInChild(const QString& kind, const std::function<void(sqlite3
     waitpid(child, &status, 0);
     if (WIFSIGNALED(status))
         found.insert(WTERMSIG(status) == SIGALRM ? "hung" : "crashed");
+    else if (WEXITSTATUS(status) != 0)
+        found.insert("crashed"); // as a sanitizer ends a process
     std::string line;
     for (const std::string& each : found)
         line += ' ' + each;
