@@ -417,11 +417,12 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::fu
         return compile();
     guard->compiling = statement != nullptr;
     guard->touched.clear();
+    guard->refusal.clear();
     int code = compile();
-    // A refusal by the first statement that reads the schema comes back as a change of the schema; once it
-    // is read, the statement is refused as it is.
+    // A statement refused before it has read the schema finds the schema unread, which SQLite reports as a
+    // change of it.
     if (code == SQLITE_SCHEMA && !guard->refusal.isEmpty())
-        code = compile();
+        code = SQLITE_AUTH;
     guard->compiling = false;
     // The tables are looked at only now: a statement that uses none must not wait for a file that another
     // connection holds, and one that does has just read the schema.

@@ -291,6 +291,8 @@ TEST_F(ReadQueries, BadSqlFailsTheRun)
         {"SELECT abs(-9223372036854775806 - id) FROM t", "allowError='1'", "integer overflow"},
         {"DELETE FROM t", "", "SQLite says: attempt to write a readonly database"},
         {"DROP TABLE t", "openMode='3'", "SQLite says: not authorized\nThe database is opened read-only"},
+        // Refused before it has read the schema, which SQLite takes for a change of the schema.
+        {"CREATE TABLE x(a)", "", "Error: error in database operation:Authorization denied\n"},
         {"DELETE FROM t", "openMode='1' allowNullOutput='0'",
          "ReadSQLite Error: The query returned zero column.\n"},
         {"DELETE FROM t WHERE 0; SELECT 1", "openMode='1'", "inside command 'SELECT 1'"},
