@@ -87,10 +87,11 @@ using TableName = std::pair<std::string, std::string>;
 struct Guard {
     SqliteReach reach;
     bool readOnly = false;
-    bool compiling = false;                      ///< a statement of the caller's is compiled, not run
-    QString schemaVersions;                      ///< of every database, when the tables were last looked at
-    std::map<TableName, QString> reachingTables; ///< what each one calls
-    std::set<TableName> touched;                 ///< by the statement compiled last, as it is written
+    bool compiling = false; ///< a statement of the caller's is compiled, not run
+    QStringList databases;  ///< but the temporary one; empty until it is looked at
+    std::map<QString, std::pair<unsigned, qint64>> versions; ///< of the file and of its schema, a database
+    std::map<TableName, QString> reachingTables;             ///< what each one calls
+    std::set<TableName> touched; ///< by the statement compiled last, as it is written
     QString refusal;
 };
 
@@ -210,6 +211,8 @@ int authorize(void* data, int action, const char* first, const char* second, con
                               action == SQLITE_DELETE;
     if (touchesTable && guard.compiling && database && first)
         guard.touched.emplace(lower(database), first);
+    if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
+        guard.databases.clear();
     if (guard.readOnly && refusesWriting(guard, action, first, database)) {
         guard.refusal = refusedWriteText;
         return SQLITE_DENY;
@@ -279,36 +282,57 @@ void eachRow(sqlite3* database, const QString& sql, Row row)
         row(handle);
 }
 
+/// Whether the schema of a database may have changed since the last look: its file has changed at all,
+/// which costs no statement, and then its schema's version.
+bool schemaHasChanged(sqlite3* database, Guard& guard, const QString& name)
+{
+    unsigned dataVersion = 0;
+    sqlite3_file_control(database, name.toUtf8().constData(), SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    const auto seen = guard.versions.find(name);
+    if (seen != guard.versions.end() && seen->second.first == dataVersion)
+        return false;
+    qint64 schemaVersion = -1;
+    eachRow(database, "PRAGMA " + sqlIdentifier(name) + ".schema_version",
+            [&](sqlite3_stmt* row) { schemaVersion = sqlite3_column_int64(row, 0); });
+    const bool changed = seen == guard.versions.end() || seen->second.second != schemaVersion;
+    guard.versions[name] = {dataVersion, schemaVersion};
+    return changed;
+}
+
+void addReachingTables(sqlite3* database, Guard& guard, const QString& name)
+{
+    eachRow(database,
+            "SELECT tbl_name, sql FROM " + sqlIdentifier(name) +
+                ".sqlite_schema WHERE type IN ('table', 'index') AND sql IS NOT NULL",
+            [&](sqlite3_stmt* row) {
+                const QByteArray sql(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)));
+                const TableName table{name.toLower().toStdString(),
+                                      lower(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))};
+                for (const std::string& called : namesCalledIn(sql))
+                    if (reachesOutside(called.c_str()) || moduleReachesOutside(called.c_str()))
+                        guard.reachingTables.emplace(table, QString::fromStdString(called));
+            });
+}
+
 /// Finds the tables whose definitions reach outside, when a schema has changed since it last looked.
 void findReachingTables(sqlite3* database, Guard& guard)
 {
-    QStringList databases;
-    eachRow(database, "PRAGMA database_list",
-            [&](sqlite3_stmt* row) { databases.append(sqliteColumnText(row, 1)); });
-    QString versions;
-    for (const QString& name : databases)
-        eachRow(database, "PRAGMA " + sqlIdentifier(name) + ".schema_version", [&](sqlite3_stmt* row) {
-            versions += name + ':' + QString::number(sqlite3_column_int64(row, 0)) + ';';
+    if (guard.databases.isEmpty()) {
+        guard.versions.clear();
+        eachRow(database, "PRAGMA database_list", [&](sqlite3_stmt* row) {
+            // The temporary tables are the connection's own SQL's, as it reads the files.
+            if (const QString name = sqliteColumnText(row, 1); name != "temp")
+                guard.databases.append(name);
         });
-    if (versions == guard.schemaVersions)
+    }
+    bool changed = false;
+    for (const QString& name : guard.databases)
+        changed |= schemaHasChanged(database, guard, name);
+    if (!changed)
         return;
-    guard.schemaVersions = versions;
     guard.reachingTables.clear();
-    for (const QString& name : databases)
-        // The temporary tables are the connection's own SQL's, as it reads the files.
-        if (name != "temp")
-            eachRow(database,
-                    "SELECT tbl_name, sql FROM " + sqlIdentifier(name) +
-                        ".sqlite_schema WHERE type IN ('table', 'index') AND sql IS NOT NULL",
-                    [&](sqlite3_stmt* row) {
-                        const QByteArray sql(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)));
-                        for (const std::string& called : namesCalledIn(sql))
-                            if (reachesOutside(called.c_str()) || moduleReachesOutside(called.c_str()))
-                                guard.reachingTables.emplace(TableName{name.toLower().toStdString(),
-                                                                       lower(reinterpret_cast<const char*>(
-                                                                           sqlite3_column_text(row, 0)))},
-                                                             QString::fromStdString(called));
-                    });
+    for (const QString& name : guard.databases)
+        addReachingTables(database, guard, name);
 }
 
 /// Replaces each listed function with `refusal`, in every number of arguments and encoding that the

@@ -92,8 +92,16 @@ TEST_F(WaysOut, AFilesViewsTriggersAndTablesMayNotReachOutside)
             EXPECT_FALSE(result.all().contains("swordfish"));
             expectNothingReached();
         }
-    // The rest of the file reads as ever.
+    // The rest of the file reads as ever, and a file that the graph's own SQL attaches meanwhile is looked
+    // at.
     EXPECT_EQ(read("SELECT x FROM t", "spatialite='1'").table.rows, Rows{{2.5}});
+    ASSERT_TRUE(QFile::copy(path("a.db"), path("other.db")));
+    const RunResult attached =
+        read("", "mode='1' nMaxRunJS='3' spatialite='1'",
+             "<javascript>function getSQL(i) { return ['SELECT x FROM t', \"ATTACH '" + path("other.db") +
+                 "' AS o\", 'SELECT b FROM o.generated'][i]; }</javascript>");
+    EXPECT_EQ(attached.table.rows, Rows{{2.5}});
+    EXPECT_THAT(attached.errors(), Has("The table 'generated' calls BlobFromFile() in its definition"));
 }
 
 TEST_F(WaysOut, SqlFromTheInputMayNotReachOutside)
