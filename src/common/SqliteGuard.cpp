@@ -152,8 +152,8 @@ bool isTemporary(const char* database)
     return database && std::strcmp(database, "temp") == 0;
 }
 
-/// SQLite asks this while it compiles a statement: SQLITE_OK, or SQLITE_DENY, with the reason kept.
-int refusesWriting(Guard& guard, int action, const char* first, const char* database)
+/// Whether a read-only connection refuses what a statement asks for as it is compiled.
+bool refusesWriting(const Guard& guard, int action, const char* first, const char* database)
 {
     switch (action) {
     // The files are opened read-only, which refuses a change of their rows. These are let through: SQLite
