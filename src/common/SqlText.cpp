@@ -1,5 +1,7 @@
 #include "common/SqlText.h"
 
+#include <cctype>
+
 #include <vector>
 
 namespace {
@@ -149,6 +151,24 @@ QVector<QString> splitSQLStatements(const QString& script, unsigned* totalLength
 QString sqlIdentifier(QString name)
 {
     return '"' + name.replace('"', "\"\"") + '"';
+}
+
+int afterBlanksAndComments(const QByteArray& sql, int from)
+{
+    for (int i = from; i < sql.size();) {
+        if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+            ++i;
+        } else if (sql.mid(i, 2) == "--") {
+            const int end = sql.indexOf('\n', i);
+            i = end < 0 ? sql.size() : end;
+        } else if (sql.mid(i, 2) == "/*") {
+            const int end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? sql.size() : end + 2;
+        } else {
+            return i;
+        }
+    }
+    return sql.size();
 }
 
 QString sqlLiteral(QString text)

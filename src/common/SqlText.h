@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -12,6 +13,10 @@ enum class SqlDialect {
 /// The text with what lies inside its quotes and comments made blanks, the opening characters kept. With a
 /// quote left open, the text is returned as it is.
 QString blankQuotesAndComments(QString sql, SqlDialect dialect);
+
+/// The place of the first character at or after `from` that is neither a blank nor in one of SQLite's
+/// comments; the end of the text if there is none.
+int afterBlanksAndComments(const QByteArray& sql, int from);
 
 /// Drops the lines that begin with "--" in their first column, unless they lie inside a quoted text.
 QString removeSQLCommentLines(QString sql);

@@ -39,66 +39,6 @@ constexpr std::pair<int, const char*> resultTexts[] = {
     {SQLITE_DONE, "No Error:sqlite3_step() has finished executing"},
 };
 
-/// SpatiaLite's functions that write a file, which it offers when SPATIALITE_SECURITY is "relaxed".
-const char* const fileWriters[] = {"blobtofile",    "exportdbf",      "exportdxf",
-                                   "exportgeojson", "exportgeojson2", "exportkml",
-                                   "exportshp",     "xb_storexml",    "sqlproc_setlogfile"};
-
-/// Takes the place of a function that writes a file.
-void refuseCall(sqlite3_context* context, int, sqlite3_value**)
-{
-    *static_cast<bool*>(sqlite3_user_data(context)) = true;
-    sqlite3_result_error(context, "not authorized to write a file", -1);
-}
-
-/// Whether the database that a statement names is the connection's own temporary one.
-bool isTemporary(const char* database)
-{
-    return database && std::strcmp(database, "temp") == 0;
-}
-
-int permitsReading(int action, const char* first, const char* database)
-{
-    switch (action) {
-    // The files are opened read-only, which refuses a change of their rows. These are let through: SQLite
-    // asks for them as it reads a virtual table, json_each() as well as an R*Tree, whose module prepares the
-    // statements that would write it.
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        return SQLITE_OK;
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_CREATE_VTABLE:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_DROP_VTABLE:
-        return isTemporary(database) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_ALTER_TABLE:
-        return isTemporary(first) ? SQLITE_OK : SQLITE_DENY;
-    // VACUUM INTO attaches the file that it makes.
-    case SQLITE_ATTACH:
-    case SQLITE_REINDEX:
-    case SQLITE_ANALYZE:
-        return SQLITE_DENY;
-    default:
-        return SQLITE_OK;
-    }
-}
-
-int authorizeReading(void* refused, int action, const char* first, const char*, const char* database,
-                     const char*)
-{
-    const int answer = permitsReading(action, first, database);
-    if (answer == SQLITE_DENY)
-        *static_cast<bool*>(refused) = true;
-    return answer;
-}
-
 int isStopped(void* parameters)
 {
     return static_cast<const GlobalParameters*>(parameters)->runningState == RunningState::Stopped;
@@ -121,11 +61,12 @@ int rollBackLeftJournal(sqlite3* database)
 void SqliteCloser::operator()(sqlite3* database) const
 {
     rollBackLeftJournal(database);
+    dropGuard(database);
     sqlite3_close_v2(database);
 }
 
 int openSqlite(SqliteDatabase& database, const QString& path, int flags, SqliteSchema schema,
-               int* systemError)
+               SqliteReach reach, int* systemError)
 {
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
@@ -141,37 +82,25 @@ int openSqlite(SqliteDatabase& database, const QString& path, int flags, SqliteS
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, schema == SqliteSchema::Trusted, nullptr);
+    guardConnection(handle, reach);
     return code;
 }
-
-void refuseWrites(sqlite3* database, bool& refused)
-{
-    sqlite3_set_authorizer(database, authorizeReading, &refused);
-    // The authorizer does not see the calls of a generated column, so these are replaced, whatever their
-    // number of arguments.
-    constexpr int mostArguments = 16;
-    for (const char* writer : fileWriters)
-        for (int arguments = 0; arguments <= mostArguments; ++arguments)
-            sqlite3_create_function_v2(database, writer, arguments, SQLITE_UTF8, &refused, refuseCall,
-                                       nullptr, nullptr, nullptr);
-}
-
-const char* const refusedWriteText =
-    "The database is opened read-only: its SQL may not write to it or to an attached database, attach a "
-    "database, or make a file (VACUUM INTO, SpatiaLite's exports). Temporary tables may be written.";
 
 int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql)
 {
     statement.reset();
     sqlite3_stmt* handle = nullptr;
-    const int code = sqlite3_prepare16_v2(database, sql.utf16(), -1, &handle, nullptr);
+    const int code = compileUnderGuard(
+        database, &handle, [&] { return sqlite3_prepare16_v2(database, sql.utf16(), -1, &handle, nullptr); });
     statement.reset(handle);
     return code;
 }
 
 int execSqlite(sqlite3* database, const QString& sql)
 {
-    return sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    return compileUnderGuard(database, nullptr, [&] {
+        return sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    });
 }
 
 qint64 selectInteger(sqlite3* database, const QString& sql)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SqliteGuard.h"
+
 #include <QString>
 
 #include <sqlite3.h>
@@ -29,22 +31,15 @@ enum class SqliteSchema { Untrusted, Trusted };
 // These return SQLite's result code, and leave the handle empty on a failure.
 
 /// A connection made safe for SQL from rows: it loads no extension, registers no tokenizer by its address,
-/// and keeps ordinary SQL from corrupting the file (defensive mode). `systemError`, if given, receives the
-/// system's error number of a failure.
+/// keeps ordinary SQL from corrupting the file (defensive mode), and lets only `reach` call what reaches
+/// outside the connection. `systemError`, if given, receives the system's error number of a failure.
 int openSqlite(SqliteDatabase& database, const QString& path, int flags,
-               SqliteSchema schema = SqliteSchema::Untrusted, int* systemError = nullptr);
+               SqliteSchema schema = SqliteSchema::Untrusted, SqliteReach reach = SqliteReach::Nowhere,
+               int* systemError = nullptr);
 /// The first statement of the text. A text without any succeeds with an empty handle.
 int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& sql);
 /// Every statement of the text; their rows are dropped.
 int execSqlite(sqlite3* database, const QString& sql);
-
-/// From now on a connection that was opened read-only refuses every statement that would write one of its
-/// databases, but for the temporary one, attach a database or make a file (VACUUM INTO, SpatiaLite's
-/// exports). Each refusal sets `refused`, which must outlive the connection, and the statement fails with
-/// SQLite's "not authorized".
-void refuseWrites(sqlite3* database, bool& refused);
-/// What such a refusal means, for its message.
-extern const char* const refusedWriteText;
 
 /// The first value of a query; -1 when it gives no row.
 qint64 selectInteger(sqlite3* database, const QString& sql);

@@ -1,6 +1,7 @@
 #include "gis/Spatialite.h"
 
 #include "common/ConnectorAction.h"
+#include "common/SqliteGuard.h"
 
 #include <QLibrary>
 
@@ -82,5 +83,6 @@ SpatialiteCache registerSpatialite(sqlite3* database)
         throw std::bad_alloc();
     const std::lock_guard lock(loaderMutex); // it calls setlocale, which is for one thread at a time
     spatialite.spatialite_init_ex(database, cache.get(), 0);
+    sealRegistrations(database);
     return cache;
 }

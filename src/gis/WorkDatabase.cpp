@@ -84,8 +84,9 @@ int WorkDatabase::open(const QString& path, int flags)
 {
     close();
     // One thread at a time uses a run's connection. SpatiaLite's tables have triggers that call its
-    // functions.
-    const int code = openSqlite(connection, path, flags | SQLITE_OPEN_NOMUTEX, SqliteSchema::Trusted);
+    // functions. The actions' commands are the graph's own SQL.
+    const int code =
+        openSqlite(connection, path, flags | SQLITE_OPEN_NOMUTEX, SqliteSchema::Trusted, SqliteReach::OwnSql);
     if (code != SQLITE_OK)
         return code;
     cache = registerSpatialite(connection.get());

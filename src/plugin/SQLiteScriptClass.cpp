@@ -98,10 +98,10 @@ QScriptValue construct(QScriptContext* context, QScriptEngine* engine)
     const int timeOut = context->argumentCount() > 2 ? integerOf(context->argument(2)) : defaultTimeOut;
 
     const auto record = std::make_shared<ConnectionRecord>();
-    // A script reads and writes the user's files as they are, views and triggers too; nothing it can reach
-    // through them loads code or writes a file, as it has no SpatiaLite.
-    record->lastResult =
-        openSqlite(record->database, path, integerOf(context->argument(1)), SqliteSchema::Trusted);
+    // A script reads and writes the user's files as they are, views and triggers too; its SQL is the graph's
+    // own.
+    record->lastResult = openSqlite(record->database, path, integerOf(context->argument(1)),
+                                    SqliteSchema::Trusted, SqliteReach::OwnSql);
     if (record->database)
         sqlite3_busy_timeout(record->database.get(), timeOut);
 

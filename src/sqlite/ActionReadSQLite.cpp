@@ -81,7 +81,8 @@ void ActionReadSQLite::saveContent(QTextStream& out)
 
 bool ActionReadSQLite::hasSideEffects() const
 {
-    // Even on a read-only connection, VACUUM INTO and some functions write files.
+    // A run with database writes off writes nothing, but only a plain query on a read-only file surely runs
+    // in it as in the run; a script may write through the scripts' SQLite class.
     return openMode != ReadOnly || mode != FixedSql || !isPlainSqliteQuery(sql);
 }
 

@@ -78,11 +78,11 @@ void configureSqliteMemory(int memMax)
         sqlite3_soft_heap_limit64(limit);
 }
 
-bool SqliteConnection::open(const QString& path, int flags, SqliteSchema schema)
+bool SqliteConnection::open(const QString& path, int flags, SqliteSchema schema, SqliteReach reach)
 {
     // The host calls an action on one thread at a time, so the connection needs no lock.
     int error = 0;
-    if (const int code = openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, schema, &error);
+    if (const int code = openSqlite(database, path, flags | SQLITE_OPEN_NOMUTEX, schema, reach, &error);
         code != SQLITE_OK) {
         const bool isFile = !path.isEmpty() && path != ":memory:";
         openFailure = reasonText(sqlite3_errstr(code), creationError(path, flags, error),

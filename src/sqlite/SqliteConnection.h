@@ -26,7 +26,8 @@ public:
 
     /// Returns true on a failure, which the caller reports with `fail` or `warn`. A writer writes into the
     /// user's file as it is, with triggers that may call any of SpatiaLite's functions.
-    bool open(const QString& path, int flags, SqliteSchema schema = SqliteSchema::Trusted);
+    bool open(const QString& path, int flags, SqliteSchema schema = SqliteSchema::Trusted,
+              SqliteReach reach = SqliteReach::Nowhere);
     /// Null while it is closed.
     sqlite3* get() const { return database.get(); }
     bool inTransaction() const { return database && !sqlite3_get_autocommit(get()); }

@@ -76,6 +76,7 @@ SqliteReader::Result SqliteReader::executeNextQuery()
     if (sql->isEmpty() || (!connection.get() && open()))
         return Result::NoRow;
 
+    takeRefusal(connection.get());
     StatementWalker statements(connection.get(), *sql);
     const int prepared = statements.prepareNext(statement);
     if (prepared != SQLITE_OK && !action.allowError) {
@@ -90,6 +91,10 @@ SqliteReader::Result SqliteReader::executeNextQuery()
         MainUI::addLog(LogError, "ReadSQLite Error: " + problem + ".\n");
         return Result::Refused;
     }
+    if (statements.hasMore() && !std::exchange(hasToldOfLaterStatements, true))
+        action.warn(
+            "ReadSQLite warning: Only the first statement of the SQL text ran, as it returns rows; the "
+            "statements after it did not run.\n");
     if (action.mode == Action::FromColumnWithInput)
         queries.carryOtherCells(output);
     return stepStatement();
@@ -154,14 +159,13 @@ void SqliteReader::tolerate(int code)
         connection.warn("WARNING: error in database operation:" + sqliteErrorText(code));
         explainRefusal(LogWarning);
     }
-    writeRefused = false;
+    takeRefusal(connection.get());
 }
 
 void SqliteReader::explainRefusal(LogLevel level)
 {
-    if (writeRefused)
-        MainUI::addLog(level, refusedWriteText);
-    writeRefused = false;
+    if (const QString refusal = takeRefusal(connection.get()); !refusal.isEmpty())
+        MainUI::addLog(level, refusal);
 }
 
 /// Returns true, with the connection closed, after a failure: tolerated or not, it is reported.
@@ -171,7 +175,7 @@ bool SqliteReader::open()
         return true;
     sqlite3_limit(connection.get(), SQLITE_LIMIT_COLUMN, action.maxNColumn);
     // The graph's own SQL may load the user's extensions; SQL from a cell could load any library.
-    sqlite3_enable_load_extension(connection.get(), !action.readsInput());
+    sqlite3_enable_load_extension(connection.get(), isOwnSql());
     if (action.spatialite)
         addSpatialite();
     if (attachDatabases()) {
@@ -181,7 +185,7 @@ bool SqliteReader::open()
     }
     // After the graph's own attachments, which are read-only as well.
     if (!opensForWriting()) {
-        refuseWrites(connection.get(), writeRefused);
+        refuseWrites(connection.get());
     } else {
         constexpr const char* journalModes[] = {"DELETE ", "WAL", "OFF "};
         if (journalModeStatement(action.lockingMode))
@@ -197,15 +201,14 @@ bool SqliteReader::openMainFile()
     constexpr int create = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     constexpr int flags[] = {SQLITE_OPEN_READONLY, SQLITE_OPEN_READWRITE, create, SQLITE_OPEN_READONLY};
     const QString path = action.expandFile(action.fileName);
-    if (action.openMode == Action::ReadOnlyCreate && !QFile::exists(path)) {
+    if (action.openMode == Action::ReadOnlyCreate && !writesAreOff() && !QFile::exists(path)) {
         SqliteDatabase created;
         openSqlite(created, path, create);
     }
-    // A run that only learns the columns must write nothing, also through a view or a generated column that
-    // calls a function. Other runs read the user's views as they are, which may call SpatiaLite or JSON.
-    const bool learnsColumns = action.globalParameters && action.globalParameters->skipDatabaseWrites;
-    if (!connection.open(path, flags[action.openMode],
-                         learnsColumns ? SqliteSchema::Untrusted : SqliteSchema::Trusted))
+    // The user's views are read as they are, which may call SpatiaLite or JSON; while database writes are off
+    // the file is read-only, whatever the open mode.
+    if (!connection.open(path, writesAreOff() ? SQLITE_OPEN_READONLY : flags[action.openMode],
+                         SqliteSchema::Trusted, isOwnSql() ? SqliteReach::OwnSql : SqliteReach::Nowhere))
         return false;
     const QString reason = reasonOf(
         action.openMode == Action::ReadOnly || action.openMode == Action::ReadWrite ? whyUnreadable(path)
@@ -251,7 +254,21 @@ bool SqliteReader::attachDatabases()
 
 bool SqliteReader::opensForWriting() const
 {
-    return action.openMode == Action::ReadWrite || action.openMode == Action::ReadWriteCreate;
+    return (action.openMode == Action::ReadWrite || action.openMode == Action::ReadWriteCreate) &&
+           !writesAreOff();
+}
+
+/// When the host only learns the columns, and with --no-writes.
+bool SqliteReader::writesAreOff() const
+{
+    return action.globalParameters && action.globalParameters->skipDatabaseWrites;
+}
+
+/// The SQL of modes 0 and 1 is the graph's own, and may reach outside the connection; not while nothing may
+/// be written.
+bool SqliteReader::isOwnSql() const
+{
+    return !action.readsInput() && !writesAreOff();
 }
 
 /// The first query with columns declares them. Returns why a query does not fit, or nothing.

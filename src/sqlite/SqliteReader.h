@@ -39,6 +39,8 @@ private:
     void addSpatialite();
     bool attachDatabases();
     bool opensForWriting() const;
+    bool writesAreOff() const;
+    bool isOwnSql() const;
 
     QString declareOrCheckColumns();
     void declareColumns(const QStringList& names, const std::vector<RowConverter::Target>& targets);
@@ -49,7 +51,7 @@ private:
     RowConverter converter;
     int resultColumnCount = 0; ///< 0 until a query has declared the columns
     bool hasFoundRow = false;
-    bool writeRefused = false; ///< set by a read-only connection; it outlives the connection
+    bool hasToldOfLaterStatements = false;
 
     // Released from the last to the first.
     SpatialiteCache spatialiteCache;

@@ -1,12 +1,16 @@
 #include "sqlite/StatementWalker.h"
 
+#include "common/SqlText.h"
+
 int StatementWalker::prepareNext(SqliteStatement& statement)
 {
     statement.reset();
     start = end;
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const int code = sqlite3_prepare_v2(database, text.constData() + start, -1, &handle, &tail);
+    const int code = compileUnderGuard(database, &handle, [&] {
+        return sqlite3_prepare_v2(database, text.constData() + start, -1, &handle, &tail);
+    });
     statement.reset(handle);
     end = code == SQLITE_OK ? int(tail - text.constData()) : endOfBrokenStatement();
     return code;
@@ -25,4 +29,12 @@ int StatementWalker::endOfBrokenStatement() const
         if (sqlite3_complete(text.mid(start, i + 1 - start).constData()))
             return i + 1;
     return text.size();
+}
+
+bool StatementWalker::hasMore() const
+{
+    int i = afterBlanksAndComments(text, end);
+    while (i < text.size() && text[i] == ';')
+        i = afterBlanksAndComments(text, i + 1);
+    return i < text.size();
 }

@@ -10,6 +10,8 @@ public:
 
     /// Returns SQLite's result code. After the last statement it succeeds and leaves the handle empty.
     int prepareNext(SqliteStatement& statement);
+    /// Whether a statement follows the one that was compiled last.
+    bool hasMore() const;
     /// The text of the statement that was compiled last, also when that failed.
     QString current() const;
 

@@ -1,4 +1,6 @@
 #include "common/SqlText.h"
+#include "common/SqliteHandles.h"
+#include "gis/Spatialite.h"
 #include "support/Answers.h"
 #include "support/Databases.h"
 
@@ -97,12 +99,16 @@ TEST(SideEffects, FindingColumnsRunsNoFunctionThatTheFileCallsOfItself)
                            sqlLiteral(made) +
                            "))); "
                            "INSERT INTO g(a) VALUES (x'01')";
-    for (const char* file : {"a.db", "other.db"})
-        ASSERT_TRUE(bench
-                        .run(QString("<readSQLite fileName='%1' openMode='2' spatialite='1'><sql>%2</sql>"
-                                     "</readSQLite>")
-                                 .arg(file, create.toHtmlEscaped()))
-                        .succeeded());
+    // A connection without the plug-in's guard, as another program makes such files.
+    ASSERT_TRUE(isSpatialiteAvailable());
+    for (const char* file : {"a.db", "other.db"}) {
+        sqlite3* handle = nullptr;
+        sqlite3_open(bench.path(file).toUtf8().constData(), &handle);
+        const SqliteDatabase database(handle);
+        const SpatialiteCache cache = registerSpatialite(handle);
+        ASSERT_EQ(sqlite3_exec(handle, create.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(handle);
+    }
     // Writing the generated column has called the function already.
     ASSERT_TRUE(QFile::remove(made));
 
@@ -113,11 +119,10 @@ TEST(SideEffects, FindingColumnsRunsNoFunctionThatTheFileCallsOfItself)
             QString("<readSQLite fileName='a.db' spatialite='1'><sql>%1</sql>%2</readSQLite>")
                 .arg(sql, attach);
         columnsAfter(bench, reader);
-        EXPECT_THAT(bench.logged.errors(), Has("unsafe use of BlobToFile()"));
+        EXPECT_THAT(bench.logged.errors(), Has("which reaches outside the connection"));
         EXPECT_FALSE(QFile::exists(made));
-        // A run that the user asks for may read such a view, but not where the file is opened read-only.
-        EXPECT_THAT(bench.run(reader).errors(), testing::AllOf(Has("not authorized to write a file"),
-                                                               Has("The database is opened read-only")));
+        // Nor does a run that the user asks for: the function is the file's, not the graph's.
+        EXPECT_THAT(bench.run(reader).errors(), Has("which reaches outside the connection"));
         EXPECT_FALSE(QFile::exists(made));
     }
     qunsetenv("SPATIALITE_SECURITY");

@@ -113,8 +113,10 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
     };
     for (const auto& [sql, error, children] : std::initializer_list<Case>{
              {"VACUUM INTO '" + path("copy.db") + "'", refused},
-             {"ATTACH '" + path("new.db") + "' AS n; CREATE TABLE n.x(a)", refused},
-             {"ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", refused},
+             // The graph's own ATTACH opens the file read-only, and makes none.
+             {"ATTACH '" + path("new.db") + "' AS n; CREATE TABLE n.x(a)", "unable to open database"},
+             {"ATTACH 'file:" + path("new.db") + "?mode=rwc' AS n", "access mode not allowed"},
+             {"ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", readOnly},
              // SQLite refuses these itself.
              {"DELETE FROM listed.keep", readOnly, listed},
              {"DELETE FROM t", readOnly},
@@ -142,6 +144,16 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
     EXPECT_FALSE(QFile::exists(path("new.db")));
     EXPECT_EQ(SqliteFile(path("other.db")).query("SELECT count(*) FROM keep"), "1");
     EXPECT_EQ(query("SELECT count(*) FROM t; PRAGMA user_version"), "2");
+
+    // A script's texts are the graph's own as well; SQL from the input may attach nothing.
+    const QString attach = "ATTACH '" + path("other.db") + "' AS o2";
+    EXPECT_EQ(
+        readScript("return [\"" + attach + "\", 'SELECT count(*) AS n FROM o2.keep'][i];", "nMaxRunJS='2'")
+            .table.rows,
+        Rows{{"1"}});
+    const RunResult fromInput = readEach({attach, "SELECT 1 AS n"});
+    EXPECT_THAT(fromInput.errors(), Has(refused));
+    EXPECT_THAT(fromInput.errors(), Has("Authorization denied"));
 
     // Where the file is opened for writing, the SQL is the job, and reaches what the process may write.
     EXPECT_TRUE(
@@ -217,6 +229,17 @@ TEST_F(ReadQueries, StatementsEndWhereSqliteSaysTheyDo)
     EXPECT_EQ(query("SELECT x FROM log"), "é;; c;\n--d");
 }
 
+TEST_F(ReadQueries, OnlyTheFirstStatementOfAQueryRunsAndTheLogSaysSo)
+{
+    const RunResult twice = read("SELECT 1 AS a; SELECT 2");
+    EXPECT_EQ(twice.table.rows, Rows{{"1"}});
+    EXPECT_EQ(twice.warnings(),
+              "ReadSQLite warning: Only the first statement of the SQL text ran, as it returns "
+              "rows; the statements after it did not run.\n");
+    EXPECT_TRUE(twice.hasWarning);
+    EXPECT_EQ(read("SELECT 1 AS a; ;\n-- the end\n/* really */").all(), "");
+}
+
 TEST_F(ReadQueries, AFailingStatementEndsItsTextAndKeepsTheEarlierOnes)
 {
     const RunResult result =
@@ -268,6 +291,8 @@ TEST_F(ReadQueries, BadSqlFailsTheRun)
         {"SELECT abs(-9223372036854775806 - id) FROM t", "allowError='1'", "integer overflow"},
         {"DELETE FROM t", "", "SQLite says: attempt to write a readonly database"},
         {"DROP TABLE t", "openMode='3'", "SQLite says: not authorized\nThe database is opened read-only"},
+        // Refused before it has read the schema, which SQLite takes for a change of the schema.
+        {"CREATE TABLE x(a)", "", "Error: error in database operation:Authorization denied\n"},
         {"DELETE FROM t", "openMode='1' allowNullOutput='0'",
          "ReadSQLite Error: The query returned zero column.\n"},
         {"DELETE FROM t WHERE 0; SELECT 1", "openMode='1'", "inside command 'SELECT 1'"},

@@ -1,0 +1,480 @@
+#include "common/SqliteGuard.h"
+
+#include "common/SqlText.h"
+#include "common/SqliteHandles.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// What the plug-in's connections offer that reaches outside, in lower case and in order. A call of each
+// function and a use of each module with representative arguments, under a count of the calls that open a
+// file, load a library or open a connection, found these; the test that measures them fails when a library
+// offers another one.
+const char* const reachingFunctions[] = {
+    "blobfromfile",
+    "blobtofile",
+    "eval",
+    "exportdbf",
+    "exportdxf",
+    "exportgeojson",
+    "exportgeojson2",
+    "exportkml",
+    "exportshp",
+    "importdbf",
+    "importdxf",
+    "importdxffromdir",
+    "importgeojson",
+    "importshp",
+    "importwfs",
+    "importxls",
+    "importzipdbf",
+    "importzipshp",
+    "load_extension",
+    "proj_guesssridfromshp",
+    "proj_guesssridfromzipshp",
+    "proj_setdatabasepath",
+    "sqlproc_execute",
+    "sqlproc_executeloop",
+    "sqlproc_fromfile",
+    "sqlproc_setlogfile",
+    "storedproc_execute",
+    "storedproc_executeloop",
+    "xb_loadxml",
+    "xb_schemavalidate",
+    "xb_storexml",
+    "zipfile_numdbf",
+    "zipfile_numshp",
+};
+/// Of those, the ones that write a file, or run SQL on a connection of their own, which is not read-only.
+const char* const writingFunctions[] = {
+    "blobtofile",          "exportdbf",          "exportdxf",          "exportgeojson",
+    "exportgeojson2",      "exportkml",          "exportshp",          "sqlproc_execute",
+    "sqlproc_executeloop", "sqlproc_setlogfile", "storedproc_execute", "storedproc_executeloop",
+    "xb_storexml",
+};
+const char* const reachingModules[] = {
+    "virtualdbf", "virtualgeojson", "virtualshape", "virtualtext", "virtualxl",
+};
+
+QStringList namesOf(const char* const* begin, const char* const* end)
+{
+    QStringList names;
+    for (; begin != end; ++begin)
+        names.append(*begin);
+    return names;
+}
+
+bool listed(const char* const* begin, const char* const* end, const char* name)
+{
+    return name && std::any_of(begin, end, [&](const char* each) { return strcasecmp(each, name) == 0; });
+}
+
+/// A table of one of the connection's databases.
+using TableName = std::pair<std::string, std::string>;
+
+struct Guard {
+    SqliteReach reach;
+    bool readOnly = false;
+    bool compiling = false; ///< a statement of the caller's is compiled, not run
+    QStringList databases;  ///< but the temporary one; empty until it is looked at
+    std::map<QString, std::pair<unsigned, qint64>> versions; ///< of the file and of its schema, a database
+    std::map<TableName, QString> reachingTables;             ///< what each one calls
+    std::set<TableName> touched; ///< by the statement compiled last, as it is written
+    QString refusal;
+};
+
+std::mutex guardsMutex;
+std::unordered_map<sqlite3*, std::unique_ptr<Guard>> guards;
+
+Guard* guardOf(sqlite3* database)
+{
+    const std::lock_guard lock(guardsMutex);
+    const auto found = guards.find(database);
+    return found == guards.end() ? nullptr : found->second.get();
+}
+
+std::string lower(const char* text)
+{
+    std::string result = text ? text : "";
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return result;
+}
+
+const char* const reachText = "which reaches outside the connection (it opens a file, loads a library, opens "
+                              "a connection of its own or runs SQL that it is given)";
+
+/// Why SQL that is not the graph's own may not call the function.
+QString refusedCallText(const char* name)
+{
+    return QString(
+               "The SQL calls %1(), %2. Only the graph's own SQL may call it, in readSQLite's modes 0 and "
+               "1 while database writes are on.")
+        .arg(name, reachText);
+}
+
+/// Takes the place of a function that reaches outside, where no SQL may call it.
+void refuseCall(sqlite3_context* context, int, sqlite3_value**)
+{
+    const auto* name = static_cast<const char*>(sqlite3_user_data(context));
+    if (Guard* guard = guardOf(sqlite3_context_db_handle(context)))
+        guard->refusal = refusedCallText(name);
+    sqlite3_result_error(context, "not authorized to reach outside the connection", -1);
+}
+
+const char* const refusedWriteText =
+    "The database is opened read-only: its SQL may not write to it or to an attached database, make a file "
+    "(VACUUM INTO, SpatiaLite's exports), ANALYZE or REINDEX, and SQL from the input may not attach a "
+    "database. Temporary tables may be written.";
+
+/// Takes the place of a function that writes a file, where the connection is read-only.
+void refuseWriteCall(sqlite3_context* context, int, sqlite3_value**)
+{
+    if (Guard* guard = guardOf(sqlite3_context_db_handle(context)))
+        guard->refusal = refusedWriteText;
+    sqlite3_result_error(context, "not authorized to write a file", -1);
+}
+
+bool isTemporary(const char* database)
+{
+    return database && std::strcmp(database, "temp") == 0;
+}
+
+/// Whether a read-only connection refuses what a statement asks for as it is compiled.
+bool refusesWriting(const Guard& guard, int action, const char* first, const char* database)
+{
+    switch (action) {
+    // The files are opened read-only, which refuses a change of their rows. These are let through: SQLite
+    // asks for them as it reads a virtual table, json_each() as well as an R*Tree, whose module prepares the
+    // statements that would write it.
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        return false;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+        return !isTemporary(database);
+    case SQLITE_ALTER_TABLE:
+        return !isTemporary(first);
+    // The graph's own ATTACH opens the file read-only, as the connection is; VACUUM INTO attaches the file
+    // that it makes as it runs.
+    case SQLITE_ATTACH:
+        return !(guard.reach == SqliteReach::OwnSql && guard.compiling);
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int authorize(void* data, int action, const char* first, const char* second, const char* database,
+              const char* viewOrTrigger)
+{
+    Guard& guard = *static_cast<Guard*>(data);
+    if (action == SQLITE_FUNCTION && reachesOutside(second) &&
+        (viewOrTrigger || guard.reach == SqliteReach::Nowhere)) {
+        guard.refusal = viewOrTrigger
+                            ? QString("The view or trigger '%1' calls %2(), %3: only the graph's own "
+                                      "SQL may call it.")
+                                  .arg(viewOrTrigger, second, reachText)
+                            : refusedCallText(second);
+        return SQLITE_DENY;
+    }
+    if (action == SQLITE_CREATE_VTABLE && moduleReachesOutside(second) &&
+        guard.reach == SqliteReach::Nowhere) {
+        guard.refusal = QString("The SQL makes a virtual table of %1, %2. Only the graph's own SQL may.")
+                            .arg(second, reachText);
+        return SQLITE_DENY;
+    }
+    const bool touchesTable = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE ||
+                              action == SQLITE_DELETE;
+    if (touchesTable && guard.compiling && database && first)
+        guard.touched.emplace(lower(database), first);
+    if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
+        guard.databases.clear();
+    if (guard.readOnly && refusesWriting(guard, action, first, database)) {
+        guard.refusal = refusedWriteText;
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+/// Reads the quoted text or name that opens at `i`, without its quotes; returns the place after it.
+int readQuoted(const QByteArray& sql, int i, std::string& text)
+{
+    const char open = sql[i], close = open == '[' ? ']' : open;
+    for (++i; i < sql.size(); ++i) {
+        if (sql[i] != close)
+            text += sql[i];
+        else if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close)
+            text += sql[++i];
+        else
+            break;
+    }
+    return i + 1;
+}
+
+bool isNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80);
+}
+
+/// The names that stand before an opening parenthesis, and the one after USING, as written: the functions
+/// and the module that a definition calls. Quoted texts and comments hide none; a quoted name is a name.
+std::vector<std::string> namesCalledIn(const QByteArray& sql)
+{
+    std::vector<std::string> names;
+    std::string last;
+    for (int i = afterBlanksAndComments(sql, 0); i < sql.size(); i = afterBlanksAndComments(sql, i)) {
+        const char c = sql[i];
+        std::string token;
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            i = readQuoted(sql, i, token);
+            if (c == '\'')
+                token.clear(); // a text, which names nothing
+        } else if (isNameCharacter(c)) {
+            const int start = i;
+            while (i < sql.size() && isNameCharacter(sql[i]))
+                ++i;
+            token = sql.mid(start, i - start).toStdString();
+            if (strcasecmp(last.c_str(), "using") == 0)
+                names.push_back(token);
+        } else {
+            if (c == '(' && !last.empty())
+                names.push_back(last);
+            ++i;
+        }
+        last = std::move(token);
+    }
+    return names;
+}
+
+/// Rows of a query compiled past the guard, which is what calls it.
+template<class Row>
+void eachRow(sqlite3* database, const QString& sql, Row row)
+{
+    sqlite3_stmt* handle = nullptr;
+    if (sqlite3_prepare16_v2(database, sql.utf16(), -1, &handle, nullptr) != SQLITE_OK)
+        return;
+    const SqliteStatement statement(handle);
+    while (sqlite3_step(handle) == SQLITE_ROW)
+        row(handle);
+}
+
+/// Whether the schema of a database may have changed since the last look: its file has changed at all,
+/// which costs no statement, and then its schema's version.
+bool schemaHasChanged(sqlite3* database, Guard& guard, const QString& name)
+{
+    unsigned dataVersion = 0;
+    sqlite3_file_control(database, name.toUtf8().constData(), SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    const auto seen = guard.versions.find(name);
+    if (seen != guard.versions.end() && seen->second.first == dataVersion)
+        return false;
+    qint64 schemaVersion = -1;
+    eachRow(database, "PRAGMA " + sqlIdentifier(name) + ".schema_version",
+            [&](sqlite3_stmt* row) { schemaVersion = sqlite3_column_int64(row, 0); });
+    const bool changed = seen == guard.versions.end() || seen->second.second != schemaVersion;
+    guard.versions[name] = {dataVersion, schemaVersion};
+    return changed;
+}
+
+void addReachingTables(sqlite3* database, Guard& guard, const QString& name)
+{
+    eachRow(database,
+            "SELECT tbl_name, sql FROM " + sqlIdentifier(name) +
+                ".sqlite_schema WHERE type IN ('table', 'index') AND sql IS NOT NULL",
+            [&](sqlite3_stmt* row) {
+                const QByteArray sql(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)));
+                const TableName table{name.toLower().toStdString(),
+                                      lower(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))};
+                for (const std::string& called : namesCalledIn(sql))
+                    if (reachesOutside(called.c_str()) || moduleReachesOutside(called.c_str()))
+                        guard.reachingTables.emplace(table, QString::fromStdString(called));
+            });
+}
+
+/// Finds the tables whose definitions reach outside, when a schema has changed since it last looked.
+void findReachingTables(sqlite3* database, Guard& guard)
+{
+    if (guard.databases.isEmpty()) {
+        guard.versions.clear();
+        eachRow(database, "PRAGMA database_list", [&](sqlite3_stmt* row) {
+            // The temporary tables are the connection's own SQL's, as it reads the files.
+            if (const QString name = sqliteColumnText(row, 1); name != "temp")
+                guard.databases.append(name);
+        });
+    }
+    bool changed = false;
+    for (const QString& name : guard.databases)
+        changed |= schemaHasChanged(database, guard, name);
+    if (!changed)
+        return;
+    guard.reachingTables.clear();
+    for (const QString& name : guard.databases)
+        addReachingTables(database, guard, name);
+}
+
+/// Replaces each listed function with `refusal`, in every number of arguments and encoding that the
+/// connection offers it with, so that no call finds the original: the authorizer does not see the calls of a
+/// generated column.
+void replaceFunctions(sqlite3* database, const char* const* begin, const char* const* end,
+                      void (*refusal)(sqlite3_context*, int, sqlite3_value**))
+{
+    // A file's generated column may only call a function that is deterministic: so is its replacement.
+    constexpr int keptFlags = SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY | SQLITE_INNOCUOUS | SQLITE_SUBTYPE;
+    std::vector<std::tuple<const char*, int, int>> forms;
+    eachRow(
+        // The pragma itself, unlike the table of the same name, does not wait for the file to read its
+        // schema.
+        database, "PRAGMA function_list", [&](sqlite3_stmt* row) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+            const auto* found =
+                std::find_if(begin, end, [&](const char* each) { return strcasecmp(each, name) == 0; });
+            if (found == end)
+                return;
+            // Its columns: name, builtin, type, enc, narg, flags.
+            const std::string encoding = lower(reinterpret_cast<const char*>(sqlite3_column_text(row, 3)));
+            const int code = encoding == "utf16le"   ? SQLITE_UTF16LE
+                             : encoding == "utf16be" ? SQLITE_UTF16BE
+                                                     : SQLITE_UTF8;
+            forms.emplace_back(*found, sqlite3_column_int(row, 4),
+                               code | (sqlite3_column_int(row, 5) & keptFlags));
+        });
+    for (const auto& [name, arguments, form] : forms)
+        sqlite3_create_function_v2(database, name, arguments, form, const_cast<char*>(name), refusal, nullptr,
+                                   nullptr, nullptr);
+}
+
+} // namespace
+
+bool reachesOutside(const char* function)
+{
+    return listed(std::begin(reachingFunctions), std::end(reachingFunctions), function);
+}
+
+QStringList reachingNames(ReachingKind kind)
+{
+    switch (kind) {
+    case ReachingKind::Function:
+        return namesOf(std::begin(reachingFunctions), std::end(reachingFunctions));
+    case ReachingKind::Writing:
+        return namesOf(std::begin(writingFunctions), std::end(writingFunctions));
+    case ReachingKind::Module:
+        return namesOf(std::begin(reachingModules), std::end(reachingModules));
+    }
+    return {};
+}
+
+bool moduleReachesOutside(const char* module)
+{
+    return listed(std::begin(reachingModules), std::end(reachingModules), module);
+}
+
+void guardConnection(sqlite3* database, SqliteReach reach)
+{
+    auto guard = std::make_unique<Guard>();
+    guard->reach = reach;
+    // Where no SQL may reach outside, the functions are replaced and the modules dropped: the authorizer
+    // has work only once the connection is read-only.
+    if (reach == SqliteReach::OwnSql)
+        sqlite3_set_authorizer(database, authorize, guard.get());
+    {
+        const std::lock_guard lock(guardsMutex);
+        guards[database] = std::move(guard);
+    }
+    sealRegistrations(database);
+}
+
+void dropGuard(sqlite3* database)
+{
+    sqlite3_set_authorizer(database, nullptr, nullptr);
+    const std::lock_guard lock(guardsMutex);
+    guards.erase(database);
+}
+
+void sealRegistrations(sqlite3* database)
+{
+    Guard* guard = guardOf(database);
+    if (guard && guard->readOnly)
+        replaceFunctions(database, std::begin(writingFunctions), std::end(writingFunctions), refuseWriteCall);
+    if (!guard || guard->reach != SqliteReach::Nowhere)
+        return;
+    replaceFunctions(database, std::begin(reachingFunctions), std::end(reachingFunctions), refuseCall);
+    std::vector<QByteArray> kept;
+    eachRow(database, "PRAGMA module_list", [&](sqlite3_stmt* row) {
+        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+            !moduleReachesOutside(name))
+            kept.emplace_back(name);
+    });
+    std::vector<const char*> names;
+    for (const QByteArray& name : kept)
+        names.push_back(name.constData());
+    names.push_back(nullptr);
+    sqlite3_drop_modules(database, names.data());
+}
+
+int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::function<int()>& compile)
+{
+    Guard* guard = guardOf(database);
+    if (!guard)
+        return compile();
+    guard->compiling = statement != nullptr;
+    guard->touched.clear();
+    guard->refusal.clear();
+    int code = compile();
+    // A statement refused before it has read the schema finds the schema unread, which SQLite reports as a
+    // change of it.
+    if (code == SQLITE_SCHEMA && !guard->refusal.isEmpty())
+        code = SQLITE_AUTH;
+    guard->compiling = false;
+    // The tables are looked at only now: a statement that uses none must not wait for a file that another
+    // connection holds, and one that does has just read the schema.
+    if (code != SQLITE_OK || !statement || guard->reach != SqliteReach::OwnSql || guard->touched.empty())
+        return code;
+    findReachingTables(database, *guard);
+    for (const auto& [databaseName, table] : guard->touched)
+        if (const auto found = guard->reachingTables.find({databaseName, lower(table.c_str())});
+            found != guard->reachingTables.end()) {
+            guard->refusal = QString("The table '%1' calls %2() in its definition, %3: it is not used.")
+                                 .arg(QString::fromStdString(table), found->second, reachText);
+            sqlite3_finalize(std::exchange(*statement, nullptr));
+            return SQLITE_AUTH;
+        }
+    return code;
+}
+
+void refuseWrites(sqlite3* database)
+{
+    if (Guard* guard = guardOf(database)) {
+        guard->readOnly = true;
+        sqlite3_set_authorizer(database, authorize, guard);
+        sealRegistrations(database);
+    }
+}
+
+QString takeRefusal(sqlite3* database)
+{
+    Guard* guard = guardOf(database);
+    return guard ? std::exchange(guard->refusal, {}) : QString();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// Who may call the functions and use the virtual-table modules that reach outside the connection: that
+/// open a file that an argument names, load a library, open a connection of their own or run SQL that they
+/// are given. A view, a trigger and a table of a file never may.
+enum class SqliteReach {
+    Nowhere, ///< no SQL of the connection, which comes from the input or from the plug-in itself
+    OwnSql,  ///< the graph's own SQL, as it stands in the graph or as its scripts make it
+};
+
+/// Whether SQLite or SpatiaLite says of the function, or of the module, that it reaches outside. The names
+/// are what the plug-in's connections offer, measured by calling each one (tests/sqlite/ReachTest).
+bool reachesOutside(const char* function);
+bool moduleReachesOutside(const char* module);
+/// The names of the functions that reach outside, of those that also write a file, and of the modules.
+enum class ReachingKind { Function, Writing, Module };
+QStringList reachingNames(ReachingKind kind);
+
+/// Gives a new connection its guard, which lives until `dropGuard`. Called by `openSqlite` only.
+void guardConnection(sqlite3* database, SqliteReach reach);
+void dropGuard(sqlite3* database);
+
+/// After functions or modules were registered on the connection, SpatiaLite's for one: where no SQL may
+/// reach outside, those that do are replaced by a refusal, and such modules are dropped. Where the graph's
+/// own SQL may, nothing changes: its views and triggers are refused each call as they are compiled.
+void sealRegistrations(sqlite3* database);
+
+/// Compiles a statement into `statement` with `compile`, or runs a script of the plug-in's own with it, for a
+/// null `statement`. A statement may ATTACH a file also where the connection is read-only; where the graph's
+/// own SQL may reach outside, one that uses a table of a file whose definition (generated columns, checks,
+/// defaults, indexes, virtual tables) reaches outside is refused: it fails with SQLITE_AUTH and no statement.
+int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::function<int()>& compile);
+
+/// From now on a connection that was opened read-only refuses every statement that would write one of its
+/// databases, but for the temporary one, or make a file (VACUUM INTO, SpatiaLite's exports); and one that
+/// would attach a file unless it is the graph's own SQL. Files attached are read-only as well. The statement
+/// fails with SQLite's "not authorized".
+void refuseWrites(sqlite3* database);
+
+/// Why the guard refused a statement, for a line after SQLite's message; empty when it did not. Reading it
+/// clears it.
+QString takeRefusal(sqlite3* database);
