@@ -224,3 +224,33 @@ TEST_F(StagedReplacement, RunsThatReplaceOneSetTakeTurns)
         << counts.toStdString();
     EXPECT_EQ(staged(), QStringList());
 }
+
+TEST_F(StagedReplacement, APageNamedByALinkBesideItIsMadeWholeAfterAKillAtEitherRename)
+{
+    // The page is written where the link leads, and its staged folder with it: here, in the link's own
+    // folder.
+    const QString writer = graph(10, "out.html", 1);
+    const QString noRows = graph(0, "out.html", 1);
+    const QString page = directory.filePath("real.html");
+    ASSERT_TRUE(QFile::link("real.html", directory.filePath("out.html")));
+    const auto read = [&] {
+        QFile file(page);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    for (int nth = 1; nth <= 2; ++nth) {
+        SCOPED_TRACE(nth);
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+        file.close();
+        const ProgramResult killed =
+            signalHostAtEvent({"run", writer}, directory.path(), renames, nth, {SIGKILL});
+        EXPECT_EQ(killed.exitCode, -1) << killed.err.toStdString();
+        const ProgramResult next = runHost({"run", noRows});
+        EXPECT_EQ(next.exitCode, 0);
+        EXPECT_EQ(next.err, "");
+        EXPECT_TRUE(QFileInfo(directory.filePath("out.html")).isSymLink());
+        const QByteArray content = read();
+        EXPECT_TRUE(content == "old" || content.startsWith("<html>")) << content.toStdString();
+        EXPECT_EQ(staged(), QStringList());
+    }
+}
