@@ -254,3 +254,41 @@ TEST_F(StagedReplacement, APageNamedByALinkBesideItIsMadeWholeAfterAKillAtEither
         EXPECT_EQ(staged(), QStringList());
     }
 }
+
+TEST_F(StagedReplacement, ARecoveryThatIsItselfEndedAtOneOfItsRenamesLeavesItToTheNextRun)
+{
+    const QString writer = graph(2000, "t.shp");
+    const QString noRows = graph(0, "t.shp");
+    std::map<QString, int> outcomes;
+    int signalled = 0;
+    // A writer killed after some of its ten renames leaves a set to be brought back, in as many renames.
+    for (int nth = 2; nth <= 9; ++nth) {
+        for (int again = 1; again <= 4; ++again) {
+            for (const std::vector<int>& signalNumbers : {std::vector{SIGTERM, SIGTERM}, {SIGKILL}}) {
+                SCOPED_TRACE(QString("writer killed at rename %1, recovery signalled (%2) at rename %3")
+                                 .arg(nth)
+                                 .arg(signalNumbers[0])
+                                 .arg(again)
+                                 .toStdString());
+                writeOldSet();
+                signalHostAtEvent({"run", writer}, directory.path(), renames, nth, {SIGKILL});
+                const ProgramResult recovering =
+                    signalHostAtEvent({"run", noRows}, directory.path(), renames, again, signalNumbers);
+                signalled += recovering.exitCode != 0;
+                if (recovering.exitCode > 0) {
+                    EXPECT_EQ(recovering.exitCode, 1);
+                    EXPECT_FALSE(recovering.err.contains("replaced the old")) << recovering.err.toStdString();
+                }
+                const ProgramResult next = runHost({"run", noRows});
+                EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+                EXPECT_EQ(next.err, "");
+                ++outcomes[set()];
+                EXPECT_EQ(staged(), QStringList());
+            }
+        }
+    }
+    for (const auto& [outcome, count] : outcomes)
+        EXPECT_TRUE(outcome == "old" || outcome == "new") << outcome.toStdString() << ": " << count;
+    // Most recoveries have as many renames as the signal waits for.
+    EXPECT_GT(signalled, 32) << signalled;
+}
