@@ -255,12 +255,13 @@ TEST_F(StagedReplacement, APageNamedByALinkBesideItIsMadeWholeAfterAKillAtEither
     }
 }
 
-TEST_F(StagedReplacement, ARecoveryThatIsItselfEndedAtOneOfItsRenamesLeavesItToTheNextRun)
+TEST_F(StagedReplacement, ARecoveryEndedAtOneOfItsRenamesIsWholeAfterAForcedExitOrIsLeftToTheNextRun)
 {
     const QString writer = graph(2000, "t.shp");
     const QString noRows = graph(0, "t.shp");
     std::map<QString, int> outcomes;
     int signalled = 0;
+    int forcedExits = 0;
     // A writer killed after some of its ten renames leaves a set to be brought back, in as many renames.
     for (int nth = 2; nth <= 9; ++nth) {
         for (int again = 1; again <= 4; ++again) {
@@ -276,8 +277,14 @@ TEST_F(StagedReplacement, ARecoveryThatIsItselfEndedAtOneOfItsRenamesLeavesItToT
                     signalHostAtEvent({"run", noRows}, directory.path(), renames, again, signalNumbers);
                 signalled += recovering.exitCode != 0;
                 if (recovering.exitCode > 0) {
+                    // Stopped, it has brought the old set back; a forced exit waits for that, and says so.
                     EXPECT_EQ(recovering.exitCode, 1);
-                    EXPECT_FALSE(recovering.err.contains("replaced the old")) << recovering.err.toStdString();
+                    EXPECT_EQ(set(), "old");
+                    EXPECT_EQ(staged(), QStringList());
+                    EXPECT_EQ(recovering.err.contains("without waiting"),
+                              recovering.err.contains("keeps its old files"))
+                        << recovering.err.toStdString();
+                    forcedExits += recovering.err.contains("without waiting");
                 }
                 const ProgramResult next = runHost({"run", noRows});
                 EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
@@ -291,4 +298,5 @@ TEST_F(StagedReplacement, ARecoveryThatIsItselfEndedAtOneOfItsRenamesLeavesItToT
         EXPECT_TRUE(outcome == "old" || outcome == "new") << outcome.toStdString() << ": " << count;
     // Most recoveries have as many renames as the signal waits for.
     EXPECT_GT(signalled, 32) << signalled;
+    EXPECT_GT(forcedExits, 0);
 }

@@ -446,8 +446,17 @@ void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& 
                 else if (!turn.isHeld)
                     problem = "its files could not all be put back in their places";
                 else if ((problem = replacement.read()).isEmpty() &&
-                         (problem = replacement.refusal(set)).isEmpty() && !replacement.complete())
-                    problem = "its files could not all be put back in their places";
+                         (problem = replacement.refusal(set)).isEmpty()) {
+                    // A forced exit waits for these renames too, and says what they left.
+                    const UninterruptedReplacement uninterrupted([] {});
+                    const bool isPlaced = replacement.isPlaced();
+                    const bool isWhole = replacement.complete();
+                    if (isWhole)
+                        removeFolder(folder);
+                    else
+                        problem = "its files could not all be put back in their places";
+                    UninterruptedReplacement::settle(outcomeOf(set.first(), isPlaced, isWhole, folder));
+                }
             }
             if (problem.isEmpty())
                 removeFolder(folder);
