@@ -540,7 +540,9 @@ QString fileIdentity(const QString& path)
     struct stat file = {};
     if (lstat(QFile::encodeName(path).constData(), &file) != 0)
         return {};
-    return QString("%1:%2").arg(quint64(file.st_dev)).arg(quint64(file.st_ino));
+    // The files of one replacement share the file system of their folder, whose device number may change
+    // when it is mounted again.
+    return QString::number(quint64(file.st_ino));
 }
 
 QString stoppedAfterReplacing(const QString& target)

@@ -58,9 +58,10 @@ private:
     mutable QString moveFailure;
 };
 
-/// What tells the file at `path` (not where a link leads) apart from every other, whatever its name: a rename
-/// keeps it, and a file that another process makes has another. The journal of a replacement records it, so
-/// that only the files that the replacement moved move back. Empty when there is no file.
+/// What tells the file at `path` (not where a link leads) apart from every other of its file system, whatever
+/// its name: a rename keeps it, and a file that another process makes has another. The journal of a
+/// replacement records it, so that only the files that the replacement moved move back. Empty when there is
+/// no file.
 QString fileIdentity(const QString& path);
 
 /// The warning of a run that was stopped once its new files had taken the places of the old ones, which a
