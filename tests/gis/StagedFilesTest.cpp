@@ -318,6 +318,20 @@ TEST(StagedFiles, ASetIsMadeWholeBesideTheFileThatALinkNames)
     }
 }
 
+TEST(StagedFiles, AnOldFileWithAnotherNameIsBroughtBackWithIt)
+{
+    // The ended run moved it, as the journal proves: it comes back as it was, still one file of two names.
+    Workbench bench;
+    Workbench elsewhere;
+    const HalfReplaced half(bench, 2, 0);
+    ASSERT_EQ(::link(QFile::encodeName(bench.path(".staged-abcdef/old-1")),
+                     QFile::encodeName(elsewhere.path("a.dbf"))),
+              0);
+    EXPECT_EQ(StagedFiles::recover(shapefileTargets(bench.path("a.shp")), running()), QStringList());
+    EXPECT_EQ(half.set(), "old");
+    EXPECT_EQ(fileIdentity(bench.path("a.dbf")), fileIdentity(elsewhere.path("a.dbf")));
+}
+
 TEST(StagedFiles, AStopEndsTheWaitOfARecoveryForTheFolderAndLeavesTheSetToTheNextRun)
 {
     Workbench bench;

@@ -52,9 +52,9 @@ QString placeOf(const QString& path)
     return QFileInfo(file.absolutePath()).canonicalFilePath() + '/' + file.fileName();
 }
 
-/// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file of one name.
-/// A link could have the file it names moved, or written later where it leads; a file of several names
-/// shares its content with a file elsewhere, which a later writer in place would change.
+/// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file. A link could
+/// have the file it names moved, or written later where it leads. A file of several names may move: it is
+/// one that the ended run moved, as the journal proves, and no file that someone put there.
 QString whyNotMovable(const QString& path)
 {
     struct stat file = {};
@@ -62,9 +62,7 @@ QString whyNotMovable(const QString& path)
         return errno == ENOENT ? QString() : QString("'%1' cannot be looked at").arg(path);
     if (S_ISLNK(file.st_mode))
         return QString("'%1' is a link").arg(path);
-    if (!S_ISREG(file.st_mode))
-        return QString("'%1' is no plain file").arg(path);
-    return file.st_nlink == 1 ? QString() : QString("'%1' has other names too").arg(path);
+    return S_ISREG(file.st_mode) ? QString() : QString("'%1' is no plain file").arg(path);
 }
 
 /// Holds the lock of a folder, with which the runs that replace files there take turns, so that the files of
