@@ -277,13 +277,10 @@ TEST_F(StagedReplacement, ARecoveryEndedAtOneOfItsRenamesIsWholeAfterAForcedExit
                     signalHostAtEvent({"run", noRows}, directory.path(), renames, again, signalNumbers);
                 signalled += recovering.exitCode != 0;
                 if (recovering.exitCode > 0) {
-                    // Stopped, it has brought the old set back; a forced exit waits for that, and says so.
+                    // Stopped, it has brought the old set back; a forced exit waits for that.
                     EXPECT_EQ(recovering.exitCode, 1);
                     EXPECT_EQ(set(), "old");
                     EXPECT_EQ(staged(), QStringList());
-                    EXPECT_EQ(recovering.err.contains("without waiting"),
-                              recovering.err.contains("keeps its old files"))
-                        << recovering.err.toStdString();
                     forcedExits += recovering.err.contains("without waiting");
                 }
                 const ProgramResult next = runHost({"run", noRows});

@@ -445,15 +445,13 @@ void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& 
                     problem = "its files could not all be put back in their places";
                 else if ((problem = replacement.read()).isEmpty() &&
                          (problem = replacement.refusal(set)).isEmpty()) {
-                    // A forced exit waits for these renames too, and says what they left.
+                    // A forced exit waits for these renames too. It adds no word of them: the set is as the
+                    // ended run left it or whole, and this run's own replacement has the last word.
                     const UninterruptedReplacement uninterrupted([] {});
-                    const bool isPlaced = replacement.isPlaced();
-                    const bool isWhole = replacement.complete();
-                    if (isWhole)
+                    if (replacement.complete())
                         removeFolder(folder);
                     else
                         problem = "its files could not all be put back in their places";
-                    UninterruptedReplacement::settle(outcomeOf(set.first(), isPlaced, isWhole, folder));
                 }
             }
             if (problem.isEmpty())
