@@ -141,7 +141,7 @@ void ActionSaveShape::recoverUnfinished()
         return;
     const QStringList set =
         outputMode == WebPage || outputMode == GeoPackage ? QStringList{path} : shapefileTargets(path);
-    for (const QString& left : StagedFiles::recover(set))
+    for (const QString& left : StagedFiles::recover(set, *globalParameters))
         warn("Warning in SaveShape: " + left + '.');
 }
 

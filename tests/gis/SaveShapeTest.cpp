@@ -389,6 +389,29 @@ TEST_F(SaveShape, AStagingFolderThatRecordsAnotherFileIsLeftAndNamed)
     EXPECT_EQ(gdalRead("a.shp").size(), 2);
 }
 
+TEST_F(SaveShape, AStagingFolderThatRecordsTheTargetsOwnPartsMovesNoneOfThemInARunWithoutRows)
+{
+    // Written as a run on the set would write it, but by hand: none of its files is one that a run moved.
+    for (const char* part : {"a.shp", "a.shx", "a.dbf"})
+        writeFile(part, "old");
+    QDir().mkpath(path(".staged-abcdef/new"));
+    writeFile(".staged-abcdef/owner", "");
+    writeFile(".staged-abcdef/old-1", "planted");
+    writeFile(".staged-abcdef/new/a.shp", "planted");
+    writeFile(".staged-abcdef/journal", QString(R"([{"target":"%1","old":"old-0","new":""},)"
+                                                R"({"target":"%2","old":"","new":"new/a.shp"},)"
+                                                R"({"target":"%3","old":"old-1","new":"new/a.dbf"}])")
+                                            .arg(path("a.shx"), path("a.shp"), path("a.dbf"))
+                                            .toUtf8());
+    const RunResult result =
+        run("<saveShapeGIS fileName='a.shp' geometryFormat='0'/>", {Table{towns.columns, {}}});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    for (const char* part : {"a.shp", "a.shx", "a.dbf"})
+        EXPECT_EQ(readFile(part), "old") << part;
+    EXPECT_THAT(result.at(LogWarning).join('\n'),
+                Has("'" + path(".staged-abcdef") + "', which a run that ended left, is left as it is"));
+}
+
 TEST_F(SaveShape, ANewGeoPackageOnAFullDiskIsNamedWithTheReason)
 {
     // The rows do not fit: SQLite gives up the transaction of the conversion, which then hides the error.

@@ -159,6 +159,14 @@ TEST(StagedFiles, TheRoomOfAFileIsTriedOnlyInAFile)
 
 namespace {
 
+/// A run that nobody stops.
+const GlobalParameters& running()
+{
+    static GlobalParameters run;
+    run.runningState = RunningState::Running;
+    return run;
+}
+
 /// The folder that a replacement of a.shp, a.dbf and a.shx (old) by a.shp, a.dbf and a.prj (new) leaves when
 /// its process ends after `renames` of its renames, then after `undone` of those of an undo.
 struct HalfReplaced {
@@ -193,11 +201,16 @@ struct HalfReplaced {
         bench.writeFile(QString(folder) + "/owner", "");
         QJsonArray journal;
         for (const Move& m : moves) {
-            journal.append(QJsonObject{{"target", bench.path(m.target)}, {"old", m.old}, {"new", m.fresh}});
             if (*m.old)
                 bench.writeFile(m.target, "old");
             if (*m.fresh)
                 bench.writeFile(QString(folder) + '/' + m.fresh, "new");
+            journal.append(QJsonObject{
+                {"target", bench.path(m.target)},
+                {"old", m.old},
+                {"new", m.fresh},
+                {"oldFile", *m.old ? fileIdentity(bench.path(m.target)) : ""},
+                {"newFile", *m.fresh ? fileIdentity(bench.path(folder + QString('/') + m.fresh)) : ""}});
         }
         bench.writeFile(QString(folder) + "/journal", QJsonDocument(journal).toJson());
         const auto done = forward();
@@ -245,7 +258,7 @@ TEST(StagedFiles, ASetThatAnEndedProcessLeftHalfReplacedIsMadeWhole)
         for (int undone = 0; undone <= (done < renames ? done : 0); ++undone) {
             Workbench bench;
             const HalfReplaced half(bench, done, undone);
-            EXPECT_EQ(StagedFiles::recover(shapefileTargets(bench.path("a.shp"))), QStringList());
+            EXPECT_EQ(StagedFiles::recover(shapefileTargets(bench.path("a.shp")), running()), QStringList());
             EXPECT_EQ(half.set(), done == renames ? "new" : "old")
                 << done << " renames, " << undone << " undone";
         }
@@ -259,7 +272,7 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     // Its owner lives: it holds the lock.
     const int owner = open(bench.path(".staged-abcdef/owner").toLocal8Bit(), O_RDWR);
     ASSERT_EQ(flock(owner, LOCK_EX), 0);
-    StagedFiles::recover(shapefileTargets(bench.path("a.shp")));
+    StagedFiles::recover(shapefileTargets(bench.path("a.shp")), running());
     EXPECT_NE(half.set(), "old");
     close(owner);
     // A folder without an owner's file is none of ours; one without a journal has nothing to make whole.
@@ -273,7 +286,7 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
     bench.writeFile(".staged-making/owner.part", "");
     QDir(bench.path("")).mkpath(".staged-removing");
     bench.writeFile(".staged-removing/owner", "");
-    StagedFiles::recover(shapefileTargets(bench.path("a.shp")));
+    StagedFiles::recover(shapefileTargets(bench.path("a.shp")), running());
     for (const char* folder : {".staged-ended", ".staged-making", ".staged-removing"})
         EXPECT_FALSE(QFileInfo::exists(bench.path(folder))) << folder;
     EXPECT_EQ(bench.readFile(".staged-other/old-0"), "kept");
@@ -283,20 +296,64 @@ TEST(StagedFiles, OnlyTheFoldersOfEndedProcessesAreTouched)
 
 TEST(StagedFiles, ASetIsMadeWholeBesideTheFileThatALinkNames)
 {
-    // A page is written where its link leads, and so is its folder.
+    // A page is written where its link leads, and so is its folder, which may be the link's own.
+    for (const char* link : {"links/page.html", "real/link.html"}) {
+        SCOPED_TRACE(link);
+        Workbench bench;
+        QDir(bench.path("")).mkpath("real/.staged-abcdef/new");
+        QDir(bench.path("")).mkpath("links");
+        ASSERT_TRUE(QFile::link(bench.path("real/page.html"), bench.path(link)));
+        bench.writeFile("real/.staged-abcdef/owner", "");
+        bench.writeFile("real/.staged-abcdef/old-0", "old");
+        bench.writeFile("real/.staged-abcdef/new/page.html", "new");
+        const QJsonObject move{{"target", bench.path("real/page.html")},
+                               {"old", "old-0"},
+                               {"new", "new/page.html"},
+                               {"oldFile", fileIdentity(bench.path("real/.staged-abcdef/old-0"))},
+                               {"newFile", fileIdentity(bench.path("real/.staged-abcdef/new/page.html"))}};
+        bench.writeFile("real/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
+        EXPECT_EQ(StagedFiles::recover({bench.path(link)}, running()), QStringList());
+        EXPECT_EQ(bench.readFile(link), "old");
+        EXPECT_FALSE(QFileInfo::exists(bench.path("real/.staged-abcdef")));
+    }
+}
+
+TEST(StagedFiles, AnOldFileWithAnotherNameIsBroughtBackWithIt)
+{
+    // The ended run moved it, as the journal proves: it comes back as it was, still one file of two names.
     Workbench bench;
-    QDir(bench.path("")).mkpath("real/.staged-abcdef/new");
-    QDir(bench.path("")).mkpath("links");
-    ASSERT_TRUE(QFile::link(bench.path("real/page.html"), bench.path("links/page.html")));
-    bench.writeFile("real/.staged-abcdef/owner", "");
-    bench.writeFile("real/.staged-abcdef/old-0", "old");
-    bench.writeFile("real/.staged-abcdef/new/page.html", "new");
-    const QJsonObject move{
-        {"target", bench.path("real/page.html")}, {"old", "old-0"}, {"new", "new/page.html"}};
-    bench.writeFile("real/.staged-abcdef/journal", QJsonDocument(QJsonArray{move}).toJson());
-    StagedFiles::recover({bench.path("links/page.html")});
-    EXPECT_EQ(bench.readFile("links/page.html"), "old");
-    EXPECT_FALSE(QFileInfo::exists(bench.path("real/.staged-abcdef")));
+    Workbench elsewhere;
+    const HalfReplaced half(bench, 2, 0);
+    ASSERT_EQ(::link(QFile::encodeName(bench.path(".staged-abcdef/old-1")),
+                     QFile::encodeName(elsewhere.path("a.dbf"))),
+              0);
+    EXPECT_EQ(StagedFiles::recover(shapefileTargets(bench.path("a.shp")), running()), QStringList());
+    EXPECT_EQ(half.set(), "old");
+    EXPECT_EQ(fileIdentity(bench.path("a.dbf")), fileIdentity(elsewhere.path("a.dbf")));
+}
+
+TEST(StagedFiles, AStopEndsTheWaitOfARecoveryForTheFolderAndLeavesTheSetToTheNextRun)
+{
+    Workbench bench;
+    const HalfReplaced half(bench, 2, 0);
+    const int folder = open(QFile::encodeName(bench.path("")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.stop();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList warnings = StagedFiles::recover(shapefileTargets(bench.path("a.shp")), run);
+    EXPECT_LT(clock.elapsed(), 2000);
+    stopper.join();
+    close(folder);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_THAT(warnings[0], Has("the run was stopped before it put its files back in their places"));
+    EXPECT_EQ(StagedFiles::recover(shapefileTargets(bench.path("a.shp")), running()), QStringList());
+    EXPECT_EQ(half.set(), "old");
 }
 
 TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownAsOurs)
@@ -363,6 +420,8 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
         std::vector<Move> journal;
         QStringList plants;
         bool isWarned = true;
+        /// The journal gives its files the identities of another, as one made for a copy of the set would.
+        bool hasIdentities = false;
     } cases[] = {
         {"a.shp", {{"important.txt", "o1", ""}}, {}},
         {"page.html", {{"page.html", "old-0", "new/page.html"}}, {"old-0->elsewhere/x", "new/page.html=new"}},
@@ -378,8 +437,19 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
         {"a.shp", {}, {"notes.txt=mine"}},
         {"a.shp", {}, {"journal=[{\"target\":"}},
         {"a.shp", {}, {"owner->elsewhere/x", "old-0=planted"}, false},
+        // A journal as a run on the set itself would write it, but for other files, removes or replaces none.
+        {"a.shp", {{"a.dbf", "old-0", ""}}, {}},
+        {"a.shp", {{"a.dbf", "old-0", ""}}, {}, true, true},
+        {"a.shp",
+         {{"a.shp", "", "new/a.shp"}, {"a.dbf", "old-0", "new/a.dbf"}},
+         {"old-0=planted", "new/a.shp=x"}},
+        {"a.shp",
+         {{"a.shp", "", "new/a.shp"}, {"a.dbf", "old-0", "new/a.dbf"}},
+         {"old-0=planted", "new/a.shp=x"},
+         true,
+         true},
     };
-    for (const auto& [set, journal, plants, isWarned] : cases) {
+    for (const auto& [set, journal, plants, isWarned, hasIdentities] : cases) {
         SCOPED_TRACE((set + (' ' + plants.join(' '))).toStdString());
         Workbench bench;
         const QString folder = "files/.staged-abcdef/";
@@ -412,13 +482,15 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
                     {"target",
                      bench.path(QString(target).startsWith("files/") ? target : QString("files/") + target)},
                     {"old", old},
-                    {"new", fresh}});
+                    {"new", fresh},
+                    {"oldFile", hasIdentities && *old ? fileIdentity(bench.path("elsewhere/x")) : ""},
+                    {"newFile", hasIdentities && *fresh ? fileIdentity(bench.path("elsewhere/x")) : ""}});
             bench.writeFile(folder + "journal", QJsonDocument(moves).toJson());
         }
         const QStringList before = treeOf(bench.path(""));
         const QString target = bench.path(QString("files/") + set);
-        const QStringList warnings =
-            StagedFiles::recover(QString(set) == "a.shp" ? shapefileTargets(target) : QStringList{target});
+        const QStringList warnings = StagedFiles::recover(
+            QString(set) == "a.shp" ? shapefileTargets(target) : QStringList{target}, running());
         EXPECT_EQ(treeOf(bench.path("")), before);
         ASSERT_EQ(warnings.size(), isWarned ? 1 : 0) << warnings.join('\n').toStdString();
         if (isWarned) {

@@ -224,3 +224,76 @@ TEST_F(StagedReplacement, RunsThatReplaceOneSetTakeTurns)
         << counts.toStdString();
     EXPECT_EQ(staged(), QStringList());
 }
+
+TEST_F(StagedReplacement, APageNamedByALinkBesideItIsMadeWholeAfterAKillAtEitherRename)
+{
+    // The page is written where the link leads, and its staged folder with it: here, in the link's own
+    // folder.
+    const QString writer = graph(10, "out.html", 1);
+    const QString noRows = graph(0, "out.html", 1);
+    const QString page = directory.filePath("real.html");
+    ASSERT_TRUE(QFile::link("real.html", directory.filePath("out.html")));
+    const auto read = [&] {
+        QFile file(page);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    for (int nth = 1; nth <= 2; ++nth) {
+        SCOPED_TRACE(nth);
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+        file.close();
+        const ProgramResult killed =
+            signalHostAtEvent({"run", writer}, directory.path(), renames, nth, {SIGKILL});
+        EXPECT_EQ(killed.exitCode, -1) << killed.err.toStdString();
+        const ProgramResult next = runHost({"run", noRows});
+        EXPECT_EQ(next.exitCode, 0);
+        EXPECT_EQ(next.err, "");
+        EXPECT_TRUE(QFileInfo(directory.filePath("out.html")).isSymLink());
+        const QByteArray content = read();
+        EXPECT_TRUE(content == "old" || content.startsWith("<html>")) << content.toStdString();
+        EXPECT_EQ(staged(), QStringList());
+    }
+}
+
+TEST_F(StagedReplacement, ARecoveryEndedAtOneOfItsRenamesIsWholeAfterAForcedExitOrIsLeftToTheNextRun)
+{
+    const QString writer = graph(2000, "t.shp");
+    const QString noRows = graph(0, "t.shp");
+    std::map<QString, int> outcomes;
+    int signalled = 0;
+    int forcedExits = 0;
+    // A writer killed after some of its ten renames leaves a set to be brought back, in as many renames.
+    for (int nth = 2; nth <= 9; ++nth) {
+        for (int again = 1; again <= 4; ++again) {
+            for (const std::vector<int>& signalNumbers : {std::vector{SIGTERM, SIGTERM}, {SIGKILL}}) {
+                SCOPED_TRACE(QString("writer killed at rename %1, recovery signalled (%2) at rename %3")
+                                 .arg(nth)
+                                 .arg(signalNumbers[0])
+                                 .arg(again)
+                                 .toStdString());
+                writeOldSet();
+                signalHostAtEvent({"run", writer}, directory.path(), renames, nth, {SIGKILL});
+                const ProgramResult recovering =
+                    signalHostAtEvent({"run", noRows}, directory.path(), renames, again, signalNumbers);
+                signalled += recovering.exitCode != 0;
+                if (recovering.exitCode > 0) {
+                    // Stopped, it has brought the old set back; a forced exit waits for that.
+                    EXPECT_EQ(recovering.exitCode, 1);
+                    EXPECT_EQ(set(), "old");
+                    EXPECT_EQ(staged(), QStringList());
+                    forcedExits += recovering.err.contains("without waiting");
+                }
+                const ProgramResult next = runHost({"run", noRows});
+                EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+                EXPECT_EQ(next.err, "");
+                ++outcomes[set()];
+                EXPECT_EQ(staged(), QStringList());
+            }
+        }
+    }
+    for (const auto& [outcome, count] : outcomes)
+        EXPECT_TRUE(outcome == "old" || outcome == "new") << outcome.toStdString() << ": " << count;
+    // Most recoveries have as many renames as the signal waits for.
+    EXPECT_GT(signalled, 32) << signalled;
+    EXPECT_GT(forcedExits, 0);
+}

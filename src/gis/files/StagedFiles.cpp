@@ -52,9 +52,9 @@ QString placeOf(const QString& path)
     return QFileInfo(file.absolutePath()).canonicalFilePath() + '/' + file.fileName();
 }
 
-/// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file of one name.
-/// A link could have the file it names moved, or written later where it leads; a file of several names
-/// shares its content with a file elsewhere, which a later writer in place would change.
+/// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file. A link could
+/// have the file it names moved, or written later where it leads. A file of several names may move: it is
+/// one that the ended run moved, as the journal proves, and no file that someone put there.
 QString whyNotMovable(const QString& path)
 {
     struct stat file = {};
@@ -62,9 +62,7 @@ QString whyNotMovable(const QString& path)
         return errno == ENOENT ? QString() : QString("'%1' cannot be looked at").arg(path);
     if (S_ISLNK(file.st_mode))
         return QString("'%1' is a link").arg(path);
-    if (!S_ISREG(file.st_mode))
-        return QString("'%1' is no plain file").arg(path);
-    return file.st_nlink == 1 ? QString() : QString("'%1' has other names too").arg(path);
+    return S_ISREG(file.st_mode) ? QString() : QString("'%1' is no plain file").arg(path);
 }
 
 /// Holds the lock of a folder, with which the runs that replace files there take turns, so that the files of
@@ -126,11 +124,13 @@ bool moveBack(const QString& from, const QString& to)
 }
 
 /// One target of a replacement; `old` and `fresh` are the names in the folder of its old and its new file,
-/// empty when it has none.
+/// empty when it has none, and `oldIdentity` and `freshIdentity` those files' identities.
 struct Move {
     QString target;
     QString old;
     QString fresh;
+    QString oldIdentity;
+    QString freshIdentity;
 };
 
 /// A replacement, as the folder `folder` records it, or as it is to be recorded there.
@@ -143,8 +143,12 @@ struct Replacement {
     bool record() const
     {
         QJsonArray list;
-        for (const auto& [target, old, fresh] : moves)
-            list.append(QJsonObject{{"target", target}, {"old", old}, {"new", fresh}});
+        for (const Move& m : moves)
+            list.append(QJsonObject{{"target", m.target},
+                                    {"old", m.old},
+                                    {"new", m.fresh},
+                                    {"oldFile", m.oldIdentity},
+                                    {"newFile", m.freshIdentity}});
         // Whole or absent: a journal cut short must not be read.
         QFile file(folder + journalName + QString(".part"));
         const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
@@ -164,7 +168,8 @@ struct Replacement {
             return "its journal cannot be read";
         for (const QJsonValue& value : journal.array()) {
             const QJsonObject move = value.toObject();
-            moves.push_back({move["target"].toString(), move["old"].toString(), move["new"].toString()});
+            moves.push_back({move["target"].toString(), move["old"].toString(), move["new"].toString(),
+                             move["oldFile"].toString(), move["newFile"].toString()});
         }
         return {};
     }
@@ -183,14 +188,24 @@ struct Replacement {
         static const QRegularExpression oldName(QString(R"(\A%1\d+\z)").arg(oldPrefix));
         QSet<QString> targets;
         QSet<QString> olds;
-        for (const auto& [target, old, fresh] : moves) {
+        for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : moves) {
             const QString place = placeOf(target);
             if (!QDir::isAbsolutePath(target) || !own.contains(place))
                 return QString("it would move '%1', which is no part of '%2'").arg(target, set.first());
             if (targets.contains(place) || olds.contains(old) || (old.isEmpty() && fresh.isEmpty()) ||
                 !(old.isEmpty() || oldName.match(old).hasMatch()) ||
-                !(fresh.isEmpty() || fresh == newFolder + 1 + QFileInfo(target).fileName()))
+                !(fresh.isEmpty() || fresh == newFolder + 1 + QFileInfo(target).fileName()) ||
+                old.isEmpty() != oldIdentity.isEmpty() || fresh.isEmpty() != freshIdentity.isEmpty())
                 return QString("its journal does not read as a replacement would write it");
+            // A journal names the files of its own set too when it was made for them, by hand or by a run
+            // on a copy of the set: only the very files that its run moved may move back.
+            for (const auto& [path, identities] :
+                 {std::pair{target, QStringList{oldIdentity, freshIdentity}},
+                  std::pair{old.isEmpty() ? QString() : inFolder(old), QStringList{oldIdentity}},
+                  std::pair{fresh.isEmpty() ? QString() : inFolder(fresh), QStringList{freshIdentity}}})
+                if (const QString identity = path.isEmpty() ? QString() : fileIdentity(path);
+                    !identity.isEmpty() && !identities.contains(identity))
+                    return QString("'%1' is not a file that its run moved").arg(path);
             targets << place;
             if (!old.isEmpty())
                 olds << old;
@@ -214,16 +229,6 @@ struct Replacement {
             moves, [&](const Move& m) { return !m.fresh.isEmpty() && isPresent(inFolder(m.fresh)); });
     }
 
-    /// Moves the old files that still stand away, where a new set is in place. Returns true when it could.
-    bool finish() const
-    {
-        bool done = true;
-        for (const auto& [target, old, fresh] : moves)
-            if (!old.isEmpty() && fresh.isEmpty() && !isPresent(inFolder(old)) && isPresent(target))
-                done = moveBack(target, inFolder(old)) && done;
-        return done;
-    }
-
     /// Brings the old set back: each new file that stands returns to the folder, then its old one comes back.
     /// Each step keeps the folder able to say what is left to do. Returns true when all came back.
     bool undo() const
@@ -244,8 +249,9 @@ struct Replacement {
         return done;
     }
 
-    /// Finishes or undoes what a process that has ended left. Returns true when the set is whole.
-    bool complete() const { return isPlaced() ? finish() : undo(); }
+    /// Undoes what a process that has ended left, unless its new set is in place: the old files that it
+    /// moved away are then in the folder, which goes. Returns true when the set is whole.
+    bool complete() const { return isPlaced() || undo(); }
 };
 
 /// Removes a folder of ours, its owner file last: a process that ends in the middle leaves a folder that the
@@ -395,20 +401,22 @@ QString whyWriteFailed(const QFileDevice& file)
     return reason.isEmpty() ? file.errorString() : reason;
 }
 
-QStringList StagedFiles::recover(const QStringList& set)
+QStringList StagedFiles::recover(const QStringList& set, const GlobalParameters& run)
 {
     QStringList left;
     // A page is written where its link leads, which no longer leads anywhere while its old file is away.
     QString path = set.first();
     for (int links = 0; set.size() == 1 && links < maximumLinks && QFileInfo(path).isSymLink(); ++links)
         path = QFileInfo(path).symLinkTarget();
-    if (QFileInfo(path).absolutePath() != QFileInfo(set.first()).absolutePath())
-        recoverBeside({path}, left);
-    recoverBeside(set, left);
+    if (path != set.first())
+        recoverBeside({path}, run, left);
+    // Each folder once: the link's folder is looked at for its own set only when it is another.
+    if (path == set.first() || placeOf(path).section('/', 0, -2) != placeOf(set.first()).section('/', 0, -2))
+        recoverBeside(set, run, left);
     return left;
 }
 
-void StagedFiles::recoverBeside(const QStringList& set, QStringList& left)
+void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& run, QStringList& left)
 {
     const QDir beside = QFileInfo(set.first()).absoluteDir();
     for (const QString& name : beside.entryList(
@@ -425,17 +433,26 @@ void StagedFiles::recoverBeside(const QStringList& set, QStringList& left)
             continue;
         if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
             Replacement replacement{folder, {}};
-            const bool hasJournal = isPresent(folder + journalName);
             QString problem = strangerIn(folder);
-            if (problem.isEmpty() && hasJournal && (problem = replacement.read()).isEmpty())
-                problem = replacement.refusal(set);
-            if (problem.isEmpty() && hasJournal) {
-                GlobalParameters always;
-                always.runningState = RunningState::Running;
-                LockWait wait(always);
+            if (problem.isEmpty() && isPresent(folder + journalName)) {
+                // The files are looked at in the turn in which they move: a run that replaces them in the
+                // meantime would have its new ones taken for those of the ended run.
+                LockWait wait(run);
                 const FolderLock turn(beside.path(), wait);
-                if (!turn.isHeld || !replacement.complete())
+                if (!run.isRunning())
+                    problem = "the run was stopped before it put its files back in their places";
+                else if (!turn.isHeld)
                     problem = "its files could not all be put back in their places";
+                else if ((problem = replacement.read()).isEmpty() &&
+                         (problem = replacement.refusal(set)).isEmpty()) {
+                    // A forced exit waits for these renames too. It adds no word of them: the set is as the
+                    // ended run left it or whole, and this run's own replacement has the last word.
+                    const UninterruptedReplacement uninterrupted([] {});
+                    if (replacement.complete())
+                        removeFolder(folder);
+                    else
+                        problem = "its files could not all be put back in their places";
+                }
             }
             if (problem.isEmpty())
                 removeFolder(folder);
@@ -473,7 +490,9 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
         const bool hasNew = isPresent(path(target));
         if (hasOld || hasNew)
             replacement.moves.push_back({target, hasOld ? oldPrefix + QString::number(number++) : QString(),
-                                         hasNew ? newFolder + 1 + QFileInfo(target).fileName() : QString()});
+                                         hasNew ? newFolder + 1 + QFileInfo(target).fileName() : QString(),
+                                         hasOld ? fileIdentity(target) : QString(),
+                                         hasNew ? fileIdentity(path(target)) : QString()});
     }
     if (replacement.moves.empty())
         return {};
@@ -500,16 +519,26 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
             isOld = old;
             return target;
         };
-        for (const auto& [target, old, fresh] : replacement.moves)
+        for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : replacement.moves)
             if (!old.isEmpty() && !move(target, replacement.inFolder(old)))
                 return undo(target, true);
-        for (const auto& [target, old, fresh] : replacement.moves)
+        for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : replacement.moves)
             if (!fresh.isEmpty() && !move(replacement.inFolder(fresh), target))
                 return undo(target, false);
         settle(true);
     }
     replaced = true;
     return {};
+}
+
+QString fileIdentity(const QString& path)
+{
+    struct stat file = {};
+    if (lstat(QFile::encodeName(path).constData(), &file) != 0)
+        return {};
+    // The files of one replacement share the file system of their folder, whose device number may change
+    // when it is mounted again.
+    return QString::number(quint64(file.st_ino));
 }
 
 QString stoppedAfterReplacing(const QString& target)

@@ -44,11 +44,12 @@ public:
     /// that target) where a process that has ended left its replacement unfinished, and removes the folders
     /// of ended processes beside it. A set of one name that is a link is also made whole where the link
     /// leads, as a page is written there. It moves only the names of the set, and only plain files of one
-    /// name each. Returns why it left each folder of an ended process that it could not act on as it is.
-    static QStringList recover(const QStringList& set);
+    /// name each, and only those that the folder's run moved. A stop ends its wait for another run's renames.
+    /// Returns why it left each folder of an ended process that it could not act on as it is.
+    static QStringList recover(const QStringList& set, const GlobalParameters& run);
 
 private:
-    static void recoverBeside(const QStringList& set, QStringList& left);
+    static void recoverBeside(const QStringList& set, const GlobalParameters& run, QStringList& left);
 
     QString folder;
     int lock = -1;
@@ -56,6 +57,12 @@ private:
     mutable bool keep = false;
     mutable QString moveFailure;
 };
+
+/// What tells the file at `path` (not where a link leads) apart from every other of its file system, whatever
+/// its name: a rename keeps it, and a file that another process makes has another. The journal of a
+/// replacement records it, so that only the files that the replacement moved move back. Empty when there is
+/// no file.
+QString fileIdentity(const QString& path);
 
 /// The warning of a run that was stopped once its new files had taken the places of the old ones, which a
 /// stop can no longer undo.
