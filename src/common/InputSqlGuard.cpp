@@ -167,8 +167,10 @@ private:
 /// backslash escapes a quote unless the session's SQL mode says otherwise.
 class MariaDBScanner : public Scanner {
 public:
-    MariaDBScanner(const QString& sql, bool backslashEscapes)
-        : Scanner(sql), backslashEscapes(backslashEscapes)
+    /// `backslashEscapes` in a text between single quotes, `inDoubleQuotes` between double quotes, which
+    /// ANSI_QUOTES makes a name, where a backslash is a character like any other.
+    MariaDBScanner(const QString& sql, bool backslashEscapes, bool inDoubleQuotes)
+        : Scanner(sql), backslashEscapes(backslashEscapes), backslashEscapesInDoubleQuotes(inDoubleQuotes)
     {
     }
 
@@ -201,7 +203,7 @@ private:
     {
         const QChar c = sql[i];
         if (c == '\'' || c == '"')
-            return {Token::Other, quoted(c, backslashEscapes)};
+            return {Token::Other, quoted(c, c == '"' ? backslashEscapesInDoubleQuotes : backslashEscapes)};
         if (c == '`')
             return {Token::Name, quoted(c)};
         if (isNamePart(c))
@@ -209,7 +211,7 @@ private:
         return {Token::Operator, QString(sql[i++])};
     }
 
-    const bool backslashEscapes;
+    const bool backslashEscapes, backslashEscapesInDoubleQuotes;
 };
 
 struct Refusal {
@@ -227,12 +229,30 @@ constexpr Refusal sqliteFunctions[] = {
     {"blob_export", "it writes any file of this machine"},
 };
 
-QString sqliteRefusal(const QString& sql)
+/// Whether the token at `k` begins a statement.
+bool beginsStatement(const std::vector<Token>& tokens, std::size_t k)
+{
+    return k == 0 || tokens[k - 1].isOperator(';');
+}
+
+QString sqliteRefusalOfText(const QString& sql)
 {
     const std::vector<Token> tokens = SqliteScanner(sql).tokens();
-    for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
         if (tokens[k].kind != Token::Word && tokens[k].kind != Token::Name)
             continue;
+        // A statement that opens or writes a database file at the path that it names.
+        if (tokens[k].kind == Token::Word && beginsStatement(tokens, k)) {
+            if (tokens[k].is("attach"))
+                return "attaches a database (ATTACH), which SQL from the input may not: it opens or creates any "
+                       "file of this machine";
+            const auto isInto = [&](std::size_t j) { return j < tokens.size() && tokens[j].is("into"); };
+            if (tokens[k].is("vacuum") && (isInto(k + 1) || isInto(k + 2)))
+                return "copies the database into a file (VACUUM INTO), which SQL from the input may not: it "
+                       "creates any file of this machine";
+        }
+        if (k + 1 == tokens.size())
+            break;
         if (tokens[k + 1].isOperator('('))
             for (const auto& [function, reason] : sqliteFunctions)
                 if (tokens[k].is(function))
@@ -245,6 +265,46 @@ QString sqliteRefusal(const QString& sql)
                    "and triggers call functions that reach beyond it";
     }
     return {};
+}
+
+/// The text as SQLite gets it from its driver, which takes out every '{', with a keyword of ODBC's escapes
+/// after it, and every '}', wherever they stand: "blob_{}export{fn }(" reaches SQLite as "blob_export(".
+/// The keywords go only before a blank or a '}', as there, and none of them is a name that is refused.
+/// Whether the blanks after a '{' stay or go, either may join or part two names, so both are read.
+QString withoutDriverEscapes(const QString& sql, bool keepsBlanks)
+{
+    static const QStringList keywords = {"fn", "call", "oj", "escape", "interval", "d", "t", "ts"};
+    QString text;
+    for (int i = 0; i < sql.size(); ++i) {
+        if (sql[i] == '}')
+            continue;
+        if (sql[i] != '{') {
+            text += sql[i];
+            continue;
+        }
+        int j = i + 1;
+        while (j < sql.size() && sql[j].isSpace())
+            ++j;
+        int end = j;
+        while (end < sql.size() && sql[end].isLetter() && sql[end].unicode() < 0x80)
+            ++end;
+        const bool isKeyword = end > j && (end == sql.size() || sql[end].isSpace() || sql[end] == '}') &&
+                               keywords.contains(sql.mid(j, end - j), Qt::CaseInsensitive);
+        if (keepsBlanks)
+            text += sql.mid(i + 1, j - i - 1);
+        i = (isKeyword ? end : j) - 1;
+    }
+    return text;
+}
+
+QString sqliteRefusal(const QString& sql)
+{
+    QString refusal = sqliteRefusalOfText(sql);
+    if (refusal.isEmpty() && (sql.contains('{') || sql.contains('}')))
+        for (const bool keepsBlanks : {true, false})
+            if (refusal.isEmpty())
+                refusal = sqliteRefusalOfText(withoutDriverEscapes(sql, keepsBlanks));
+    return refusal;
 }
 
 bool readsLocalFile(const std::vector<Token>& tokens)
@@ -263,9 +323,11 @@ bool readsLocalFile(const std::vector<Token>& tokens)
 
 QString mariaDBRefusal(const QString& sql)
 {
-    // The session's SQL mode decides whether a backslash escapes a quote, and the input may set it.
-    if (readsLocalFile(MariaDBScanner(sql, true).tokens()) ||
-        readsLocalFile(MariaDBScanner(sql, false).tokens()))
+    // The session's SQL mode decides whether a backslash escapes a quote, and whether double quotes hold a
+    // text, where it does, or a name, where it never does; the input may set it.
+    if (readsLocalFile(MariaDBScanner(sql, true, true).tokens()) ||
+        readsLocalFile(MariaDBScanner(sql, false, false).tokens()) ||
+        readsLocalFile(MariaDBScanner(sql, true, false).tokens()))
         return "reads a local file (LOAD DATA LOCAL), which SQL from the input may not: the driver would send a "
                "file of this machine to the server";
     return {};

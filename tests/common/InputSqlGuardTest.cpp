@@ -29,6 +29,18 @@ const Case cases[] = {
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
     {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
+    // The driver takes out ODBC's escapes, braces and their keywords, before SQLite reads the text.
+    {"select blob_{}export{fn }(x'41', 'f')", "calls blob_export()", nullptr},
+    {"select {FN load_extension}('x')", "calls load_extension()", nullptr},
+    {"select 1 as x{ }blob_import}('f')", "calls blob_import()", nullptr},
+    {"select blob_{ }export(x'41', 'f')", "calls blob_export()", nullptr},
+    {"pragma {fn trusted_schema} = 1", "sets trusted_schema", nullptr},
+    // A statement that opens or writes a file at the path that it names.
+    {"ATTACH '/tmp/a.db' AS a", "attaches a database (ATTACH)", nullptr},
+    {"select 1; attach database 'file:/tmp/a.db?mode=rwc' as a", "attaches a database", nullptr},
+    {"{call\nattach} '/f' as a", "attaches a database", nullptr},
+    {"VACUUM INTO '/tmp/c.db'", "copies the database into a file (VACUUM INTO)", nullptr},
+    {"/* x */ vacuum main into '/f'", "VACUUM INTO", nullptr},
     {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
     {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
     // The words alone, and calls that are no call of SQLite's.
@@ -40,6 +52,10 @@ const Case cases[] = {
      nullptr},
     {"select load_extension\u00a0('x')", nullptr, nullptr},
     {"select * from pragma_function_list where name = 'trusted_schema'", nullptr, nullptr},
+    {"select attach, vacuum from t where 'attach' <> 'x' -- attach 'f' as a", nullptr, nullptr},
+    {"vacuum main", nullptr, nullptr},
+    {"detach a", nullptr, nullptr},
+    {"select {fn ucase('blob_export(')} as \"{\", '{fn }' as w", nullptr, nullptr},
     // MariaDB's driver sends the file that LOAD ... LOCAL names, whatever hides the words from a reader.
     {"LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t", nullptr, "reads a local file (LOAD DATA LOCAL)"},
     {"load xml low_priority local infile '/f' into table t", nullptr, "reads a local file"},
@@ -49,6 +65,8 @@ const Case cases[] = {
     // With NO_BACKSLASH_ESCAPES, which a row may set, the quote after the backslash ends the text.
     {"select 'a\\'; load data local infile '/f' into table t; -- '", nullptr, "reads a local file"},
     {"select \"a\\\\\"; load data local infile '/f' into table t; -- \"", nullptr, "reads a local file"},
+    // With ANSI_QUOTES, double quotes hold a name, in which a backslash escapes nothing.
+    {"select '\\'' as \"\\\"; load data local infile '/f' into table t; #'", nullptr, "reads a local file"},
     {"LOAD DATA INFILE '/f' INTO TABLE t", nullptr, nullptr},
     {"select 'load data local infile' as w, `load data local` from t # load data local", nullptr, nullptr},
     {"select 1 --x\n-- load data local", nullptr, nullptr},
