@@ -229,6 +229,14 @@ constexpr Refusal sqliteFunctions[] = {
     {"blob_export", "it writes any file of this machine"},
 };
 
+/// The settings that keep the database's views and triggers from those functions. A temporary view or trigger
+/// is always trusted, so that writing one as text, with a call in a quoted text, would reach them.
+constexpr std::pair<const char*, const char*> sqlitePragmas[] = {
+    {"trusted_schema", "it would let the database's views and triggers call functions that reach beyond it"},
+    {"writable_schema", "it would let it write a view or a trigger as text, which may call functions that "
+                        "reach beyond the database"},
+};
+
 /// Whether the token at `k` begins a statement.
 bool beginsStatement(const std::vector<Token>& tokens, std::size_t k)
 {
@@ -257,12 +265,11 @@ QString sqliteRefusalOfText(const QString& sql)
             for (const auto& [function, reason] : sqliteFunctions)
                 if (tokens[k].is(function))
                     return QString("calls %1(), which SQL from the input may not: %2").arg(function, reason);
-        // The setting that keeps views and triggers from those functions.
         const bool isQualified = k + 3 < tokens.size() && tokens[k + 2].isOperator('.');
-        if (tokens[k].kind == Token::Word && tokens[k].is("pragma") &&
-            tokens[k + (isQualified ? 3 : 1)].is("trusted_schema"))
-            return "sets trusted_schema, which SQL from the input may not: it would let the database's views "
-                   "and triggers call functions that reach beyond it";
+        if (tokens[k].kind == Token::Word && tokens[k].is("pragma"))
+            for (const auto& [pragma, reason] : sqlitePragmas)
+                if (tokens[k + (isQualified ? 3 : 1)].is(pragma))
+                    return QString("sets %1, which SQL from the input may not: %2").arg(pragma, reason);
     }
     return {};
 }

@@ -43,6 +43,7 @@ const Case cases[] = {
     {"/* x */ vacuum main into '/f'", "VACUUM INTO", nullptr},
     {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
     {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
+    {"pragma temp.writable_schema = on", "sets writable_schema", nullptr},
     // The words alone, and calls that are no call of SQLite's.
     {"SELECT 'load_extension is blocked' AS w", nullptr, nullptr},
     {"select 1 as fts3_tokenizer_uses", nullptr, nullptr},

@@ -127,6 +127,23 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
     EXPECT_TRUE(viewed.failed());
     EXPECT_THAT(viewed.warnings(), Has("unsafe use of blob_export()"));
     EXPECT_FALSE(QFile::exists(written));
+    // Nor one that SQL from the input would write as text, in the schema of temporary tables, which is always
+    // trusted.
+    const RunResult rewritten = readColumn(
+        "mode='5'",
+        Table{
+            {"q"},
+            {{"PRAGMA writable_schema = ON"},
+             {"CREATE TEMP VIEW w AS SELECT 1 AS x"},
+             {QString(
+                  "UPDATE sqlite_temp_master SET sql = 'CREATE VIEW w AS SELECT blob_export(x''41'', ''%1'') "
+                  "AS x' WHERE name = 'w'")
+                  .arg(written)},
+             {"PRAGMA temp.schema_version = 77"},
+             {"SELECT * FROM w"}}});
+    EXPECT_THAT(rewritten.table.column("_Status"), ElementsAre(4, 1, 4, 1, 0));
+    EXPECT_THAT(rewritten.warnings(), Has("sets writable_schema"));
+    EXPECT_FALSE(QFile::exists(written));
     const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
     EXPECT_TRUE(read(load).succeeded());
     EXPECT_TRUE(QFile::exists(mark));
