@@ -274,32 +274,61 @@ QString sqliteRefusalOfText(const QString& sql)
     return {};
 }
 
-/// The text as SQLite gets it from its driver, which takes out every '{', with a keyword of ODBC's escapes
-/// after it, and every '}', wherever they stand: "blob_{}export{fn }(" reaches SQLite as "blob_export(".
-/// The keywords go only before a blank or a '}', as there, and none of them is a name that is refused.
-/// Whether the blanks after a '{' stay or go, either may join or part two names, so both are read.
-QString withoutDriverEscapes(const QString& sql, bool keepsBlanks)
+/// Where the '}' lies that closes the ODBC escape whose '{' is at `start`, past texts between quotes; -1 when
+/// there is none, or when another '{' comes first.
+int escapeEnd(const QString& sql, int start)
 {
-    static const QStringList keywords = {"fn", "call", "oj", "escape", "interval", "d", "t", "ts"};
+    QChar quote;
+    for (int i = start + 1; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull())
+            quote = c == quote ? QChar() : quote;
+        else if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '}')
+            return i;
+        else if (c == '{')
+            return -1;
+    }
+    return -1;
+}
+
+bool isAsciiBlank(QChar c)
+{
+    return c.unicode() < 0x80 && c.isSpace();
+}
+
+/// The text as SQLite gets it from its driver, which reads ODBC's escapes out of it first. Outside a text
+/// between single or double quotes (a comment is none to it, and a backslash escapes nothing), an escape from
+/// '{' to its '}' gives what follows its first word: "blob_{x}export(" reaches SQLite as "blob_export(", and
+/// "{fn blob_export}(" as " blob_export(". That word ends at a blank even inside quotes, so that one which
+/// holds a quote moves where a text begins: `hasQuotedWord` tells of it.
+QString withoutDriverEscapes(const QString& sql, bool& hasQuotedWord)
+{
     QString text;
+    QChar quote;
     for (int i = 0; i < sql.size(); ++i) {
-        if (sql[i] == '}')
-            continue;
-        if (sql[i] != '{') {
-            text += sql[i];
+        const QChar c = sql[i];
+        if (!quote.isNull() || c == '\'' || c == '"') {
+            quote = quote.isNull() ? c : c == quote ? QChar() : quote;
+            text += c;
             continue;
         }
-        int j = i + 1;
-        while (j < sql.size() && sql[j].isSpace())
-            ++j;
-        int end = j;
-        while (end < sql.size() && sql[end].isLetter() && sql[end].unicode() < 0x80)
-            ++end;
-        const bool isKeyword = end > j && (end == sql.size() || sql[end].isSpace() || sql[end] == '}') &&
-                               keywords.contains(sql.mid(j, end - j), Qt::CaseInsensitive);
-        if (keepsBlanks)
-            text += sql.mid(i + 1, j - i - 1);
-        i = (isKeyword ? end : j) - 1;
+        const int end = c == '{' ? escapeEnd(sql, i) : -1;
+        if (end < 0) {
+            text += c;
+            continue;
+        }
+        int word = i + 1;
+        while (word < end && isAsciiBlank(sql[word]))
+            ++word;
+        int rest = word;
+        while (rest < end && !isAsciiBlank(sql[rest]))
+            ++rest;
+        const QStringView first = QStringView(sql).mid(word, rest - word);
+        hasQuotedWord = hasQuotedWord || first.contains('\'') || first.contains('"');
+        text += QStringView(sql).mid(rest, end - rest);
+        i = end;
     }
     return text;
 }
@@ -307,10 +336,13 @@ QString withoutDriverEscapes(const QString& sql, bool keepsBlanks)
 QString sqliteRefusal(const QString& sql)
 {
     QString refusal = sqliteRefusalOfText(sql);
-    if (refusal.isEmpty() && (sql.contains('{') || sql.contains('}')))
-        for (const bool keepsBlanks : {true, false})
-            if (refusal.isEmpty())
-                refusal = sqliteRefusalOfText(withoutDriverEscapes(sql, keepsBlanks));
+    if (!refusal.isEmpty() || !sql.contains('{'))
+        return refusal;
+    bool hasQuotedWord = false;
+    refusal = sqliteRefusalOfText(withoutDriverEscapes(sql, hasQuotedWord));
+    if (refusal.isEmpty() && hasQuotedWord)
+        return "holds an ODBC escape whose first word holds a quote, which SQL from the input may not: the driver "
+               "takes the word out, and SQLite would read the rest otherwise than it is written";
     return refusal;
 }
 

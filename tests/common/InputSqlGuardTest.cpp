@@ -29,11 +29,13 @@ const Case cases[] = {
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
     {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
-    // The driver takes out ODBC's escapes, braces and their keywords, before SQLite reads the text.
+    // The driver reads ODBC's escapes out of the text before SQLite gets it: an escape gives what follows its
+    // first word, which ends at a blank even inside quotes.
     {"select blob_{}export{fn }(x'41', 'f')", "calls blob_export()", nullptr},
     {"select {FN load_extension}('x')", "calls load_extension()", nullptr},
-    {"select 1 as x{ }blob_import}('f')", "calls blob_import()", nullptr},
-    {"select blob_{ }export(x'41', 'f')", "calls blob_export()", nullptr},
+    {"select blob_{ x\u00a0}export(x'41', 'f')", "calls blob_export()", nullptr},
+    {"select {'x 1'} || ' , blob_export(zeroblob(1), char(102)) as w -- '", "calls blob_export()", nullptr},
+    {"select {d'1'} as a", "holds an ODBC escape whose first word holds a quote", nullptr},
     {"pragma {fn trusted_schema} = 1", "sets trusted_schema", nullptr},
     // A statement that opens or writes a file at the path that it names.
     {"ATTACH '/tmp/a.db' AS a", "attaches a database (ATTACH)", nullptr},
@@ -57,6 +59,8 @@ const Case cases[] = {
     {"vacuum main", nullptr, nullptr},
     {"detach a", nullptr, nullptr},
     {"select {fn ucase('blob_export(')} as \"{\", '{fn }' as w", nullptr, nullptr},
+    {"select json_extract('{\"a\": 1}', '$.a') -- it's {\n, {fn blob_export}'f' as \"}\", blob_{x}export",
+     nullptr, nullptr},
     // MariaDB's driver sends the file that LOAD ... LOCAL names, whatever hides the words from a reader.
     {"LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t", nullptr, "reads a local file (LOAD DATA LOCAL)"},
     {"load xml low_priority local infile '/f' into table t", nullptr, "reads a local file"},
