@@ -1,5 +1,6 @@
 #include "common/InputSqlGuard.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -298,13 +299,15 @@ bool isAsciiBlank(QChar c)
     return c.unicode() < 0x80 && c.isSpace();
 }
 
-/// The text as SQLite gets it from its driver, which reads ODBC's escapes out of it first. Outside a text
-/// between single or double quotes (a comment is none to it, and a backslash escapes nothing), an escape from
-/// '{' to its '}' gives what follows its first word: "blob_{x}export(" reaches SQLite as "blob_export(", and
-/// "{fn blob_export}(" as " blob_export(". That word ends at a blank even inside quotes, so that one which
-/// holds a quote moves where a text begins: `hasQuotedWord` tells of it.
-QString withoutDriverEscapes(const QString& sql, bool& hasQuotedWord)
+/// The text as SQLite gets it from its driver, which reads ODBC's escapes out of it first, or nothing when
+/// the text holds an escape of another form than the plain one: a '{', its keyword, a blank and what the
+/// keyword takes, up to its '}', which "{fn blob_export}(" hands on as " blob_export(". The driver looks for
+/// a '{' outside its own quotes, single or double (a comment is none to it, nor does a backslash escape), and
+/// reads other forms in ways of its own: "blob_{x}export(" reaches SQLite as "blob_export(", and "{'x 1'}"
+/// moves where a text begins.
+std::optional<QString> withoutDriverEscapes(const QString& sql)
 {
+    static const QStringList keywords = {"fn", "call", "oj", "escape", "interval", "d", "t", "ts", "guid"};
     QString text;
     QChar quote;
     for (int i = 0; i < sql.size(); ++i) {
@@ -314,19 +317,20 @@ QString withoutDriverEscapes(const QString& sql, bool& hasQuotedWord)
             text += c;
             continue;
         }
-        const int end = c == '{' ? escapeEnd(sql, i) : -1;
-        if (end < 0) {
+        if (c != '{') {
             text += c;
             continue;
         }
         int word = i + 1;
-        while (word < end && isAsciiBlank(sql[word]))
+        while (word < sql.size() && isAsciiBlank(sql[word]))
             ++word;
         int rest = word;
-        while (rest < end && !isAsciiBlank(sql[rest]))
+        while (rest < sql.size() && sql[rest].unicode() < 0x80 && sql[rest].isLetter())
             ++rest;
-        const QStringView first = QStringView(sql).mid(word, rest - word);
-        hasQuotedWord = hasQuotedWord || first.contains('\'') || first.contains('"');
+        const int end = escapeEnd(sql, i);
+        if (end < 0 || !(isAsciiBlank(sql[rest]) || rest == end) ||
+            !keywords.contains(sql.mid(word, rest - word), Qt::CaseInsensitive))
+            return std::nullopt;
         text += QStringView(sql).mid(rest, end - rest);
         i = end;
     }
@@ -335,15 +339,14 @@ QString withoutDriverEscapes(const QString& sql, bool& hasQuotedWord)
 
 QString sqliteRefusal(const QString& sql)
 {
-    QString refusal = sqliteRefusalOfText(sql);
+    const QString refusal = sqliteRefusalOfText(sql);
     if (!refusal.isEmpty() || !sql.contains('{'))
         return refusal;
-    bool hasQuotedWord = false;
-    refusal = sqliteRefusalOfText(withoutDriverEscapes(sql, hasQuotedWord));
-    if (refusal.isEmpty() && hasQuotedWord)
-        return "holds an ODBC escape whose first word holds a quote, which SQL from the input may not: the driver "
-               "takes the word out, and SQLite would read the rest otherwise than it is written";
-    return refusal;
+    const std::optional<QString> sent = withoutDriverEscapes(sql);
+    if (!sent)
+        return "holds a '{' that begins no plain ODBC escape such as {fn ...} or {d '...'}, which SQL from the "
+               "input may not: the driver would rewrite the text otherwise than SQLite reads it";
+    return sqliteRefusalOfText(*sent);
 }
 
 bool readsLocalFile(const std::vector<Token>& tokens)

@@ -29,13 +29,16 @@ const Case cases[] = {
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
     {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
-    // The driver reads ODBC's escapes out of the text before SQLite gets it: an escape gives what follows its
-    // first word, which ends at a blank even inside quotes.
-    {"select blob_{}export{fn }(x'41', 'f')", "calls blob_export()", nullptr},
+    // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the plain
+    // one in ways of its own: "blob_{x}export(" is a call there, and "{'x 1'}" moves where a text begins.
     {"select {FN load_extension}('x')", "calls load_extension()", nullptr},
-    {"select blob_{ x\u00a0}export(x'41', 'f')", "calls blob_export()", nullptr},
-    {"select {'x 1'} || ' , blob_export(zeroblob(1), char(102)) as w -- '", "calls blob_export()", nullptr},
-    {"select {d'1'} as a", "holds an ODBC escape whose first word holds a quote", nullptr},
+    {"select blob_{}export{fn }(x'41', 'f')", "holds a '{' that begins no plain ODBC escape", nullptr},
+    {"select blob_{ x\u00a0}export(x'41', 'f')", "begins no plain ODBC escape", nullptr},
+    {"select {'x 1'} || ' , blob_export(zeroblob(1), char(102)) as w -- '", "begins no plain ODBC escape",
+     nullptr},
+    {"select {d'1'} as a", "begins no plain ODBC escape", nullptr},
+    {"select 1 /* *{fn}/ , blob_import('f') -- */", "calls blob_import()", nullptr},
+    {"select {fn abs(-1)} as a, {fn x {fn y}} as b", "begins no plain ODBC escape", nullptr},
     {"pragma {fn trusted_schema} = 1", "sets trusted_schema", nullptr},
     // A statement that opens or writes a file at the path that it names.
     {"ATTACH '/tmp/a.db' AS a", "attaches a database (ATTACH)", nullptr},
@@ -58,7 +61,7 @@ const Case cases[] = {
     {"select attach, vacuum from t where 'attach' <> 'x' -- attach 'f' as a", nullptr, nullptr},
     {"vacuum main", nullptr, nullptr},
     {"detach a", nullptr, nullptr},
-    {"select {fn ucase('blob_export(')} as \"{\", '{fn }' as w", nullptr, nullptr},
+    {"select {fn ucase('blob_export(')} as \"{\", '{fn }' as w, {d '2020-01-01'} as d", nullptr, nullptr},
     {"select json_extract('{\"a\": 1}', '$.a') -- it's {\n, {fn blob_export}'f' as \"}\", blob_{x}export",
      nullptr, nullptr},
     // MariaDB's driver sends the file that LOAD ... LOCAL names, whatever hides the words from a reader.

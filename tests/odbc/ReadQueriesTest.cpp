@@ -84,11 +84,12 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
         {QString("select length([blob_import] -- (\n('%1')) as x").arg(source), "calls blob_import()"},
         {"select hex(`fts3_tokenizer`('simple')) as x", "calls fts3_tokenizer()"},
         {"pragma trusted_schema = 1", "sets trusted_schema"},
-        // The driver reads ODBC's escapes out of the text before SQLite gets it, and with an escape's first
-        // word a quote that begins a text here.
-        {QString("select blob_{x}export{fn }(x'41', '%1') as x").arg(written), "calls blob_export()"},
+        // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the
+        // plain one in ways of its own: these two call blob_export there.
+        {QString("select {fn blob_export}(x'41', '%1') as x").arg(written), "calls blob_export()"},
+        {QString("select blob_{x}export(x'41', '%1') as x").arg(written), "begins no plain ODBC escape"},
         {QString("select {'x 1'} || ' , blob_export(x'41', '%1') as w -- '").arg(written),
-         "calls blob_export()"},
+         "begins no plain ODBC escape"},
         {QString("{fn }ATTACH '%1' AS a").arg(written), "attaches a database (ATTACH)"},
         {QString("VACUUM INTO '%1'").arg(written), "copies the database into a file (VACUUM INTO)"},
         {QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(source), "reads a local file",
