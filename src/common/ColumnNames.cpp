@@ -27,10 +27,12 @@ bool isPlain(char32_t c)
            ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-/// One whole identifier between double quotes, whose inner double quotes are doubled.
+/// One whole identifier between double quotes, whose inner double quotes are doubled. MariaDB reads double
+/// quotes as a text, in which a backslash escapes the quote after it, so that "a\"" ends there and goes on:
+/// a backslash inside is refused.
 bool isQuotedIdentifier(const QString& name)
 {
-    if (name.size() < 3 || !name.startsWith('"') || !name.endsWith('"'))
+    if (name.size() < 3 || !name.startsWith('"') || !name.endsWith('"') || name.contains('\\'))
         return false;
     return !name.mid(1, name.size() - 2).remove(QLatin1String("\"\"")).contains('"');
 }
@@ -40,9 +42,11 @@ bool isQuotedIdentifier(const QString& name)
 bool refusesBareName(const QString& name)
 {
     const QVector<uint> characters = name.toUcs4();
-    const auto refused = std::ranges::find_if_not(characters, isPlain);
+    auto refused = std::ranges::find_if_not(characters, isPlain);
     if (refused == characters.end() || isQuotedIdentifier(name))
         return false;
+    if (name.startsWith('"') && name.contains('\\'))
+        refused = std::ranges::find(characters, uint('\\'));
     return refuse(
         QString("ERROR: column name '%1' contains a '%2' char: write column names between quotes.\n")
             .arg(name, QString::fromUcs4(&*refused, 1)));

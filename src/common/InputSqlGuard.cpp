@@ -1,5 +1,6 @@
 #include "common/InputSqlGuard.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -167,8 +168,10 @@ private:
 /// backslash escapes a quote unless the session's SQL mode says otherwise.
 class MariaDBScanner : public Scanner {
 public:
-    MariaDBScanner(const QString& sql, bool backslashEscapes)
-        : Scanner(sql), backslashEscapes(backslashEscapes)
+    /// `backslashEscapes` in a text between single quotes, `inDoubleQuotes` between double quotes, which
+    /// ANSI_QUOTES makes a name, where a backslash is a character like any other.
+    MariaDBScanner(const QString& sql, bool backslashEscapes, bool inDoubleQuotes)
+        : Scanner(sql), backslashEscapes(backslashEscapes), backslashEscapesInDoubleQuotes(inDoubleQuotes)
     {
     }
 
@@ -201,7 +204,7 @@ private:
     {
         const QChar c = sql[i];
         if (c == '\'' || c == '"')
-            return {Token::Other, quoted(c, backslashEscapes)};
+            return {Token::Other, quoted(c, c == '"' ? backslashEscapesInDoubleQuotes : backslashEscapes)};
         if (c == '`')
             return {Token::Name, quoted(c)};
         if (isNamePart(c))
@@ -209,7 +212,7 @@ private:
         return {Token::Operator, QString(sql[i++])};
     }
 
-    const bool backslashEscapes;
+    const bool backslashEscapes, backslashEscapesInDoubleQuotes;
 };
 
 struct Refusal {
@@ -227,24 +230,123 @@ constexpr Refusal sqliteFunctions[] = {
     {"blob_export", "it writes any file of this machine"},
 };
 
-QString sqliteRefusal(const QString& sql)
+/// The settings that keep the database's views and triggers from those functions. A temporary view or trigger
+/// is always trusted, so that writing one as text, with a call in a quoted text, would reach them.
+constexpr std::pair<const char*, const char*> sqlitePragmas[] = {
+    {"trusted_schema", "it would let the database's views and triggers call functions that reach beyond it"},
+    {"writable_schema", "it would let it write a view or a trigger as text, which may call functions that "
+                        "reach beyond the database"},
+};
+
+/// Whether the token at `k` begins a statement.
+bool beginsStatement(const std::vector<Token>& tokens, std::size_t k)
+{
+    return k == 0 || tokens[k - 1].isOperator(';');
+}
+
+QString sqliteRefusalOfText(const QString& sql)
 {
     const std::vector<Token> tokens = SqliteScanner(sql).tokens();
-    for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
         if (tokens[k].kind != Token::Word && tokens[k].kind != Token::Name)
             continue;
+        // A statement that opens or writes a database file at the path that it names.
+        if (tokens[k].kind == Token::Word && beginsStatement(tokens, k)) {
+            if (tokens[k].is("attach"))
+                return "attaches a database (ATTACH), which SQL from the input may not: it opens or creates any "
+                       "file of this machine";
+            const auto isInto = [&](std::size_t j) { return j < tokens.size() && tokens[j].is("into"); };
+            if (tokens[k].is("vacuum") && (isInto(k + 1) || isInto(k + 2)))
+                return "copies the database into a file (VACUUM INTO), which SQL from the input may not: it "
+                       "creates any file of this machine";
+        }
+        if (k + 1 == tokens.size())
+            break;
         if (tokens[k + 1].isOperator('('))
             for (const auto& [function, reason] : sqliteFunctions)
                 if (tokens[k].is(function))
                     return QString("calls %1(), which SQL from the input may not: %2").arg(function, reason);
-        // The setting that keeps views and triggers from those functions.
         const bool isQualified = k + 3 < tokens.size() && tokens[k + 2].isOperator('.');
-        if (tokens[k].kind == Token::Word && tokens[k].is("pragma") &&
-            tokens[k + (isQualified ? 3 : 1)].is("trusted_schema"))
-            return "sets trusted_schema, which SQL from the input may not: it would let the database's views "
-                   "and triggers call functions that reach beyond it";
+        if (tokens[k].kind == Token::Word && tokens[k].is("pragma"))
+            for (const auto& [pragma, reason] : sqlitePragmas)
+                if (tokens[k + (isQualified ? 3 : 1)].is(pragma))
+                    return QString("sets %1, which SQL from the input may not: %2").arg(pragma, reason);
     }
     return {};
+}
+
+/// Where the '}' lies that closes the ODBC escape whose '{' is at `start`, past texts between quotes; -1 when
+/// there is none, or when another '{' comes first.
+int escapeEnd(const QString& sql, int start)
+{
+    QChar quote;
+    for (int i = start + 1; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull())
+            quote = c == quote ? QChar() : quote;
+        else if (c == '\'' || c == '"')
+            quote = c;
+        else if (c == '}')
+            return i;
+        else if (c == '{')
+            return -1;
+    }
+    return -1;
+}
+
+bool isAsciiBlank(QChar c)
+{
+    return c.unicode() < 0x80 && c.isSpace();
+}
+
+/// The text as SQLite gets it from its driver, which reads ODBC's escapes out of it first, or nothing when
+/// the text holds an escape of another form than the plain one: a '{', its keyword, a blank and what the
+/// keyword takes, up to its '}', which "{fn blob_export}(" hands on as " blob_export(". The driver looks for
+/// a '{' outside its own quotes, single or double (a comment is none to it, nor does a backslash escape), and
+/// reads other forms in ways of its own: "blob_{x}export(" reaches SQLite as "blob_export(", and "{'x 1'}"
+/// moves where a text begins.
+std::optional<QString> withoutDriverEscapes(const QString& sql)
+{
+    static const QStringList keywords = {"fn", "call", "oj", "escape", "interval", "d", "t", "ts", "guid"};
+    QString text;
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull() || c == '\'' || c == '"') {
+            quote = quote.isNull() ? c : c == quote ? QChar() : quote;
+            text += c;
+            continue;
+        }
+        if (c != '{') {
+            text += c;
+            continue;
+        }
+        int word = i + 1;
+        while (word < sql.size() && isAsciiBlank(sql[word]))
+            ++word;
+        int rest = word;
+        while (rest < sql.size() && sql[rest].unicode() < 0x80 && sql[rest].isLetter())
+            ++rest;
+        const int end = escapeEnd(sql, i);
+        if (end < 0 || !(isAsciiBlank(sql[rest]) || rest == end) ||
+            !keywords.contains(sql.mid(word, rest - word), Qt::CaseInsensitive))
+            return std::nullopt;
+        text += QStringView(sql).mid(rest, end - rest);
+        i = end;
+    }
+    return text;
+}
+
+QString sqliteRefusal(const QString& sql)
+{
+    const QString refusal = sqliteRefusalOfText(sql);
+    if (!refusal.isEmpty() || !sql.contains('{'))
+        return refusal;
+    const std::optional<QString> sent = withoutDriverEscapes(sql);
+    if (!sent)
+        return "holds a '{' that begins no plain ODBC escape such as {fn ...} or {d '...'}, which SQL from the "
+               "input may not: the driver would rewrite the text otherwise than SQLite reads it";
+    return sqliteRefusalOfText(*sent);
 }
 
 bool readsLocalFile(const std::vector<Token>& tokens)
@@ -263,9 +365,11 @@ bool readsLocalFile(const std::vector<Token>& tokens)
 
 QString mariaDBRefusal(const QString& sql)
 {
-    // The session's SQL mode decides whether a backslash escapes a quote, and the input may set it.
-    if (readsLocalFile(MariaDBScanner(sql, true).tokens()) ||
-        readsLocalFile(MariaDBScanner(sql, false).tokens()))
+    // The session's SQL mode decides whether a backslash escapes a quote, and whether double quotes hold a
+    // text, where it does, or a name, where it never does; the input may set it.
+    if (readsLocalFile(MariaDBScanner(sql, true, true).tokens()) ||
+        readsLocalFile(MariaDBScanner(sql, false, false).tokens()) ||
+        readsLocalFile(MariaDBScanner(sql, true, false).tokens()))
         return "reads a local file (LOAD DATA LOCAL), which SQL from the input may not: the driver would send a "
                "file of this machine to the server";
     return {};

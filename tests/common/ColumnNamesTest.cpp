@@ -34,6 +34,9 @@ TEST(ColumnNames, OnlyOneIdentifierStandsWithoutQuotes)
         {"\"a\"\" \"b\"", "\"", true},
         {"\"\"", "\"", true},
         {"\"a", "\"", true},
+        // MariaDB reads double quotes as a text, where a backslash escapes the quote after it.
+        {"\"x\\\"\" or 1=1)) -- \"", "\\", true},
+        {"\"a\\b\"", "\\", true},
     };
     for (const auto& [name, refused, needsStrangeChars] : cases)
         for (bool allowStrangeChars : {false, true}) {

@@ -29,8 +29,26 @@ const Case cases[] = {
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
     {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
+    // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the plain
+    // one in ways of its own: "blob_{x}export(" is a call there, and "{'x 1'}" moves where a text begins.
+    {"select {FN load_extension}('x')", "calls load_extension()", nullptr},
+    {"select blob_{}export{fn }(x'41', 'f')", "holds a '{' that begins no plain ODBC escape", nullptr},
+    {"select blob_{ x\u00a0}export(x'41', 'f')", "begins no plain ODBC escape", nullptr},
+    {"select {'x 1'} || ' , blob_export(zeroblob(1), char(102)) as w -- '", "begins no plain ODBC escape",
+     nullptr},
+    {"select {d'1'} as a", "begins no plain ODBC escape", nullptr},
+    {"select 1 /* *{fn}/ , blob_import('f') -- */", "calls blob_import()", nullptr},
+    {"select {fn abs(-1)} as a, {fn x {fn y}} as b", "begins no plain ODBC escape", nullptr},
+    {"pragma {fn trusted_schema} = 1", "sets trusted_schema", nullptr},
+    // A statement that opens or writes a file at the path that it names.
+    {"ATTACH '/tmp/a.db' AS a", "attaches a database (ATTACH)", nullptr},
+    {"select 1; attach database 'file:/tmp/a.db?mode=rwc' as a", "attaches a database", nullptr},
+    {"{call\nattach} '/f' as a", "attaches a database", nullptr},
+    {"VACUUM INTO '/tmp/c.db'", "copies the database into a file (VACUUM INTO)", nullptr},
+    {"/* x */ vacuum main into '/f'", "VACUUM INTO", nullptr},
     {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
     {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
+    {"pragma temp.writable_schema = on", "sets writable_schema", nullptr},
     // The words alone, and calls that are no call of SQLite's.
     {"SELECT 'load_extension is blocked' AS w", nullptr, nullptr},
     {"select 1 as fts3_tokenizer_uses", nullptr, nullptr},
@@ -40,6 +58,12 @@ const Case cases[] = {
      nullptr},
     {"select load_extension\u00a0('x')", nullptr, nullptr},
     {"select * from pragma_function_list where name = 'trusted_schema'", nullptr, nullptr},
+    {"select attach, vacuum from t where 'attach' <> 'x' -- attach 'f' as a", nullptr, nullptr},
+    {"vacuum main", nullptr, nullptr},
+    {"detach a", nullptr, nullptr},
+    {"select {fn ucase('blob_export(')} as \"{\", '{fn }' as w, {d '2020-01-01'} as d", nullptr, nullptr},
+    {"select json_extract('{\"a\": 1}', '$.a') -- it's {\n, {fn blob_export}'f' as \"}\", blob_{x}export",
+     nullptr, nullptr},
     // MariaDB's driver sends the file that LOAD ... LOCAL names, whatever hides the words from a reader.
     {"LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE t", nullptr, "reads a local file (LOAD DATA LOCAL)"},
     {"load xml low_priority local infile '/f' into table t", nullptr, "reads a local file"},
@@ -49,6 +73,8 @@ const Case cases[] = {
     // With NO_BACKSLASH_ESCAPES, which a row may set, the quote after the backslash ends the text.
     {"select 'a\\'; load data local infile '/f' into table t; -- '", nullptr, "reads a local file"},
     {"select \"a\\\\\"; load data local infile '/f' into table t; -- \"", nullptr, "reads a local file"},
+    // With ANSI_QUOTES, double quotes hold a name, in which a backslash escapes nothing.
+    {"select '\\'' as \"\\\"; load data local infile '/f' into table t; #'", nullptr, "reads a local file"},
     {"LOAD DATA INFILE '/f' INTO TABLE t", nullptr, nullptr},
     {"select 'load data local infile' as w, `load data local` from t # load data local", nullptr, nullptr},
     {"select 1 --x\n-- load data local", nullptr, nullptr},

@@ -84,6 +84,14 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
         {QString("select length([blob_import] -- (\n('%1')) as x").arg(source), "calls blob_import()"},
         {"select hex(`fts3_tokenizer`('simple')) as x", "calls fts3_tokenizer()"},
         {"pragma trusted_schema = 1", "sets trusted_schema"},
+        // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the
+        // plain one in ways of its own: these two call blob_export there.
+        {QString("select {fn blob_export}(x'41', '%1') as x").arg(written), "calls blob_export()"},
+        {QString("select blob_{x}export(x'41', '%1') as x").arg(written), "begins no plain ODBC escape"},
+        {QString("select {'x 1'} || ' , blob_export(x'41', '%1') as w -- '").arg(written),
+         "begins no plain ODBC escape"},
+        {QString("{fn }ATTACH '%1' AS a").arg(written), "attaches a database (ATTACH)"},
+        {QString("VACUUM INTO '%1'").arg(written), "copies the database into a file (VACUUM INTO)"},
         {QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(source), "reads a local file",
          Engine::MariaDB},
     };
@@ -122,6 +130,23 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
     const RunResult viewed = readColumn("mode='2'", Table{{"q"}, {{"select * from v"}}});
     EXPECT_TRUE(viewed.failed());
     EXPECT_THAT(viewed.warnings(), Has("unsafe use of blob_export()"));
+    EXPECT_FALSE(QFile::exists(written));
+    // Nor one that SQL from the input would write as text, in the schema of temporary tables, which is always
+    // trusted.
+    const RunResult rewritten = readColumn(
+        "mode='5'",
+        Table{
+            {"q"},
+            {{"PRAGMA writable_schema = ON"},
+             {"CREATE TEMP VIEW w AS SELECT 1 AS x"},
+             {QString(
+                  "UPDATE sqlite_temp_master SET sql = 'CREATE VIEW w AS SELECT blob_export(x''41'', ''%1'') "
+                  "AS x' WHERE name = 'w'")
+                  .arg(written)},
+             {"PRAGMA temp.schema_version = 77"},
+             {"SELECT * FROM w"}}});
+    EXPECT_THAT(rewritten.table.column("_Status"), ElementsAre(4, 1, 4, 1, 0));
+    EXPECT_THAT(rewritten.warnings(), Has("sets writable_schema"));
     EXPECT_FALSE(QFile::exists(written));
     const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
     EXPECT_TRUE(read(load).succeeded());

@@ -197,6 +197,24 @@ TEST_P(Upsert, ABareNameThatIsOneIdentifierOfTheEngineIsOneColumn)
     }
 }
 
+TEST_P(Upsert, ANameInDoubleQuotesMayHoldNoBackslash)
+{
+    // MariaDB reads "x\"" as a text that ends there, and the rest of the name as SQL: every row would change.
+    const QString name = "\"x\\\"\" or 1=1)) -- \"";
+    db.execute("create table k (id integer, v varchar(20))");
+    db.execute("insert into k values (1, 'a'), (2, 'b')");
+    for (const char* operation : {"1", "3"}) {
+        const RunResult result =
+            bench.run("<upsertODBC odbcname='db' writeAllColumns='1' allowStrangeChars='1' operation='" +
+                          QString(operation) + "'><table>k</table><keyCols><item>" + name.toHtmlEscaped() +
+                          "</item></keyCols></upsertODBC>",
+                      {Table{{name, "v"}, {{"1", "changed"}}}});
+        EXPECT_TRUE(result.failed()) << operation;
+        EXPECT_THAT(result.errors(), Has("ERROR: column name '" + name + "' contains a '\\' char"));
+    }
+    EXPECT_EQ(db.query("select id, v from k order by id").rows, (Rows{{"1", "a"}, {"2", "b"}}));
+}
+
 TEST_P(Upsert, AMissingTableFailsTheRunWithTheDriversReason)
 {
     db.execute("drop table t");

@@ -131,18 +131,19 @@ TEST_P(ReadOleDB, SqlFromTheInputMayMentionButNotCallWhatReachesBeyondTheDatabas
     const QString written = bench.path("written");
     // The provider tells which engine it reaches; another one's server refuses such SQL itself.
     const QStringList calls = {QString("select blob_export(x'41', '%1') as w").arg(written),
-                               QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(bench.path("t.csv"))};
-    const char* const refusals[] = {"calls blob_export()", "reads a local file"};
-    const Engine refusedOn[] = {Engine::SQLite, Engine::MariaDB};
-    for (int k : {0, 1}) {
+                               QString("LOAD DATA LOCAL INFILE '%1' INTO TABLE t").arg(bench.path("t.csv")),
+                               QString("{fn }ATTACH '%1' AS a").arg(written)};
+    const char* const refusals[] = {"calls blob_export()", "reads a local file", "attaches a database"};
+    const Engine refusedOn[] = {Engine::SQLite, Engine::MariaDB, Engine::SQLite};
+    for (int k : {0, 1, 2}) {
         const RunResult refused = runEach(3, {calls[k]});
         EXPECT_EQ(refused.failed() && refused.errors().contains(refusals[k]), GetParam() == refusedOn[k])
             << refused.all();
     }
     const RunResult statuses = runEach(5, words + calls);
     EXPECT_TRUE(statuses.succeeded()) << statuses.all();
-    EXPECT_THAT(statuses.table.column("_Status"), ElementsAre(0, 0, 4, 4));
-    for (int k : {0, 1})
+    EXPECT_THAT(statuses.table.column("_Status"), ElementsAre(0, 0, 4, 4, 4));
+    for (int k : {0, 1, 2})
         EXPECT_EQ(statuses.warnings().contains(refusals[k]), GetParam() == refusedOn[k]) << statuses.all();
     EXPECT_FALSE(QFile::exists(written));
 
