@@ -21,6 +21,16 @@
 
 namespace {
 
+/// What a run without rows says besides that it wrote nothing.
+QString withoutNoRowsWarning(const QString& err)
+{
+    QStringList kept;
+    for (const QString& line : err.split('\n', Qt::SkipEmptyParts))
+        if (!line.contains("no row came in, and so nothing was written"))
+            kept << line;
+    return kept.join('\n');
+}
+
 const QStringList shapefile{"t.shp", "t.shx", "t.dbf", "t.prj", "t.cpg"};
 
 struct StagedReplacement : testing::Test {
@@ -247,7 +257,7 @@ TEST_F(StagedReplacement, APageNamedByALinkBesideItIsMadeWholeAfterAKillAtEither
         EXPECT_EQ(killed.exitCode, -1) << killed.err.toStdString();
         const ProgramResult next = runHost({"run", noRows});
         EXPECT_EQ(next.exitCode, 0);
-        EXPECT_EQ(next.err, "");
+        EXPECT_EQ(withoutNoRowsWarning(next.err), "");
         EXPECT_TRUE(QFileInfo(directory.filePath("out.html")).isSymLink());
         const QByteArray content = read();
         EXPECT_TRUE(content == "old" || content.startsWith("<html>")) << content.toStdString();
@@ -285,7 +295,7 @@ TEST_F(StagedReplacement, ARecoveryEndedAtOneOfItsRenamesIsWholeAfterAForcedExit
                 }
                 const ProgramResult next = runHost({"run", noRows});
                 EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
-                EXPECT_EQ(next.err, "");
+                EXPECT_EQ(withoutNoRowsWarning(next.err), "");
                 ++outcomes[set()];
                 EXPECT_EQ(staged(), QStringList());
             }
