@@ -174,6 +174,8 @@ TEST_F(LoadShape, ReadsTheEncodingThatTheCodePageNamesUnlessTheGraphSetsOne)
     const std::tuple<QString, QByteArray, Value, QString> cases[] = {
         {"", "UTF-8", "Liège", ""},
         {"", "65001", "Liège", ""},
+        // As Notepad saves it.
+        {"", "\xEF\xBB\xBFUTF-8\r\n", "Liège", ""},
         {"mode='1' encodingMode='1' charsetCol=''", "UTF-8", "Liège", ""},
         {"", "Klingon", "LiÃ¨ge",
          warning.arg("Klingon", "is the default, as no encoding of that name is known")},
