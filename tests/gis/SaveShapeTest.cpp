@@ -141,6 +141,29 @@ TEST_F(SaveShape, AColumnThatReadersWouldTakeForTheGeometryOrAnotherIsRenamed)
     }
 }
 
+// A name that has to change takes a number that no other column has, so that none that could stay is moved.
+TEST_F(SaveShape, ARenamedColumnLeavesTheOthersTheirNames)
+{
+    const QStringList columns = {"geometry ",   "Geometry_1", "abcdefghijK",
+                                 "abcdefghijL", "abcdefgh_1", "Geo"};
+    const Table table{columns, {{"a", "b", "c", "d", "e", "50 4"}}};
+    const std::pair<QString, QStringList> cases[] = {
+        {"fileName='a.shp'", {"geometry_2", "Geometry_1", "abcdefghij", "abcdefgh_2", "abcdefgh_1"}},
+        {"fileName='a.gpkg' outputMode='2'",
+         {"geometry_2", "Geometry_1", "abcdefghijK", "abcdefghijL", "abcdefgh_1"}},
+    };
+    for (const auto& [saver, fields] : cases) {
+        const RunResult saved =
+            run("<saveShapeGIS " + saver + " geometryCol='Geo' geometryFormat='0'/>", {table});
+        ASSERT_TRUE(saved.succeeded()) << saved.all();
+        QStringList shown;
+        for (int i = 0; i < fields.size(); ++i)
+            shown.append(fields[i] + " (String) = " + table.rows[0][i].text());
+        EXPECT_EQ(gdalRead(saver.section('\'', 1, 1)), QStringList(shown.join("; ") + "; POINT (4 50)"))
+            << saved.all();
+    }
+}
+
 TEST_F(SaveShape, AnInputWithoutRowsWritesNothingAndSaysSo)
 {
     for (const QString file : {"a.shp", "a.html", "a.gpkg"}) {

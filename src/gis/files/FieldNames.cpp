@@ -33,17 +33,36 @@ QByteArray FieldNames::take(const QString& name, bool numbersEmpty, const Fit& f
     }
 }
 
+QList<QByteArray> FieldNames::takeAll(const QStringList& names, bool numbersEmpty, const Fit& fit,
+                                      const std::function<QByteArray(const QString&)>& whole)
+{
+    QList<QByteArray> result;
+    for (const QString& name : names) {
+        QByteArray candidate = fit(name, {});
+        const QByteArray compared = comparedName(candidate);
+        if ((numbersEmpty && name.isEmpty()) || candidate != whole(name) || taken.contains(compared))
+            candidate.clear();
+        else
+            taken.insert(compared);
+        result.append(candidate);
+    }
+    for (int i = 0; i < names.size(); ++i)
+        if (result[i].isEmpty())
+            result[i] = take(names[i], numbersEmpty, fit);
+    return result;
+}
+
 QStringList attributeNames(const QStringList& columns, QStringList& renamed)
 {
-    FieldNames names;
+    const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+    const QList<QByteArray> names = FieldNames().takeAll(
+        columns, false, [&](const QString& text, const QByteArray& suffix) { return utf8(text) + suffix; },
+        utf8);
     QStringList result;
-    for (const QString& column : columns) {
-        result.append(
-            QString::fromUtf8(names.take(column, false, [](const QString& text, const QByteArray& suffix) {
-                return text.toUtf8() + suffix;
-            })));
-        if (result.last() != column)
-            renamed.append(QString("'%1' as '%2'").arg(column, result.last()));
+    for (int i = 0; i < columns.size(); ++i) {
+        result.append(QString::fromUtf8(names[i]));
+        if (result.last() != columns[i])
+            renamed.append(QString("'%1' as '%2'").arg(columns[i], result.last()));
     }
     return result;
 }
