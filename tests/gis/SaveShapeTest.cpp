@@ -142,15 +142,16 @@ TEST_F(SaveShape, AColumnThatReadersWouldTakeForTheGeometryOrAnotherIsRenamed)
 }
 
 // A name that has to change takes a number that no other column has, so that none that could stay is moved.
+// Readers take a name of blanks for an empty one, which they cannot read.
 TEST_F(SaveShape, ARenamedColumnLeavesTheOthersTheirNames)
 {
-    const QStringList columns = {"geometry ",   "Geometry_1", "abcdefghijK",
-                                 "abcdefghijL", "abcdefgh_1", "Geo"};
-    const Table table{columns, {{"a", "b", "c", "d", "e", "50 4"}}};
+    const QStringList columns = {"geometry ",  "Geometry_1", "abcdefghijK", "abcdefghijL",
+                                 "abcdefgh_1", "   ",        "Geo"};
+    const Table table{columns, {{"a", "b", "c", "d", "e", "f", "50 4"}}};
     const std::pair<QString, QStringList> cases[] = {
-        {"fileName='a.shp'", {"geometry_2", "Geometry_1", "abcdefghij", "abcdefgh_2", "abcdefgh_1"}},
+        {"fileName='a.shp'", {"geometry_2", "Geometry_1", "abcdefghij", "abcdefgh_2", "abcdefgh_1", "_0"}},
         {"fileName='a.gpkg' outputMode='2'",
-         {"geometry_2", "Geometry_1", "abcdefghijK", "abcdefghijL", "abcdefgh_1"}},
+         {"geometry_2", "Geometry_1", "abcdefghijK", "abcdefghijL", "abcdefgh_1", "_0"}},
     };
     for (const auto& [saver, fields] : cases) {
         const RunResult saved =
@@ -162,6 +163,9 @@ TEST_F(SaveShape, ARenamedColumnLeavesTheOthersTheirNames)
         EXPECT_EQ(gdalRead(saver.section('\'', 1, 1)), QStringList(shown.join("; ") + "; POINT (4 50)"))
             << saved.all();
     }
+    const RunResult loaded = run("<loadShape fileName='a.shp'/>");
+    EXPECT_TRUE(loaded.succeeded()) << loaded.all();
+    EXPECT_EQ(loaded.table.column("_0"), Row{"f"});
 }
 
 TEST_F(SaveShape, AnInputWithoutRowsWritesNothingAndSaysSo)

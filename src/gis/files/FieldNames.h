@@ -21,7 +21,7 @@ public:
 
     /// The first of `fit(name, "")`, `fit(stem, "_1")`, `fit(stem, "_2")`... that no name of the set reads
     /// as, where the stem is the name without its blanks at the end. It joins the set. With `numbersEmpty`,
-    /// an empty name starts at "_0".
+    /// an empty name, or one of blanks, starts at "_0".
     QByteArray take(const QString& name, bool numbersEmpty, const Fit& fit);
 
     /// The names of all of them, in their order. First each name that `fit` leaves as `whole` makes it keeps
