@@ -15,8 +15,10 @@ bool hasWildcards(const QString& name)
 QStringList filesMatching(const QString& pattern)
 {
     const QFileInfo info(pattern);
-    // The folder's names are compared in any letter case, which would add 'A.GPKG' to 'a.gpkg'.
-    if (!hasWildcards(info.fileName()) && info.isFile())
+    // The folder's names are compared in any letter case, which would add 'A.GPKG' to 'a.gpkg', or read it
+    // in the place of a folder or a broken link 'a.gpkg', which opening then reports. A file named with
+    // brackets, as 'roads[2019].shp', is that file too, not those that the brackets would match.
+    if (info.isFile() || (!hasWildcards(info.fileName()) && (info.exists() || info.isSymLink())))
         return {pattern};
     const QDir folder = info.absoluteDir();
     QStringList paths;

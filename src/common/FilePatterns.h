@@ -5,8 +5,9 @@
 #include <QStringList>
 
 /// The files of the folder whose names match the pattern's last part ("*", "?" and "[...]", in any letter
-/// case; hidden ones too), by name. A name without a wildcard that is a file as it is written is that file
-/// alone. The pattern itself when none matches, so that opening it reports it.
+/// case; hidden ones too), by name. A name that is a file as it is written is that file alone, and so is one
+/// without a wildcard that is a folder or a link as written. The pattern itself when none matches, so that
+/// opening it reports it.
 QStringList filesMatching(const QString& pattern);
 
 /// Why the file cannot be read, as the file system tells: "no file in 'D' matches 'N'" for a pattern that

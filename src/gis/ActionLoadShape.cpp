@@ -100,7 +100,11 @@ QString codePageOf(const QString& base)
     QFile file(base + ".cpg");
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = QString::fromLatin1(file.read(64)).trimmed();
+    QByteArray bytes = file.read(64);
+    // Editors on Windows start a text that they save as UTF-8 with a byte-order mark.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromLatin1(bytes).trimmed();
     static const QRegularExpression plain("^[A-Za-z0-9 _.:-]+$");
     return plain.match(text).hasMatch() ? text : QString();
 }

@@ -112,6 +112,35 @@ TEST_F(LoadShape, ANameAsWrittenIsThatFileAloneWhereOthersDifferInLetterCase)
     }
 }
 
+// Brackets in a name that is a file, and a folder or a broken link as written, beside a file that differs in
+// letter case or that the brackets would match: the name is what is read, or what the message names.
+TEST_F(LoadShape, ANameAsWrittenWinsAlsoWithBracketsOrWhereItIsNoFile)
+{
+    gdalWrite("z[1].shp", "WKT,n\nPOINT(1 1),1\n");
+    gdalWrite("z1.shp", "WKT,n\nPOINT(2 2),2\n");
+    gdalWrite("BOX.shp", "WKT,n\nPOINT(3 3),3\n");
+    ASSERT_TRUE(QDir().mkpath(path("box.shp")));
+    gdalWrite("LINK.GPKG", "WKT,n\nPOINT(4 4),4\n", {"-nln", "layer"});
+    ASSERT_TRUE(QFile::link(path("nowhere.gpkg"), path("link.gpkg")));
+    const std::pair<QString, QString> cases[] = {
+        {"<loadShape fileName='z[1].shp'/>", ""},
+        {"<loadShape fileName='box.shp'/>", path("box.shp") + "': file to open is a directory"},
+        {"<loadGeoPkg fileName='link.gpkg' tableName='layer'/>", path("link.gpkg") + "': No such file"},
+    };
+    for (const auto& [xml, problem] : cases) {
+        const RunResult result = run(xml);
+        EXPECT_EQ(result.succeeded(), problem.isEmpty()) << xml << result.all();
+        if (problem.isEmpty()) {
+            EXPECT_EQ(result.table.column("n"), Row{1}) << xml;
+        } else {
+            EXPECT_TRUE(result.table.rows.empty()) << xml;
+            EXPECT_THAT(result.at(LogError), testing::ElementsAre(Has(problem))) << xml;
+        }
+    }
+    // The brackets still match where no file has the name as written.
+    EXPECT_EQ(run("<loadShape fileName='z[12].shp'/>").table.column("n"), Row{2});
+}
+
 // As other programs may write them.
 TEST_F(LoadShape, AFieldNamedAsTheGeometryIsRenamedOrRefused)
 {
@@ -174,6 +203,8 @@ TEST_F(LoadShape, ReadsTheEncodingThatTheCodePageNamesUnlessTheGraphSetsOne)
     const std::tuple<QString, QByteArray, Value, QString> cases[] = {
         {"", "UTF-8", "Liège", ""},
         {"", "65001", "Liège", ""},
+        // As Notepad saves it.
+        {"", "\xEF\xBB\xBFUTF-8\r\n", "Liège", ""},
         {"mode='1' encodingMode='1' charsetCol=''", "UTF-8", "Liège", ""},
         {"", "Klingon", "LiÃ¨ge",
          warning.arg("Klingon", "is the default, as no encoding of that name is known")},

@@ -141,6 +141,33 @@ TEST_F(SaveShape, AColumnThatReadersWouldTakeForTheGeometryOrAnotherIsRenamed)
     }
 }
 
+// A name that has to change takes a number that no other column has, so that none that could stay is moved.
+// Readers take a name of blanks for an empty one, which they cannot read.
+TEST_F(SaveShape, ARenamedColumnLeavesTheOthersTheirNames)
+{
+    const QStringList columns = {"geometry ",  "Geometry_1", "abcdefghijK", "abcdefghijL",
+                                 "abcdefgh_1", "   ",        "Geo"};
+    const Table table{columns, {{"a", "b", "c", "d", "e", "f", "50 4"}}};
+    const std::pair<QString, QStringList> cases[] = {
+        {"fileName='a.shp'", {"geometry_2", "Geometry_1", "abcdefghij", "abcdefgh_2", "abcdefgh_1", "_0"}},
+        {"fileName='a.gpkg' outputMode='2'",
+         {"geometry_2", "Geometry_1", "abcdefghijK", "abcdefghijL", "abcdefgh_1", "_0"}},
+    };
+    for (const auto& [saver, fields] : cases) {
+        const RunResult saved =
+            run("<saveShapeGIS " + saver + " geometryCol='Geo' geometryFormat='0'/>", {table});
+        ASSERT_TRUE(saved.succeeded()) << saved.all();
+        QStringList shown;
+        for (int i = 0; i < fields.size(); ++i)
+            shown.append(fields[i] + " (String) = " + table.rows[0][i].text());
+        EXPECT_EQ(gdalRead(saver.section('\'', 1, 1)), QStringList(shown.join("; ") + "; POINT (4 50)"))
+            << saved.all();
+    }
+    const RunResult loaded = run("<loadShape fileName='a.shp'/>");
+    EXPECT_TRUE(loaded.succeeded()) << loaded.all();
+    EXPECT_EQ(loaded.table.column("_0"), Row{"f"});
+}
+
 TEST_F(SaveShape, AnInputWithoutRowsWritesNothingAndSaysSo)
 {
     for (const QString file : {"a.shp", "a.html", "a.gpkg"}) {

@@ -137,6 +137,11 @@ TEST(ReadSAS, AFileThatCannotBeReadFailsTheRunWithItsReason)
                     QByteArray(whole).replace(whole.size() / 2, 20000, QByteArray(20000, '\xff')));
     bench.writeFile("junk.sas7bdat", QByteArray(5000, 'x'));
     bench.writeFile("empty.sas7bdat", "");
+    // A folder and a broken link of the name as written are not read as their twins in other letters.
+    ASSERT_TRUE(QDir().mkpath(bench.path("folder.sas7bdat")));
+    ASSERT_TRUE(QFile::link(bench.path("nowhere.sas7bdat"), bench.path("gone.sas7bdat")));
+    for (const QString twin : {"FOLDER.sas7bdat", "GONE.sas7bdat"})
+        writeSasFile(bench.path(twin), oneRow(twin));
 
     const std::pair<QString, QString> cases[] = {
         {"cut.sas7bdat", "cut.sas7bdat' cannot be read"},
@@ -145,6 +150,9 @@ TEST(ReadSAS, AFileThatCannotBeReadFailsTheRunWithItsReason)
         {"empty.sas7bdat", "empty.sas7bdat' cannot be read: Unable to read from file; it is empty"},
         {"none*.sas7bdat", "There is no table 'none*'"},
         {"nowhere/a.sas7bdat", "nowhere' is not a directory"},
+        {"folder.sas7bdat",
+         "folder.sas7bdat' cannot be read: Invalid file, or file has unsupported features; it is a folder"},
+        {"gone.sas7bdat", "gone.sas7bdat' cannot be read: Unable to open file; it does not exist"},
         {"", "ERROR: SAS reader: no SAS file?"},
     };
     for (const auto& [fileName, reason] : cases) {

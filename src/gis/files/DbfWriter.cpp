@@ -217,12 +217,15 @@ private:
     int decimals;
 };
 
-/// A name of at most ten bytes. One that is taken, as readers compare them, gets a number at its end.
-QByteArray uniqueName(TextEncoder& encoder, const QString& name, FieldNames& taken)
+/// Names of at most ten bytes. One that is taken, as readers compare them, gets a number at its end.
+QList<QByteArray> uniqueNames(TextEncoder& encoder, const QStringList& names)
 {
-    return taken.take(name, true, [&](const QString& text, const QByteArray& suffix) {
-        return encode(encoder, text, XBASE_FLDNAME_LEN_WRITE - suffix.size()).bytes + suffix;
-    });
+    return FieldNames().takeAll(
+        names, true,
+        [&](const QString& text, const QByteArray& suffix) {
+            return encode(encoder, text, XBASE_FLDNAME_LEN_WRITE - suffix.size()).bytes + suffix;
+        },
+        [&](const QString& text) { return encoder.encode(text).value_or(QByteArray()); });
 }
 
 class DbfWriter {
@@ -249,13 +252,17 @@ public:
         // Readers want at least one field.
         if (fields.empty())
             return DBFAddNativeFieldType(dbf, "FID", 'N', numberWidth, 0) >= 0;
-        FieldNames taken;
-        return std::ranges::all_of(fields, [&](const Field& field) {
-            const QByteArray name = uniqueName(encoder, field.name(), taken);
-            if (encoder.encode(field.name()) != name)
-                renamed.append(QString("'%1' is '%2'").arg(field.name(), nameOf(name)));
-            return field.addTo(dbf, name);
-        });
+        QStringList wanted;
+        for (const Field& field : fields)
+            wanted.append(field.name());
+        const QList<QByteArray> names = uniqueNames(encoder, wanted);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (encoder.encode(wanted[i]) != names[i])
+                renamed.append(QString("'%1' is '%2'").arg(wanted[i], nameOf(names[i])));
+            if (!fields[i].addTo(dbf, names[i]))
+                return false;
+        }
+        return true;
     }
 
     bool writeRecords(DBFHandle dbf)

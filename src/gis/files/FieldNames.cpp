@@ -1,5 +1,7 @@
 #include "gis/files/FieldNames.h"
 
+#include <vector>
+
 namespace {
 
 QByteArray comparedName(QByteArray name)
@@ -23,7 +25,8 @@ QByteArray FieldNames::take(const QString& name, bool numbersEmpty, const Fit& f
     while (stem.endsWith(' '))
         stem.chop(1);
     for (int number = 0;; ++number) {
-        const QByteArray candidate = number == 0 && !(numbersEmpty && name.isEmpty())
+        // Readers take a name of blanks for an empty one.
+        const QByteArray candidate = number == 0 && !(numbersEmpty && stem.isEmpty())
                                          ? fit(name, {})
                                          : fit(stem, '_' + QByteArray::number(number));
         if (const QByteArray compared = comparedName(candidate); !taken.contains(compared)) {
@@ -33,17 +36,36 @@ QByteArray FieldNames::take(const QString& name, bool numbersEmpty, const Fit& f
     }
 }
 
+QList<QByteArray> FieldNames::takeAll(const QStringList& names, bool numbersEmpty, const Fit& fit,
+                                      const std::function<QByteArray(const QString&)>& whole)
+{
+    QList<QByteArray> result;
+    std::vector<bool> isKept;
+    for (const QString& name : names) {
+        result.append(fit(name, {}));
+        const QByteArray compared = comparedName(result.last());
+        isKept.push_back(!(numbersEmpty && compared.isEmpty()) && result.last() == whole(name) &&
+                         !taken.contains(compared));
+        if (isKept.back())
+            taken.insert(compared);
+    }
+    for (int i = 0; i < names.size(); ++i)
+        if (!isKept[i])
+            result[i] = take(names[i], numbersEmpty, fit);
+    return result;
+}
+
 QStringList attributeNames(const QStringList& columns, QStringList& renamed)
 {
-    FieldNames names;
+    const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+    const QList<QByteArray> names = FieldNames().takeAll(
+        columns, true, [&](const QString& text, const QByteArray& suffix) { return utf8(text) + suffix; },
+        utf8);
     QStringList result;
-    for (const QString& column : columns) {
-        result.append(
-            QString::fromUtf8(names.take(column, false, [](const QString& text, const QByteArray& suffix) {
-                return text.toUtf8() + suffix;
-            })));
-        if (result.last() != column)
-            renamed.append(QString("'%1' as '%2'").arg(column, result.last()));
+    for (int i = 0; i < columns.size(); ++i) {
+        result.append(QString::fromUtf8(names[i]));
+        if (result.last() != columns[i])
+            renamed.append(QString("'%1' as '%2'").arg(columns[i], result.last()));
     }
     return result;
 }

@@ -21,8 +21,14 @@ public:
 
     /// The first of `fit(name, "")`, `fit(stem, "_1")`, `fit(stem, "_2")`... that no name of the set reads
     /// as, where the stem is the name without its blanks at the end. It joins the set. With `numbersEmpty`,
-    /// an empty name starts at "_0".
+    /// an empty name, or one of blanks, starts at "_0".
     QByteArray take(const QString& name, bool numbersEmpty, const Fit& fit);
+
+    /// The names of all of them, in their order. First each name that `fit` leaves as `whole` makes it keeps
+    /// it where no earlier one reads as it, so that a name that has to change does not push aside one that
+    /// can stay; then the others `take` theirs.
+    QList<QByteArray> takeAll(const QStringList& names, bool numbersEmpty, const Fit& fit,
+                              const std::function<QByteArray(const QString&)>& whole);
 
 private:
     QSet<QByteArray> taken;

@@ -20,8 +20,12 @@ HRESULT raiseSasError(HRESULT code, const QString& description)
 
 HRESULT raiseReadError(const SasStream& stream)
 {
-    // The parser says no more of an empty file than that it could not read it.
-    const QString emptiness = QFileInfo(stream.path).size() == 0 ? "; it is empty" : "";
+    // The parser says no more of an empty file, a folder or a broken link than that it could not read it.
+    const QFileInfo file(stream.path);
+    const QString emptiness = file.isDir()       ? "; it is a folder"
+                              : !file.exists()   ? "; it does not exist"
+                              : file.size() == 0 ? "; it is empty"
+                                                 : "";
     return raiseSasError(
         E_FAIL, QString("The file '%1' cannot be read: %2%3").arg(stream.path, stream.problem(), emptiness));
 }
@@ -108,10 +112,14 @@ private:
     /// of a large folder would list it once a file.
     QStringList filesOfTable(const QString& table) const
     {
-        if (!table.isEmpty() && !table.contains('/'))
-            for (const QString& name : {table + extension, table})
-                if (QFileInfo(directory.filePath(name)).isFile())
-                    return {name};
+        if (!table.isEmpty() && !table.contains('/')) {
+            // A folder or a broken link of the table's name is that table too, which opening then reports.
+            if (const QFileInfo usual(directory.filePath(table + extension));
+                usual.exists() || usual.isSymLink())
+                return {usual.fileName()};
+            if (QFileInfo(directory.filePath(table)).isFile())
+                return {table};
+        }
         const QString upper = table.toUpper();
         const QStringList usual = filesIn(directory, [&](const QString& name) {
             return name.endsWith(extension) && name.chopped(extension.size()).toUpper() == upper;
