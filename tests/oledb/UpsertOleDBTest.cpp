@@ -105,9 +105,12 @@ TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
             EXPECT_EQ(result.table.rows[249].back(), "ERROR");
             EXPECT_THAT(result.warnings(), Has("80040e2f"));
             EXPECT_EQ(takeRowCount(), 317);
+
+            // The rows of the failed block that the provider has written are committed with the others.
+            const RunResult failed = bench.run(upsert(way + commits + " errorMode='0'"), {input});
+            EXPECT_TRUE(failed.failed());
+            EXPECT_EQ(count(failed, "OK"), takeRowCount()) << failed.all();
         }
-        EXPECT_TRUE(bench.run(upsert(way + " errorMode='0'"), {input}).failed());
-        takeRowCount();
     }
 }
 
