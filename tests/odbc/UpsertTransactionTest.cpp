@@ -112,6 +112,30 @@ TEST_P(UpsertTransactionOnPostgreSQL, AFailedCommitFailsTheRun)
     }
 }
 
+TEST_P(UpsertTransactionOnPostgreSQL, AStopDuringACommitTellsOfTheCommittedRowsThatCannotGoOn)
+{
+    db.execute("create function slowly() returns trigger language plpgsql as "
+               "$$ begin perform pg_sleep(1.5); return null; end $$");
+    db.execute("create constraint trigger slow after insert on t deferrable initially deferred for each row "
+               "when (new.id = 4) execute function slowly()");
+    const QString both = "statusName='s' rowSetBufferSize='2' commitInterval='2'";
+    for (const QString& writer : {upsert(both), "<upsertOleDB oledbName='db' writeAllColumns='1' " + both +
+                                                    "><table>t</table></upsertOleDB>"}) {
+        ActionItem& action = bench.add(writer, {numbered(6)});
+        // The second commit waits for the trigger, and ends all the same: a stop does not undo it.
+        const std::jthread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            bench.parameters.stop();
+        });
+        const RunResult result = bench.run(action);
+        EXPECT_EQ(result.state, RunningState::Stopped);
+        EXPECT_EQ(result.table.column("s"), Row(2, "OK"));
+        EXPECT_EQ(countRows(db), 4);
+        EXPECT_THAT(result.warnings(), Has("before 2 row(s) whose transaction the database had committed"));
+        db.execute("delete from t");
+    }
+}
+
 ON_ENGINES(UpsertTransactionOnPostgreSQL, Engine::PostgreSQL);
 
 using UpsertOnDyingServer = testing::TestWithParam<Engine>;
