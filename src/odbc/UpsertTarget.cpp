@@ -7,6 +7,10 @@ namespace {
 
 using Call = BlockResult::Call;
 
+const char* const inDoubtCommit =
+    "ERROR upsertODBC: the connection to the database was lost during a commit. The rows since the last commit go "
+    "on as ERROR, although the database may hold them: look before sending them again.\n";
+
 const char* labelOf(Call call)
 {
     switch (call) {
@@ -205,7 +209,11 @@ bool UpsertTarget::commit(const char* label)
     hasUncommittedChanges = false;
     if (SQL_SUCCEEDED(session.connection.commit()))
         return false;
-    displayODBCError(label, session.connection.diagnostics());
+    const OdbcDiagnostics diagnostics = session.connection.diagnostics();
+    displayODBCError(label, diagnostics);
+    // The commit may have ended well without its answer reaching us.
+    if (isConnectionLost(session.connection, diagnostics))
+        return action.fail(inDoubtCommit);
     return action.fail();
 }
 

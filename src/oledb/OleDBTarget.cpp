@@ -156,7 +156,7 @@ bool OleDBTarget::beginNextTransaction()
 bool OleDBTarget::commit()
 {
     rowsSinceCommit = 0;
-    return errors.isFatal(transaction->Commit(false, XACTTC_SYNC, 0), 641);
+    return errors.failsCommit(transaction->Commit(false, XACTTC_SYNC, 0), 641);
 }
 
 bool OleDBTarget::finish(bool commits)

@@ -1,6 +1,7 @@
 #include "Upserting.h"
 #include "host/GraphRun.h"
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -112,27 +113,43 @@ TEST_P(UpsertTransactionOnPostgreSQL, AFailedCommitFailsTheRun)
     }
 }
 
-TEST_P(UpsertTransactionOnPostgreSQL, AStopDuringACommitTellsOfTheCommittedRowsThatCannotGoOn)
+TEST_P(UpsertTransactionOnPostgreSQL, WhatEndsARunDuringACommitIsToldOfTheRowsThatTheDatabaseMayHold)
 {
     db.execute("create function slowly() returns trigger language plpgsql as "
                "$$ begin perform pg_sleep(1.5); return null; end $$");
     db.execute("create constraint trigger slow after insert on t deferrable initially deferred for each row "
                "when (new.id = 4) execute function slowly()");
+    struct Ending {
+        std::function<void()> act;
+        RunningState state;
+        Row statuses;
+        int rowsHeld;
+        const char* told;
+    };
+    // A stop does not undo a commit under way, which then ends well; a lost session leaves it in doubt.
+    const Ending endings[] = {
+        {[&] { bench.parameters.stop(); }, RunningState::Stopped, Row(2, "OK"), 4,
+         "before 2 row(s) whose transaction the database had committed"},
+        {[&] { PrivateServer::endOtherSessions(db); }, RunningState::Failed,
+         Row{"OK", "OK", "ERROR", "ERROR"}, 2, "although the database may hold them"},
+    };
     const QString both = "statusName='s' rowSetBufferSize='2' commitInterval='2'";
     for (const QString& writer : {upsert(both), "<upsertOleDB oledbName='db' writeAllColumns='1' " + both +
                                                     "><table>t</table></upsertOleDB>"}) {
-        ActionItem& action = bench.add(writer, {numbered(6)});
-        // The second commit waits for the trigger, and ends all the same: a stop does not undo it.
-        const std::jthread user([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            bench.parameters.stop();
-        });
-        const RunResult result = bench.run(action);
-        EXPECT_EQ(result.state, RunningState::Stopped);
-        EXPECT_EQ(result.table.column("s"), Row(2, "OK"));
-        EXPECT_EQ(countRows(db), 4);
-        EXPECT_THAT(result.warnings(), Has("before 2 row(s) whose transaction the database had committed"));
-        db.execute("delete from t");
+        for (const Ending& ending : endings) {
+            ActionItem& action = bench.add(writer, {numbered(6)});
+            const std::jthread user([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                ending.act();
+            });
+            const RunResult result = bench.run(action);
+            SCOPED_TRACE(writer + result.all());
+            EXPECT_EQ(result.state, ending.state);
+            EXPECT_EQ(result.table.column("s"), ending.statuses);
+            EXPECT_EQ(countRows(db), ending.rowsHeld);
+            EXPECT_THAT(result.all(), Has(ending.told));
+            db.execute("delete from t");
+        }
     }
 }
 
