@@ -108,9 +108,9 @@ void UncommittedRows::tellLeftBehind(ConnectorAction& action)
         ok += qStringFromBytes(status) == "OK";
     if (areHeld && left > 0)
         action.warn(
-            QString("WARNING %1: the run has ended before %2 row(s) whose transaction the database had "
-                    "committed could go on (%3 of them OK): they are the input rows that follow the "
-                    "last one handed on.\n")
+            QString("WARNING %1: the run has ended before the last %2 row(s) that it had written could go "
+                    "on; the database holds %3 of them, whose status would be OK. They are the input rows "
+                    "that follow the last one handed on.\n")
                 .arg(action.getName())
                 .arg(left)
                 .arg(ok));

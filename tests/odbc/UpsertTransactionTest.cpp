@@ -129,7 +129,7 @@ TEST_P(UpsertTransactionOnPostgreSQL, WhatEndsARunDuringACommitIsToldOfTheRowsTh
     // A stop does not undo a commit under way, which then ends well; a lost session leaves it in doubt.
     const Ending endings[] = {
         {[&] { bench.parameters.stop(); }, RunningState::Stopped, Row(2, "OK"), 4,
-         "before 2 row(s) whose transaction the database had committed"},
+         "before the last 2 row(s) that it had written could go on; the database holds 2 of them"},
         {[&] { PrivateServer::endOtherSessions(db); }, RunningState::Failed,
          Row{"OK", "OK", "ERROR", "ERROR"}, 2, "although the database may hold them"},
     };
@@ -151,6 +151,25 @@ TEST_P(UpsertTransactionOnPostgreSQL, WhatEndsARunDuringACommitIsToldOfTheRowsTh
             db.execute("delete from t");
         }
     }
+}
+
+TEST_P(UpsertTransactionOnPostgreSQL, AStopThatInterruptsABlockInAutoCommitModeSaysThatSomeRowsMayBeHeld)
+{
+    db.execute("create function slowly() returns trigger language plpgsql as "
+               "$$ begin perform pg_sleep(1.5); return new; end $$");
+    db.execute(
+        "create trigger slow before insert on t for each row when (new.id = 250) execute function slowly()");
+    ActionItem& action = bench.add(upsert("rowSetBufferSize='300'"), {numbered(300)});
+    const std::jthread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        bench.parameters.stop();
+    });
+    const RunResult result = bench.run(action);
+    EXPECT_EQ(result.state, RunningState::Stopped);
+    EXPECT_TRUE(result.table.rows.empty());
+    // The driver has sent, and the database committed, the parts of the block before the slow row.
+    EXPECT_GT(countRows(db), 0);
+    EXPECT_THAT(result.warnings(), Has("interrupted a block of 300 rows in auto-commit mode"));
 }
 
 ON_ENGINES(UpsertTransactionOnPostgreSQL, Engine::PostgreSQL);
