@@ -220,7 +220,9 @@ TEST_P(UpsertOleDBServer, RowsLeaveInTheOrderTheOutputDeclares)
             std::vector<double> ids;
             for (const Row& row : output.rows)
                 ids.push_back(row[0].number());
-            EXPECT_EQ(ids.size() == 6, errorMode == "1");
+            // The too long row that ends the run goes on last.
+            const std::vector<double> untilTheTooLongOne{1, 2, 3};
+            EXPECT_TRUE(errorMode == "1" ? ids.size() == 6 : ids == untilTheTooLongOne);
             EXPECT_TRUE(declared.isEmpty() || std::ranges::is_sorted(ids));
             // A row that ends the run overtakes nothing that is handed on, so the order may stand.
             const bool inBlocks = !way.contains("operation") || way.contains("rowSetBufferSize");
