@@ -105,45 +105,81 @@ bool isCutBefore(const QString& text, int at)
 /// A piece of a secret of fewer characters tells too little to hide.
 constexpr int shortestPiece = 4;
 
-/// The length of the longest beginning of a secret, shorter than the secret, that ends at `end` and stands
-/// alone where it begins (what follows a cut borders on no word); 0 when there is none.
-int cutSecretBefore(const QString& text, int end, const QStringList& secrets)
-{
-    int longest = shortestPiece - 1;
-    for (const QString& secret : secrets) {
-        // Only where the secret's first character stands may a beginning of it start: a long text with many
-        // cuts is not compared at every length of every secret.
-        const int first = end - std::min<int>(secret.size() - 1, end);
-        const QStringRef reach = text.midRef(first, end - first);
-        for (int start = first; end - start > longest; ++start) {
-            const int found = reach.indexOf(secret.front(), start - first, anyCase);
-            if (found < 0 || end - (start = first + found) <= longest)
-                break;
-            if (text.midRef(start, end - start).compare(secret.leftRef(end - start), anyCase) == 0 &&
-                beginsAlone(text, start, secret))
-                longest = end - start;
-        }
-    }
-    return longest < shortestPiece ? 0 : longest;
-}
-
 /// Whether a server that quotes a statement from one of its words on may begin to quote the secret at `i`.
 bool beginsWordInside(const QString& secret, int i)
 {
     return i > 0 && (!isWordCharacter(secret[i - 1]) || !isWordCharacter(secret[i]));
 }
 
-/// The length of the longest piece of a secret that a message begins to quote at `start`, after a cut, from a
-/// word inside the secret on: up to the secret's end where no word follows, or up to a cut; 0 when there is
-/// none. Each piece is compared once, so that the time grows with the text and not with the cuts in it.
-int cutSecretAfter(const QString& text, int start, const QStringList& secrets)
+/// What the search for the pieces of one secret needs: its letters in one case, where its words begin, and
+/// how much of its beginning the text read so far ends with, kept up as the text is read (as by Knuth, Morris
+/// and Pratt), so that the time grows with the text and not with the secret's length.
+struct PieceFinder {
+    explicit PieceFinder(const QString& secret) : secret(secret), folded(secret.size(), Qt::Uninitialized)
+    {
+        std::transform(secret.cbegin(), secret.cend(), folded.begin(),
+                       [](QChar c) { return c.toCaseFolded(); });
+        // border[k]: the longest beginning, shorter than k, that the first k letters end with.
+        border.assign(secret.size() + 1, 0);
+        for (int k = 1, length = 0; k < int(secret.size()); ++k) {
+            while (length > 0 && folded[k] != folded[length])
+                length = border[length];
+            length += folded[k] == folded[length];
+            border[k + 1] = length;
+        }
+        for (int i = 1; i < int(secret.size()); ++i)
+            if (beginsWordInside(secret, i))
+                wordStarts.push_back(i);
+    }
+
+    void read(QChar c)
+    {
+        const QChar letter = c.toCaseFolded();
+        if (matched == int(secret.size()))
+            matched = border[matched];
+        while (matched > 0 && folded[matched] != letter)
+            matched = border[matched];
+        matched += folded[matched] == letter;
+    }
+
+    const QString& secret;
+    QString folded;
+    std::vector<int> border;
+    /// Where a server that quotes from a word on may begin to quote it.
+    std::vector<int> wordStarts;
+    /// The length of the longest beginning of the secret that the text read so far ends with.
+    int matched = 0;
+};
+
+/// The length of the longest beginning of a secret, shorter than the secret, that ends at `end` and stands
+/// alone where it begins (what follows a cut borders on no word); 0 when there is none.
+int cutSecretBefore(const QString& text, int end, const std::vector<PieceFinder>& finders)
 {
     int longest = shortestPiece - 1;
-    for (const QString& secret : secrets) {
+    for (const PieceFinder& finder : finders) {
+        int length =
+            finder.matched == int(finder.secret.size()) ? finder.border[finder.matched] : finder.matched;
+        for (; length > longest; length = finder.border[length])
+            if (beginsAlone(text, end - length, finder.secret)) {
+                longest = length;
+                break;
+            }
+    }
+    return longest < shortestPiece ? 0 : longest;
+}
+
+/// The length of the longest piece of a secret that a message begins to quote at `start`, after a cut, from a
+/// word inside the secret on: up to the secret's end where no word follows, or up to a cut; 0 when there is
+/// none.
+int cutSecretAfter(const QString& text, int start, const std::vector<PieceFinder>& finders)
+{
+    int longest = shortestPiece - 1;
+    for (const PieceFinder& finder : finders) {
+        const QString& secret = finder.secret;
         const int size = int(secret.size());
-        for (int i = 1; size - i > longest; ++i) {
-            if (!beginsWordInside(secret, i))
-                continue;
+        for (const int i : finder.wordStarts) {
+            if (size - i <= longest)
+                break;
             int same = 0;
             while (i + same < size && start + same < text.size() &&
                    isSameLetter(text[start + same], secret[i + same]))
@@ -168,13 +204,23 @@ int cutSecretAfter(const QString& text, int start, const QStringList& secrets)
 /// secret's beginning.
 void addCutSecrets(QVector<Span>& spans, const QString& text, const QStringList& secrets)
 {
+    std::vector<PieceFinder> finders;
+    for (const QString& secret : secrets)
+        if (secret.size() > shortestPiece)
+            finders.emplace_back(secret);
+    if (finders.empty())
+        return;
     for (int at = 0; at <= text.size(); ++at) {
         if (at > 0 && isCut(text, at))
-            if (const int length = cutSecretBefore(text, at, secrets); length > 0)
+            if (const int length = cutSecretBefore(text, at, finders); length > 0)
                 spans.append({at - length, at});
-        if (at < text.size() && isCutBefore(text, at))
-            if (const int length = cutSecretAfter(text, at, secrets); length > 0)
+        if (at == text.size())
+            break;
+        if (isCutBefore(text, at))
+            if (const int length = cutSecretAfter(text, at, finders); length > 0)
                 spans.append({at, at + length});
+        for (PieceFinder& finder : finders)
+            finder.read(text[at]);
     }
 }
 

@@ -98,6 +98,24 @@ Cell UncommittedRows::next(Cell* cells)
     return releasedAsFailed ? Cell(statusCells::error) : status;
 }
 
+void UncommittedRows::tellLeftBehind(ConnectorAction& action)
+{
+    const bool areHeld = releasing && !releasedAsFailed;
+    std::vector<Cell> cells(std::max(keptColumns, 1));
+    qint64 left = 0;
+    qint64 ok = 0;
+    for (Cell status; (status = next(cells.data())); ++left)
+        ok += qStringFromBytes(status) == "OK";
+    if (areHeld && left > 0)
+        action.warn(
+            QString("WARNING %1: the run has ended before the last %2 row(s) that it had written could go "
+                    "on; the database holds %3 of them, whose status would be OK. They are the input rows "
+                    "that follow the last one handed on.\n")
+                .arg(action.getName())
+                .arg(left)
+                .arg(ok));
+}
+
 void UncommittedRows::forget()
 {
     records.clear();

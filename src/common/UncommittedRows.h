@@ -38,6 +38,10 @@ public:
     /// Null once every row has gone on, when they are all forgotten, or when the file fails.
     Cell next(Cell* cells);
 
+    /// Where the run ends with released rows that have not gone on, as after a stop, says how many the
+    /// database holds, and forgets them.
+    void tellLeftBehind(ConnectorAction& action);
+
     /// Why the file failed; empty while it has not.
     const QString& error() const { return problem; }
 

@@ -84,5 +84,6 @@ QStringList takeOleDBErrorStates()
 
 bool isConnectionLostState(const QString& sqlState)
 {
-    return sqlState.startsWith("08");
+    // 57P is how PostgreSQL announces that it ends the session.
+    return sqlState.startsWith("08") || sqlState.startsWith("57P");
 }

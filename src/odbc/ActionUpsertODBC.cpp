@@ -111,8 +111,10 @@ bool ActionUpsertODBC::upsertODBCRun()
 
 int ActionUpsertODBC::closeRun()
 {
-    if (run)
+    if (run) {
         MainUI::LoggingInsert(LogInfo, this, QString("%1 Rows Processed").arg(run->rowsProcessed));
+        guarded([this] { return run->tellLeftBehind(), 0; });
+    }
     run.reset();
     return 0;
 }

@@ -12,6 +12,7 @@ public:
 
     /// Returns true at the end of the run. So do the private functions.
     bool step();
+    void tellLeftBehind() { rows.tellLeftBehind(action); }
 
     quint64 rowsProcessed = 0;
 

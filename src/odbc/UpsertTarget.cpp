@@ -7,6 +7,10 @@ namespace {
 
 using Call = BlockResult::Call;
 
+const char* const inDoubtCommit =
+    "ERROR upsertODBC: the connection to the database was lost during a commit. The rows since the last commit go "
+    "on as ERROR, although the database may hold them: look before sending them again.\n";
+
 const char* labelOf(Call call)
 {
     switch (call) {
@@ -127,6 +131,12 @@ Cell UpsertTarget::executeBlock()
     const BlockResult result = canceller.during(session.statement, [&] { return parameters->execute(); });
     parameters->clear();
     rowsPendingCommit += rows;
+    // A driver may send a block in parts, which auto-commit mode keeps.
+    if (result.failed() && isStopped() && action.commitInterval == 0 && rows > 1)
+        action.warn(
+            QString("WARNING upsertODBC: the stop has interrupted a block of %1 rows in auto-commit mode: "
+                    "the database may hold some of them, which do not go on.\n")
+                .arg(rows));
     if (result.failed())
         return isStopped() || endsRun(result) ? nullptr : Cell(statusCells::error);
     hasUncommittedChanges |= action.commitInterval > 0 && result.rowCount > 0;
@@ -205,7 +215,11 @@ bool UpsertTarget::commit(const char* label)
     hasUncommittedChanges = false;
     if (SQL_SUCCEEDED(session.connection.commit()))
         return false;
-    displayODBCError(label, session.connection.diagnostics());
+    const OdbcDiagnostics diagnostics = session.connection.diagnostics();
+    displayODBCError(label, diagnostics);
+    // The commit may have ended well without its answer reaching us.
+    if (isConnectionLost(session.connection, diagnostics))
+        return action.fail(inDoubtCommit);
     return action.fail();
 }
 

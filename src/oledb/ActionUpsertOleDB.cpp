@@ -87,6 +87,8 @@ int ActionUpsertOleDB::closeRun()
 {
     // A run that ends here has rows that wait for their commit and cannot go on any more.
     const int result = guarded([this] { return run && run->closeTarget(false); });
+    if (run)
+        guarded([this] { return run->tellLeftBehind(), 0; });
     run.reset();
     return result;
 }

@@ -63,6 +63,11 @@ bool OleDBTarget::updateRowset(std::span<Cell> statuses)
     TaskMemory<DBROWSTATUS> rowStatuses;
     const HRESULT result =
         rowsetUpdate->Update(DB_NULL_HCHAPTER, 0, nullptr, &count, rows.put(), rowStatuses.put());
+    // Told also where the failure ends the run: the rows written are committed with the others.
+    const std::span told(rowStatuses.get(), rowStatuses ? std::min<std::size_t>(count, statuses.size()) : 0);
+    std::ranges::transform(told, statuses.begin(), [](DBROWSTATUS status) {
+        return status == DBROWSTATUS_S_OK ? Cell(statusCells::ok) : statusCells::error;
+    });
     if (errors.endsRun(result, 611))
         return true;
     if (rows)
@@ -76,10 +81,6 @@ bool OleDBTarget::updateRowset(std::span<Cell> statuses)
         countRows(count);
         return false;
     }
-    const std::span told(rowStatuses.get(), std::min<std::size_t>(count, statuses.size()));
-    std::ranges::transform(told, statuses.begin(), [](DBROWSTATUS status) {
-        return status == DBROWSTATUS_S_OK ? Cell(statusCells::ok) : statusCells::error;
-    });
     const std::size_t written = std::ranges::count(told, DBROWSTATUS_S_OK);
     if (written < told.size() && !isWriteError(result) && errors.endsRun(DB_S_ERRORSOCCURRED, 613))
         return true;
@@ -121,16 +122,18 @@ bool OleDBTarget::executeBlock(std::span<Cell> statuses)
 
 bool OleDBTarget::readResults(IMultipleResults& results, std::span<Cell> statuses)
 {
+    // Past a failure that ends the run the results are still read, for the rows that are committed with the
+    // others.
+    bool endsRun = false;
     for (Cell& status : statuses) {
         DBROWCOUNT affected = 0;
         const HRESULT result = results.GetResult(nullptr, DBRESULTFLAG_DEFAULT, IID_NULL, &affected, nullptr);
         if (result == DB_S_NORESULT)
             break;
-        if (errors.endsRun(result, 633))
-            return true;
+        endsRun = endsRun || errors.endsRun(result, 633);
         status = statusOf(result);
     }
-    return false;
+    return endsRun;
 }
 
 void OleDBTarget::countRows(quint64 count)
@@ -153,7 +156,7 @@ bool OleDBTarget::beginNextTransaction()
 bool OleDBTarget::commit()
 {
     rowsSinceCommit = 0;
-    return errors.isFatal(transaction->Commit(false, XACTTC_SYNC, 0), 641);
+    return errors.failsCommit(transaction->Commit(false, XACTTC_SYNC, 0), 641);
 }
 
 bool OleDBTarget::finish(bool commits)

@@ -70,9 +70,14 @@ bool UpsertOleDBRun::fillBlock(const OneRow* row)
         if (!target)
             return passRow(*row, statusCells::skipped);
         if (const Cell refusal = action.deferringFailure([&] { return target->add(*row); })) {
-            // A refusal that ends the run overtakes nothing: the rows before it go on, and it does not.
-            if (action.hasError)
-                return endTransaction() && handOn();
+            // A refusal that ends the run overtakes nothing: it goes on after the rows before it, those of
+            // its block unwritten.
+            if (action.hasError) {
+                rows.hold(*row);
+                std::vector<Cell> statuses(rows.unsettled(), statusCells::error);
+                statuses.back() = refusal;
+                return !rows.settle(action, statuses) || (endTransaction() && handOn());
+            }
             return passRow(*row, refusal);
         }
         rows.hold(*row);

@@ -16,6 +16,7 @@ public:
     /// The last commit, and the release of the connection. Returns true when that commit fails. Without
     /// `commits` the transaction is rolled back: its rows could not go on.
     bool closeTarget(bool commits);
+    void tellLeftBehind() { rows.tellLeftBehind(action); }
 
 private:
     bool setUpOutput(const OneRow& row);

@@ -49,6 +49,18 @@ bool WriteErrors::isFatal(HRESULT result, int step)
     return oleDBFailed(result, upsertLabel, step) && action.fail();
 }
 
+bool WriteErrors::failsCommit(HRESULT result, int step)
+{
+    if (!FAILED(result))
+        return false;
+    if (std::ranges::any_of(displayOleDBError(result, upsertLabel, step), isConnectionLostState))
+        return action.fail(
+            "ERROR upsertOleDB: the connection to the database was lost during a commit. The rows "
+            "since the last commit go on as ERROR, although the database may hold them: look "
+            "before sending them again.\n");
+    return action.fail();
+}
+
 void WriteErrors::note(HRESULT result, int step)
 {
     action.hasWarning |= oleDBFailed(result, upsertLabel, step);

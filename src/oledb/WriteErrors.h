@@ -22,6 +22,8 @@ public:
     bool endsRun(HRESULT result, int step);
     /// For a call without which the run cannot go on.
     bool isFatal(HRESULT result, int step);
+    /// For a commit, which may have ended well where the connection is lost.
+    bool failsCommit(HRESULT result, int step);
     /// For a call whose failure costs nothing.
     void note(HRESULT result, int step);
     /// For a text that its column of the table cannot hold.

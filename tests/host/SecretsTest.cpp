@@ -2,6 +2,8 @@
 #include "host/GraphRun.h"
 #include "support/Databases.h"
 
+#include <QElapsedTimer>
+
 using testing::ElementsAre;
 using testing::Not;
 
@@ -94,6 +96,21 @@ TEST(Passwords, AreMaskedWhateverTheirCaseAndWhereAMessageDropsTheirBeginning)
     EXPECT_EQ(withSecretsMasked("'word2024x' 'word2024'", {"pass-word2024"}), "'word2024x' '********'");
     // The word "select" of running SQL stays, while the secret's beginning is cut off.
     EXPECT_EQ(withSecretsMasked("select 1; near 'select'", {"select123"}), "select 1; near '********'");
+}
+
+TEST(Passwords, ALongSecretCostsNoMoreTimeInALongMessageFullOfQuotes)
+{
+    // A key or a certificate from the environment is a secret of thousands of characters; a statement full of
+    // literals, a message with a cut at every few characters.
+    QString key;
+    for (int i = 0; i < 2000; ++i)
+        key += QChar("abcdefghijklmnopqrstuvwxyz0123456789"[i * 7 % 36]);
+    const QString text = QString("('abc', 'def'),\n").repeated(60'000) + "near '" + key.left(10) + "...'";
+    QElapsedTimer clock;
+    clock.start();
+    const QString masked = withSecretsMasked(text, {key});
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_TRUE(masked.endsWith("near '********...'")) << masked.right(30).toStdString();
 }
 
 TEST(Variables, TextFromRowsIsNotExpandedFromTheEnvironment)

@@ -1,6 +1,7 @@
 #include "Upserting.h"
 #include "host/GraphRun.h"
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -110,6 +111,65 @@ TEST_P(UpsertTransactionOnPostgreSQL, AFailedCommitFailsTheRun)
         EXPECT_EQ(statusesOf(result), Row(2, "ERROR"));
         EXPECT_EQ(countRows(db) + countRows(db, "journal"), 0);
     }
+}
+
+TEST_P(UpsertTransactionOnPostgreSQL, WhatEndsARunDuringACommitIsToldOfTheRowsThatTheDatabaseMayHold)
+{
+    db.execute("create function slowly() returns trigger language plpgsql as "
+               "$$ begin perform pg_sleep(1.5); return null; end $$");
+    db.execute("create constraint trigger slow after insert on t deferrable initially deferred for each row "
+               "when (new.id = 4) execute function slowly()");
+    struct Ending {
+        std::function<void()> act;
+        RunningState state;
+        Row statuses;
+        int rowsHeld;
+        const char* told;
+    };
+    // A stop does not undo a commit under way, which then ends well; a lost session leaves it in doubt.
+    const Ending endings[] = {
+        {[&] { bench.parameters.stop(); }, RunningState::Stopped, Row(2, "OK"), 4,
+         "before the last 2 row(s) that it had written could go on; the database holds 2 of them"},
+        {[&] { PrivateServer::endOtherSessions(db); }, RunningState::Failed,
+         Row{"OK", "OK", "ERROR", "ERROR"}, 2, "although the database may hold them"},
+    };
+    const QString both = "statusName='s' rowSetBufferSize='2' commitInterval='2'";
+    for (const QString& writer : {upsert(both), "<upsertOleDB oledbName='db' writeAllColumns='1' " + both +
+                                                    "><table>t</table></upsertOleDB>"}) {
+        for (const Ending& ending : endings) {
+            ActionItem& action = bench.add(writer, {numbered(6)});
+            const std::jthread user([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                ending.act();
+            });
+            const RunResult result = bench.run(action);
+            SCOPED_TRACE(writer + result.all());
+            EXPECT_EQ(result.state, ending.state);
+            EXPECT_EQ(result.table.column("s"), ending.statuses);
+            EXPECT_EQ(countRows(db), ending.rowsHeld);
+            EXPECT_THAT(result.all(), Has(ending.told));
+            db.execute("delete from t");
+        }
+    }
+}
+
+TEST_P(UpsertTransactionOnPostgreSQL, AStopThatInterruptsABlockInAutoCommitModeSaysThatSomeRowsMayBeHeld)
+{
+    db.execute("create function slowly() returns trigger language plpgsql as "
+               "$$ begin perform pg_sleep(1.5); return new; end $$");
+    db.execute(
+        "create trigger slow before insert on t for each row when (new.id = 250) execute function slowly()");
+    ActionItem& action = bench.add(upsert("rowSetBufferSize='300'"), {numbered(300)});
+    const std::jthread user([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        bench.parameters.stop();
+    });
+    const RunResult result = bench.run(action);
+    EXPECT_EQ(result.state, RunningState::Stopped);
+    EXPECT_TRUE(result.table.rows.empty());
+    // The driver has sent, and the database committed, the parts of the block before the slow row.
+    EXPECT_GT(countRows(db), 0);
+    EXPECT_THAT(result.warnings(), Has("interrupted a block of 300 rows in auto-commit mode"));
 }
 
 ON_ENGINES(UpsertTransactionOnPostgreSQL, Engine::PostgreSQL);

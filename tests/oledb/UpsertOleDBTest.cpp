@@ -105,9 +105,12 @@ TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
             EXPECT_EQ(result.table.rows[249].back(), "ERROR");
             EXPECT_THAT(result.warnings(), Has("80040e2f"));
             EXPECT_EQ(takeRowCount(), 317);
+
+            // The rows of the failed block that the provider has written are committed with the others.
+            const RunResult failed = bench.run(upsert(way + commits + " errorMode='0'"), {input});
+            EXPECT_TRUE(failed.failed());
+            EXPECT_EQ(count(failed, "OK"), takeRowCount()) << failed.all();
         }
-        EXPECT_TRUE(bench.run(upsert(way + " errorMode='0'"), {input}).failed());
-        takeRowCount();
     }
 }
 
@@ -217,7 +220,9 @@ TEST_P(UpsertOleDBServer, RowsLeaveInTheOrderTheOutputDeclares)
             std::vector<double> ids;
             for (const Row& row : output.rows)
                 ids.push_back(row[0].number());
-            EXPECT_EQ(ids.size() == 6, errorMode == "1");
+            // The too long row that ends the run goes on last.
+            const std::vector<double> untilTheTooLongOne{1, 2, 3};
+            EXPECT_TRUE(errorMode == "1" ? ids.size() == 6 : ids == untilTheTooLongOne);
             EXPECT_TRUE(declared.isEmpty() || std::ranges::is_sorted(ids));
             // A row that ends the run overtakes nothing that is handed on, so the order may stand.
             const bool inBlocks = !way.contains("operation") || way.contains("rowSetBufferSize");
