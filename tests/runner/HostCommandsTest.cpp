@@ -109,7 +109,12 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
           {"<reprojectGIS id='2' geometryFormat='2' newCol='1'/>",
            "\"geometry\",\"b\"\"\",\"ReprojectedGeometry\"\n"},
           {"<writeSQLite id='2' fileName='out.db' table='t'/>", "\"geometry\",\"b\"\"\"\n"},
-          {"<saveShapeGIS id='2' geometryFormat='2' fileName='none.shp'/>", "\"geometry\",\"b\"\"\"\n"}}) {
+          {"<saveShapeGIS id='2' geometryFormat='2' fileName='none.shp'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<CreateTable id='2' opMode='0'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<tesselateGIS id='2' points='geometry' geometryName='cell'/>",
+           "\"geometry\",\"b\"\"\",\"cell\"\n"},
+          {"<ConcaveHull id='2' partition='b&quot;' geometryFormat='2' checkSort='0'/>",
+           "\"b\"\"\",\"Geometry\"\n"}}) {
         const ProgramResult downstream =
             runHost({"run", graph(none + action, "<Wire from='1' to='2'/>"), "--print", "2"});
         EXPECT_EQ(downstream.exitCode, 0) << action << downstream.err;
