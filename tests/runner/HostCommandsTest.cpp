@@ -114,9 +114,14 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
           {"<tesselateGIS id='2' points='geometry' geometryName='cell'/>",
            "\"geometry\",\"b\"\"\",\"cell\"\n"},
           {"<ConcaveHull id='2' partition='b&quot;' geometryFormat='2' checkSort='0'/>",
-           "\"b\"\"\",\"Geometry\"\n"}}) {
+           "\"b\"\"\",\"Geometry\"\n"},
+          // No row, so no connection.
+          {"<upsertOleDB id='2' oledbName='db' writeAllColumns='1'><table>t</table></upsertOleDB>",
+           "\"geometry\",\"b\"\"\",\"OleDB_Status_1\"\n"}}) {
+        const QString link = "<OleDBLinks><Link name='db' connectionString='Provider=MSDASQL;Driver={none}'/>"
+                             "</OleDBLinks>";
         const ProgramResult downstream =
-            runHost({"run", graph(none + action, "<Wire from='1' to='2'/>"), "--print", "2"});
+            runHost({"run", graph(none + action, "<Wire from='1' to='2'/>" + link), "--print", "2"});
         EXPECT_EQ(downstream.exitCode, 0) << action << downstream.err;
         EXPECT_EQ(downstream.out, header) << action;
     }
