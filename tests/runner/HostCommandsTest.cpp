@@ -117,9 +117,17 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
            "\"b\"\"\",\"Geometry\"\n"},
           // No row, so no connection.
           {"<upsertOleDB id='2' oledbName='db' writeAllColumns='1'><table>t</table></upsertOleDB>",
-           "\"geometry\",\"b\"\"\",\"OleDB_Status_1\"\n"}}) {
+           "\"geometry\",\"b\"\"\",\"OleDB_Status_1\"\n"},
+          {"<upsertODBC id='2' odbcname='db'><table>t</table><updateCols><item>b\"</item></updateCols>"
+           "</upsertODBC>",
+           "\"b\"\"\",\"ODBC_Status_1\"\n"},
+          // A setting that the columns do not fit would fail the run at the first row.
+          {"<upsertODBC id='2' odbcname='db'><table>t</table><updateCols><item>c</item></updateCols>"
+           "</upsertODBC>",
+           ""}}) {
         const QString link = "<OleDBLinks><Link name='db' connectionString='Provider=MSDASQL;Driver={none}'/>"
-                             "</OleDBLinks>";
+                             "</OleDBLinks><ODBCLinks><Link name='db' connectionString='Driver={none}'/>"
+                             "</ODBCLinks>";
         const ProgramResult downstream =
             runHost({"run", graph(none + action, "<Wire from='1' to='2'/>" + link), "--print", "2"});
         EXPECT_EQ(downstream.exitCode, 0) << action << downstream.err;
