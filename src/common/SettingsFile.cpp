@@ -323,7 +323,9 @@ void SettingsFile::scan()
             --keyEnd;
         SettingsEntry entry;
         entry.section = current->name.isEmpty() ? QString() : current->name + '/';
-        entry.key = entry.section + unescapedKey(bytes, line.start, keyEnd);
+        // The store takes a byte order mark for the start of the key of the first line.
+        const int keyStart = line.start == bodyStart ? 0 : line.start;
+        entry.key = entry.section + unescapedKey(bytes, keyStart, keyEnd);
         entry.start = line.equals + 1;
         while (entry.start < line.end && isBlank(bytes[entry.start]))
             ++entry.start;
