@@ -1,11 +1,13 @@
 #include "host/GraphFile.h"
 
 #include "host/Palette.h"
+#include "host/XmlText.h"
 
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace {
@@ -128,6 +130,28 @@ void writeLinks(QTextStream& out, const char* element, const ConnectionList& lis
     out << "</" << element << ">\n";
 }
 
+/// The first character from `from` on that the reader would refuse: one that XML cannot hold, as it stands
+/// or as a reference. Every '&' of a text is written "&amp;", so "&#" begins only a reference to a character.
+std::optional<char32_t> unloadableCharacter(const QString& text, int from)
+{
+    for (int i = from; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        char32_t c = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(unit, text[++i]);
+        else if (c == '&' && text.midRef(i + 1, 1) == "#") {
+            const int end = text.indexOf(';', i);
+            const QStringRef digits = text.midRef(i + 2, end - i - 2);
+            bool ok = false;
+            const uint code = digits.startsWith('x') ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok);
+            c = ok ? code : ' ';
+        }
+        if (!isXmlCharacter(c))
+            return c;
+    }
+    return std::nullopt;
+}
+
 void writeWires(QTextStream& out, const ActionItem& to)
 {
     for (int pin = 0; pin < to.nInputPins; ++pin)
@@ -179,19 +203,31 @@ QString readGraph(Graph& graph, const XMLNode& root)
     return root.firstComplaint();
 }
 
-QString saveGraph(Graph& graph)
+QString saveGraph(Graph& graph, QString* problem)
 {
     const GlobalParameters& parameters = graph.parameters;
     QString text;
     QTextStream out(&text);
+    const auto check = [&](int from, const QString& owner) {
+        out.flush();
+        if (problem && problem->isEmpty())
+            if (const std::optional<char32_t> c = unloadableCharacter(text, from))
+                *problem = QString("%1 holds the character U+%2, which a graph file cannot hold")
+                               .arg(owner, QString::number(uint(*c), 16).toUpper().rightJustified(4, '0'));
+    };
     out << "<Graph version='" << shortestText(hostVersion) << "'>\n";
     for (auto variable = parameters.variables.begin(); variable != parameters.variables.end(); ++variable)
         out << "<Variable" << attribute("name", variable.key()) << attribute("value", *variable) << "/>\n";
     writeLinks(out, "ODBCLinks", parameters.odbcLinks);
     writeLinks(out, "OleDBLinks", parameters.oleDBLinks);
+    check(0, "a link or a variable");
     out << "<Actions>\n";
-    for (const auto& action : graph.actions)
+    for (const auto& action : graph.actions) {
+        out.flush();
+        const int start = text.size();
         action->save(out, {});
+        check(start, action->label());
+    }
     out << "</Actions>\n";
     for (const auto& action : graph.actions)
         writeWires(out, *action);

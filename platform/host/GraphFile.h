@@ -13,5 +13,6 @@ QString readGraph(Graph& graph, const XMLNode& root);
 /// for each child element that it has not read.
 QStringList unknownSettings(const XMLNode& element);
 
-/// The text of the graph's file.
-QString saveGraph(Graph& graph);
+/// The text of the graph's file. A text may hold a character that XML cannot hold, typed in a panel or
+/// taken from a database: the file would then not load again, and `problem` says where and which.
+QString saveGraph(Graph& graph, QString* problem = nullptr);

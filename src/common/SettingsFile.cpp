@@ -322,8 +322,10 @@ void SettingsFile::scan()
         while (keyEnd > line.start && isBlank(bytes[keyEnd - 1]))
             --keyEnd;
         SettingsEntry entry;
-        entry.key = (current->name.isEmpty() ? QString() : current->name + '/') +
-                    unescapedKey(bytes, line.start, keyEnd);
+        entry.section = current->name.isEmpty() ? QString() : current->name + '/';
+        // The store takes a byte order mark for the start of the key of the first line.
+        const int keyStart = line.start == bodyStart ? 0 : line.start;
+        entry.key = entry.section + unescapedKey(bytes, keyStart, keyEnd);
         entry.start = line.equals + 1;
         while (entry.start < line.end && isBlank(bytes[entry.start]))
             ++entry.start;
@@ -342,9 +344,13 @@ SettingsValue SettingsFile::parse(const SettingsEntry& entry) const
 
 const SettingsEntry* SettingsFile::find(const QString& key) const
 {
-    const auto found = std::find_if(entries.rbegin(), entries.rend(),
-                                    [&](const SettingsEntry& entry) { return entry.key == key; });
-    return found == entries.rend() ? nullptr : &*found;
+    // The store reads the sections in the order of their names, one that stands twice as one, and the last
+    // entry in that order counts: the general section comes first wherever its "[General]" stands.
+    const SettingsEntry* counted = nullptr;
+    for (const SettingsEntry& entry : entries)
+        if (entry.key == key && (!counted || !(entry.section < counted->section)))
+            counted = &entry;
+    return counted;
 }
 
 std::optional<SettingsValue> SettingsFile::value(const QString& key) const

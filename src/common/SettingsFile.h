@@ -23,7 +23,8 @@ struct SettingsValue {
 
 /// Where a key's value stands: `file.mid(start, end - start)` is its text, blanks about it left out.
 struct SettingsEntry {
-    QString key; ///< "group/name", or "name" in the general section
+    QString key;     ///< "group/name", or "name" in the general section
+    QString section; ///< "group/", or "" in the general section: the name by which the store orders it
     int start = 0;
     int end = 0;
 };
@@ -33,7 +34,7 @@ public:
     explicit SettingsFile(QByteArray content);
 
     const QByteArray& content() const { return bytes; }
-    /// The last entry of the key, which is the one that counts; nothing when the file does not hold it.
+    /// The entry of the key that counts; nothing when the file does not hold it.
     std::optional<SettingsValue> value(const QString& key) const;
     /// Sets the key, changing only the bytes of its value, or adding a line for it. A list (QStringList or
     /// QVariantList) is written as a list, anything else as its text. Returns false when the file already

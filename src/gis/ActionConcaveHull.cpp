@@ -73,8 +73,19 @@ int ActionConcaveHull::closeRun()
 int ActionConcaveHull::firstStep()
 {
     const OneRow* input = getNextRowFromInPin(0);
-    if (!input)
+    if (!input) {
+        // No hull, but the output still has its columns when the input has the partition column.
+        OneRow columns;
+        if (const PinOutMetaData* meta = columnsOnInPin(0); isRunning() && meta)
+            columns.copyMeta(*meta);
+        if (const int index = columns.getIndexOfColumn(partition); index >= 0) {
+            OneRow& output = *getOutputRowForOutputPin(0);
+            output.copyMeta({});
+            output.addColumn(partition, columns.getMetaType(index));
+            output.addColumn("Geometry");
+        }
         return 1;
+    }
     run.reset(new Run{.binder{*this, logLabel}});
     if (openWorkDatabase(run->database) ||
         findGeometryColumn(run->geometryIndex, *input, geometryCol, "geometryCol") ||

@@ -56,9 +56,16 @@ bool ActionTesselateGIS::mainStep()
     if (openWorkDatabase(run->database))
         return true;
     const OneRow* row = getNextRowFromInPin(0);
-    if (!row)
-        return true;
     OneRow& output = *getOutputRowForOutputPin(0);
+    if (!row) {
+        // Without points there are no cells, but the output still has its columns.
+        if (const PinOutMetaData* columns = columnsOnInPin(0);
+            isRunning() && columns && !columns->names.isEmpty()) {
+            output.copyMeta(*columns);
+            output.addColumn(geometryName);
+        }
+        return true;
+    }
     output.copyFrom(*row);
     run->geometryIndex = output.addColumn(geometryName);
 

@@ -189,8 +189,12 @@ bool ActionCreateTable::createTableRun()
 {
     const OneRow* row = getNextRowFromInPin(0);
     if (!run->survey) {
-        if (!row)
+        if (!row) {
+            // The rows that pass have the columns of the input; a statement needs rows.
+            if (!metaOnly && opMode <= FromAllRows)
+                takeColumnsOfInPin(0);
             return true;
+        }
         run->spoolMeta = row->metaData();
         inputMeta = run->survey.emplace(row->metaData(), useFloat53).unexamined();
     }

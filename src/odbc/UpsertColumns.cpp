@@ -5,6 +5,16 @@
 
 bool UpsertColumns::choose(ActionUpsertODBC& action, const OneRow& row)
 {
+    if (const QString missing = select(action, row); !missing.isEmpty())
+        return action.fail(QString("ERROR: column '%1' not found.\n").arg(missing));
+    // REPLACE takes any name that cannot change the statement.
+    const auto refuses =
+        action.operation == ActionUpsertODBC::Replace ? checkBareColumnNames : checkColumnNames;
+    return refuses(action.allowStrangeChars, paramNames, action.quote) && action.fail();
+}
+
+QString UpsertColumns::select(const ActionUpsertODBC& action, const OneRow& row)
+{
     const QStringList keys = action.usesKeys() ? action.keyCols : QStringList();
     if (action.operation != ActionUpsertODBC::Delete)
         statementColumns =
@@ -13,19 +23,13 @@ bool UpsertColumns::choose(ActionUpsertODBC& action, const OneRow& row)
     for (const QString& name : paramNames) {
         paramInputColumns.append(row.getIndexOfColumn(name));
         if (paramInputColumns.last() < 0)
-            return action.fail(QString("ERROR: column '%1' not found.\n").arg(name));
+            return name;
     }
-    // REPLACE takes any name that cannot change the statement.
-    const auto refuses =
-        action.operation == ActionUpsertODBC::Replace ? checkBareColumnNames : checkColumnNames;
-    if (refuses(action.allowStrangeChars, paramNames, action.quote))
-        return action.fail();
-
     outputColumns = paramInputColumns;
     for (int i = 0; action.passThroughAll && i < row.numberOfColumns(); ++i)
         if (!paramInputColumns.contains(i))
             outputColumns.append(i);
-    return false;
+    return {};
 }
 
 PinOutMetaData UpsertColumns::describeUpsertOutput(const ActionUpsertODBC& action, const OneRow& row) const

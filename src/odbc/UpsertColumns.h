@@ -6,6 +6,9 @@
 struct UpsertColumns {
     /// Returns true, after failing the run, when a column is absent or its name is refused.
     bool choose(ActionUpsertODBC& action, const OneRow& row);
+    /// Picks the columns as `choose` does, without failing: the name of a column that the input lacks, if
+    /// any.
+    QString select(const ActionUpsertODBC& action, const OneRow& row);
     /// The output columns, and the status column after them.
     PinOutMetaData describeUpsertOutput(const ActionUpsertODBC& action, const OneRow& row) const;
 

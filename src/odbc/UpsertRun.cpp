@@ -9,9 +9,24 @@ bool UpsertRun::step()
     if (hasEnded || !action.isRunning())
         return true;
     const OneRow* row = action.getNextRowFromInPin(0);
-    if (!std::exchange(isSetUp, true) && (!row || setUp(*row)))
+    if (!std::exchange(isSetUp, true) && (!row || setUp(*row))) {
+        if (!row)
+            describeWithoutRows();
         return true;
+    }
     return fillBlock(row);
+}
+
+void UpsertRun::describeWithoutRows()
+{
+    const PinOutMetaData* input = action.columnsOnInPin(0);
+    if (!action.isRunning() || !input || input->names.isEmpty())
+        return;
+    OneRow columnsOnly;
+    columnsOnly.copyMeta(*input);
+    // Nothing is written, so nothing is refused: a setting that the columns do not fit leaves them unknown.
+    if (UpsertColumns chosen; chosen.select(action, columnsOnly).isEmpty())
+        action.getOutputRowForOutputPin(0)->copyMeta(chosen.describeUpsertOutput(action, columnsOnly));
 }
 
 bool UpsertRun::setUp(const OneRow& row)

@@ -18,6 +18,8 @@ public:
 
 private:
     bool setUp(const OneRow& row);
+    /// An input without rows still gives the output its columns, when the settings fit them.
+    void describeWithoutRows();
     bool fillBlock(const OneRow* row);
     bool executeBlock();
     bool settleBlock();

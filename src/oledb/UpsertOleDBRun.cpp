@@ -20,8 +20,16 @@ bool UpsertOleDBRun::step()
     if (hasEnded || !action.isRunning())
         return true;
     const OneRow* row = action.getNextRowFromInPin(0);
-    if (!std::exchange(isOutputSetUp, true) && (!row || setUpOutput(*row)))
+    if (!std::exchange(isOutputSetUp, true) && (!row || setUpOutput(*row))) {
+        // Nothing is written then, but the output still has its columns.
+        if (const PinOutMetaData* columns = action.columnsOnInPin(0);
+            !row && action.isRunning() && columns && !columns->names.isEmpty()) {
+            OneRow columnsOnly;
+            columnsOnly.copyMeta(*columns);
+            describeOutput(columnsOnly);
+        }
         return true;
+    }
     return fillBlock(row);
 }
 
@@ -29,6 +37,18 @@ bool UpsertOleDBRun::setUpOutput(const OneRow& row)
 {
     if (!action.writeAllRows && filter.setUp(row, action.testCol, action.testValue))
         return action.fail("\nERROR upsertOleDB: cannot find column '" + action.testCol + "' to test\n");
+    describeOutput(row);
+    QVector<int> columns(row.numberOfColumns());
+    std::iota(columns.begin(), columns.end(), 0);
+    rows.setUp(
+        row, columns,
+        action.globalParameters->workingDir() +
+            QString("/UpsertOleDBTmp%1-%2.tmp").arg(MainUI::getNearUniqueRandomID()).arg(action.getIdx()));
+    return false;
+}
+
+void UpsertOleDBRun::describeOutput(const OneRow& row)
+{
     OneRow& output = *action.getOutputRowForOutputPin(0);
     output.copyFrom(row);
     statusColumnPresent = !action.isBulkStatementMode() || action.statusMode != ActionUpsertOleDB::NoStatus;
@@ -40,13 +60,6 @@ bool UpsertOleDBRun::setUpOutput(const OneRow& row)
         filter.isActive() || action.errorMode != ActionUpsertOleDB::AbortAlways;
     if (rowsCanLeaveUnwritten && std::max(action.rowSetBufferSize, action.commitInterval) >= 2)
         output.setSortInfos({});
-    QVector<int> columns(row.numberOfColumns());
-    std::iota(columns.begin(), columns.end(), 0);
-    rows.setUp(
-        row, columns,
-        action.globalParameters->workingDir() +
-            QString("/UpsertOleDBTmp%1-%2.tmp").arg(MainUI::getNearUniqueRandomID()).arg(action.getIdx()));
-    return false;
 }
 
 bool UpsertOleDBRun::openTarget(const OneRow& row)

@@ -20,6 +20,8 @@ public:
 
 private:
     bool setUpOutput(const OneRow& row);
+    /// The input's columns, with the status column.
+    void describeOutput(const OneRow& row);
     bool openTarget(const OneRow& row);
     bool fillBlock(const OneRow* row);
     bool writeBlock();

@@ -136,6 +136,29 @@ TEST_F(Settings, AWriteLeavesEveryOtherValueAsItStood)
                              .replace("typed0=pa,ss", "typed0=\"pa,ss\""));
 }
 
+TEST_F(Settings, AWriteChangesTheValueThatTheStoreReads)
+{
+    // The same key twice in a section, in a section that stands twice, spelt two ways, in two sections
+    // whose order the store does not take from the file, and after a byte order mark, which the store takes
+    // for a part of the first key.
+    const std::pair<QByteArray, QString> files[] = {
+        {"[x]\ny=1\ny=2\n", "x/y"},
+        {"[x]\ny=1\n[z]\nq=1\n[x]\ny=2\n", "x/y"},
+        {"[x]\na%20b=1\na b=2\n", "x/a b"},
+        {"[x\\y]\nz=1\n[x]\ny\\z=2\n", "x/y/z"},
+        {"[x]\ny=1\n[General]\nx\\y=2\n", "x/y"},
+        {"\xEF\xBB\xBFy=1\n[x]\ny=2\n", "y"},
+    };
+    for (const auto& [file, key] : files) {
+        SCOPED_TRACE(file.toStdString());
+        write(file);
+        const QString held = pluginSettings().value(key).toString();
+        EXPECT_EQ(SettingsFile(content()).value(key).value_or(SettingsValue{}).text(), held);
+        ASSERT_TRUE(setSetting(key, "new"));
+        EXPECT_EQ(pluginSettings().value(key).toString(), "new");
+    }
+}
+
 TEST_F(Settings, AWrittenValueReadsBackAsWritten)
 {
     const QVariant values[] = {

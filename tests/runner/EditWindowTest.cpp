@@ -1,4 +1,6 @@
 #include "window/EditWindow.h"
+#include "host/GraphFile.h"
+#include "sqlite/ActionReadSQLite.h"
 #include "support/Answers.h"
 #include "support/Programs.h"
 #include "support/Workbench.h"
@@ -35,7 +37,10 @@ struct Ticker : ActionItem {
     QString getName() const override { return "Ticker"; }
     UpdateClassWidget* createInterface(QWidget* parent) override { return new Panel(parent, note); }
     ActionItem* createFromXML(XMLNode, GlobalParameters*) const override { return nullptr; }
-    void save(QTextStream& out, const QString&) override { out << "<Ticker note='" << note << "'/>\n"; }
+    void save(QTextStream& out, const QString&) override
+    {
+        out << "<Ticker note='" << ToXMLStringTool().toXML(note) << "'/>\n";
+    }
     /// Slowly, as a writer that works through a spool.
     double computeCompletion() override { return 0.25 + 1e-9 * double(++completionCalls); }
     void setRunFunction() override
@@ -116,6 +121,45 @@ TEST_F(EditWindowTest, ClosingAsksAboutUnsavedChangesAndAFailedSaveKeepsThem)
     answers.press("Save");
     EXPECT_TRUE(window.close());
     EXPECT_THAT(bench.readFile("graphs/graph.xml"), Has("silent"));
+}
+
+TEST_F(EditWindowTest, RefusesToSaveACharacterThatTheGraphFileCouldNotLoadAgain)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {"a\x01"
+         "b",
+         "U+0001"},
+        {QString(QChar(0)), "U+0000"},
+        {QString(QChar(0xD800)), "U+D800"},
+        {QString(QChar(0xFFFE)), "U+FFFE"},
+        {"\t\n\r\uFEFF\U0001F600", nullptr},
+    };
+    for (const auto& [note, refused] : cases) {
+        bench.writeFile("graphs/graph.xml", "old");
+        window.findChild<QLineEdit*>("leNote")->setText(note);
+        user.click("pbSave");
+        const QByteArray saved = bench.readFile("graphs/graph.xml");
+        if (refused) {
+            EXPECT_THAT(answers.takeMessages(), Has("Ticker #0 holds the character " + QString(refused)));
+            EXPECT_EQ(saved, "old");
+            continue;
+        }
+        EXPECT_EQ(answers.takeMessages(), "");
+        QString error;
+        const XMLNode root = XMLNode::parseString(saved, "Graph", &error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(root.getChildNode("Actions").getChildNode("Ticker").getAttribute("note").text, note);
+    }
+}
+
+TEST(SavedGraph, NamesTheActionWhoseCodeHoldsACharacterThatXmlCannotHold)
+{
+    Workbench bench;
+    auto& action = bench.add<ActionReadSQLite>("<readSQLite id='3' fileName=':memory:'/>");
+    action.sql = "SELECT '\x02'";
+    QString problem;
+    saveGraph(bench.graph, &problem);
+    EXPECT_EQ(problem, "readSQLite #3 holds the character U+0002, which a graph file cannot hold");
 }
 
 TEST_F(EditWindowTest, ARunThatFloodsTheLogShowsProgressAndCanBeStopped)

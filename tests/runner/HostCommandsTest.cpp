@@ -109,9 +109,27 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
           {"<reprojectGIS id='2' geometryFormat='2' newCol='1'/>",
            "\"geometry\",\"b\"\"\",\"ReprojectedGeometry\"\n"},
           {"<writeSQLite id='2' fileName='out.db' table='t'/>", "\"geometry\",\"b\"\"\"\n"},
-          {"<saveShapeGIS id='2' geometryFormat='2' fileName='none.shp'/>", "\"geometry\",\"b\"\"\"\n"}}) {
+          {"<saveShapeGIS id='2' geometryFormat='2' fileName='none.shp'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<CreateTable id='2' opMode='0'/>", "\"geometry\",\"b\"\"\"\n"},
+          {"<tesselateGIS id='2' points='geometry' geometryName='cell'/>",
+           "\"geometry\",\"b\"\"\",\"cell\"\n"},
+          {"<ConcaveHull id='2' partition='b&quot;' geometryFormat='2' checkSort='0'/>",
+           "\"b\"\"\",\"Geometry\"\n"},
+          // No row, so no connection.
+          {"<upsertOleDB id='2' oledbName='db' writeAllColumns='1'><table>t</table></upsertOleDB>",
+           "\"geometry\",\"b\"\"\",\"OleDB_Status_1\"\n"},
+          {"<upsertODBC id='2' odbcname='db'><table>t</table><updateCols><item>b\"</item></updateCols>"
+           "</upsertODBC>",
+           "\"b\"\"\",\"ODBC_Status_1\"\n"},
+          // A setting that the columns do not fit would fail the run at the first row.
+          {"<upsertODBC id='2' odbcname='db'><table>t</table><updateCols><item>c</item></updateCols>"
+           "</upsertODBC>",
+           ""}}) {
+        const QString link = "<OleDBLinks><Link name='db' connectionString='Provider=MSDASQL;Driver={none}'/>"
+                             "</OleDBLinks><ODBCLinks><Link name='db' connectionString='Driver={none}'/>"
+                             "</ODBCLinks>";
         const ProgramResult downstream =
-            runHost({"run", graph(none + action, "<Wire from='1' to='2'/>"), "--print", "2"});
+            runHost({"run", graph(none + action, "<Wire from='1' to='2'/>" + link), "--print", "2"});
         EXPECT_EQ(downstream.exitCode, 0) << action << downstream.err;
         EXPECT_EQ(downstream.out, header) << action;
     }

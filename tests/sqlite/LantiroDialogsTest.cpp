@@ -80,6 +80,19 @@ TEST_F(LantiroConfiguration, ANewHomeRestartsTheManagerAndIsStoredAtOk)
     EXPECT_THAT(dialog.shown("leDataDir"), Has("ERROR (3)"));
     EXPECT_FALSE(dialog.isEnabled("gbDD") || dialog.isEnabled("gbCacheDir"));
     EXPECT_EQ(storedHome(), "");
+    // As on a disk that fills up after four bytes: the settings keep what they held.
+    rlimit usual{};
+    getrlimit(RLIMIT_FSIZE, &usual);
+    const rlimit tiny{4, usual.rlim_max};
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    dialog.click("pkOk");
+    setrlimit(RLIMIT_FSIZE, &usual);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(answers.takeMessages(), "UwAmp && Lantiro Setup: Error: cannot store the Home directory in '" +
+                                          pluginSettings().fileName() + "'.");
+    EXPECT_TRUE(configuration->isVisible());
+    EXPECT_EQ(storedHome(), "");
     dialog.click("pkOk");
     EXPECT_EQ(storedHome(), home);
     EXPECT_FALSE(configuration->isVisible());

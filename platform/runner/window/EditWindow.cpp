@@ -228,7 +228,12 @@ void EditWindow::showRunState()
 
 bool EditWindow::save()
 {
-    const QString text = saveGraph(graph);
+    QString problem;
+    const QString text = saveGraph(graph, &problem);
+    if (!problem.isEmpty()) {
+        QMessageBox::critical(this, "Save", QString("Cannot save '%1': %2.").arg(path, problem));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         QMessageBox::critical(this, "Save", QString("Cannot save '%1': %2").arg(path, file.errorString()));

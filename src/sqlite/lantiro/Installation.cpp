@@ -107,9 +107,9 @@ QString getLantiroDataDir()
     return isLookupError(home) ? home : getLantiroDataDirFromWampHome(home);
 }
 
-void setWampHome(const QString& wampHome)
+bool setWampHome(const QString& wampHome)
 {
-    setSetting("WAMPHome", wampHome);
+    return setSetting("WAMPHome", wampHome);
 }
 
 QString setLantiroDataDirInIni(const QString& iniPath, const QString& dataDir)

@@ -24,7 +24,7 @@ QString getLantiroDataDirFromIni(const QString& iniPath);
 QString getLantiroDataDirFromWampHome(const QString& wampHome);
 QString getLantiroDataDir();
 
-void setWampHome(const QString& wampHome);
+bool setWampHome(const QString& wampHome);
 /// Replaces the file in one step. Returns why it could not, and has then changed nothing.
 [[nodiscard]] QString setLantiroDataDirInIni(const QString& iniPath, const QString& dataDir);
 

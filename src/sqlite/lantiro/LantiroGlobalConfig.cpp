@@ -1,5 +1,6 @@
 #include "sqlite/lantiro/LantiroGlobalConfig.h"
 
+#include "common/Settings.h"
 #include "sqlite/lantiro/Installation.h"
 #include "sqlite/lantiro/LantiroDownload.h"
 #include "system/FileNames.h"
@@ -154,8 +155,11 @@ void LantiroGlobalConfig::on_pkOk_clicked()
                 wampManagerPath(home()) + "' file is not found)");
     } else if (const QString problem = storeDataDir(); !problem.isEmpty()) {
         QMessageBox::critical(this, "Lantiro Data Dir", "Error: " + problem);
+    } else if (!setWampHome(home())) {
+        QMessageBox::critical(this, "UwAmp && Lantiro Setup",
+                              "Error: cannot store the Home directory in '" + pluginSettings().fileName() +
+                                  "'.");
     } else {
-        setWampHome(home());
         QMessageBox::information(this, "UwAmp && Lantiro Setup", "OK!");
         accept();
     }
