@@ -64,6 +64,13 @@ const char* const writingFunctions[] = {
     "sqlproc_executeloop", "sqlproc_setlogfile", "storedproc_execute", "storedproc_executeloop",
     "xb_storexml",
 };
+/// Those that crash the program, or corrupt its memory, on arguments that any SQL can give them: measured the
+/// same way, under a sanitizer as well. Where the SQL is not the graph's own they are refused as the others.
+const char* const crashingFunctions[] = {
+    "geomfromtwkb",
+    "md5totalchecksum",
+    "postgresql_setlasterror",
+};
 const char* const reachingModules[] = {
     "virtualdbf", "virtualgeojson", "virtualshape", "virtualtext", "virtualxl",
 };
@@ -114,7 +121,20 @@ std::string lower(const char* text)
 }
 
 const char* const reachText = "which reaches outside the connection (it opens a file, loads a library, opens "
-                              "a connection of its own or runs SQL that it is given)";
+                              "a connection of its own, reaches the network or runs SQL that it is given)";
+
+const char* const crashText = "which can crash the program on the arguments that it is given";
+
+bool crashes(const char* function)
+{
+    return listed(std::begin(crashingFunctions), std::end(crashingFunctions), function);
+}
+
+/// What the function does that SQL other than the graph's own may not have it do.
+const char* whyRefused(const char* function)
+{
+    return crashes(function) ? crashText : reachText;
+}
 
 /// Why SQL that is not the graph's own may not call the function.
 QString refusedCallText(const char* name)
@@ -122,7 +142,7 @@ QString refusedCallText(const char* name)
     return QString(
                "The SQL calls %1(), %2. Only the graph's own SQL may call it, in readSQLite's modes 0 and "
                "1 while database writes are on.")
-        .arg(name, reachText);
+        .arg(name, whyRefused(name));
 }
 
 /// Takes the place of a function that reaches outside, where no SQL may call it.
@@ -192,12 +212,12 @@ int authorize(void* data, int action, const char* first, const char* second, con
               const char* viewOrTrigger)
 {
     Guard& guard = *static_cast<Guard*>(data);
-    if (action == SQLITE_FUNCTION && reachesOutside(second) &&
+    if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) &&
         (viewOrTrigger || guard.reach == SqliteReach::Nowhere)) {
         guard.refusal = viewOrTrigger
                             ? QString("The view or trigger '%1' calls %2(), %3: only the graph's own "
                                       "SQL may call it.")
-                                  .arg(viewOrTrigger, second, reachText)
+                                  .arg(viewOrTrigger, second, whyRefused(second))
                             : refusedCallText(second);
         return SQLITE_DENY;
     }
@@ -309,7 +329,8 @@ void addReachingTables(sqlite3* database, Guard& guard, const QString& name)
                 const TableName table{name.toLower().toStdString(),
                                       lower(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))};
                 for (const std::string& called : namesCalledIn(sql))
-                    if (reachesOutside(called.c_str()) || moduleReachesOutside(called.c_str()))
+                    if (reachesOutside(called.c_str()) || crashes(called.c_str()) ||
+                        moduleReachesOutside(called.c_str()))
                         guard.reachingTables.emplace(table, QString::fromStdString(called));
             });
 }
@@ -382,6 +403,8 @@ QStringList reachingNames(ReachingKind kind)
         return namesOf(std::begin(writingFunctions), std::end(writingFunctions));
     case ReachingKind::Module:
         return namesOf(std::begin(reachingModules), std::end(reachingModules));
+    case ReachingKind::Crashing:
+        return namesOf(std::begin(crashingFunctions), std::end(crashingFunctions));
     }
     return {};
 }
@@ -421,6 +444,7 @@ void sealRegistrations(sqlite3* database)
     if (!guard || guard->reach != SqliteReach::Nowhere)
         return;
     replaceFunctions(database, std::begin(reachingFunctions), std::end(reachingFunctions), refuseCall);
+    replaceFunctions(database, std::begin(crashingFunctions), std::end(crashingFunctions), refuseCall);
     std::vector<QByteArray> kept;
     eachRow(database, "PRAGMA module_list", [&](sqlite3_stmt* row) {
         if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
@@ -457,7 +481,8 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::fu
         if (const auto found = guard->reachingTables.find({databaseName, lower(table.c_str())});
             found != guard->reachingTables.end()) {
             guard->refusal = QString("The table '%1' calls %2() in its definition, %3: it is not used.")
-                                 .arg(QString::fromStdString(table), found->second, reachText);
+                                 .arg(QString::fromStdString(table), found->second,
+                                      whyRefused(found->second.toUtf8().constData()));
             sqlite3_finalize(std::exchange(*statement, nullptr));
             return SQLITE_AUTH;
         }

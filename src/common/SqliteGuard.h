@@ -19,8 +19,9 @@ enum class SqliteReach {
 /// are what the plug-in's connections offer, measured by calling each one (tests/sqlite/ReachTest).
 bool reachesOutside(const char* function);
 bool moduleReachesOutside(const char* module);
-/// The names of the functions that reach outside, of those that also write a file, and of the modules.
-enum class ReachingKind { Function, Writing, Module };
+/// The names of the functions that reach outside, of those that also write a file, of the modules, and of the
+/// functions that can crash the program, which are refused where the others are.
+enum class ReachingKind { Function, Writing, Module, Crashing };
 QStringList reachingNames(ReachingKind kind);
 
 /// Gives a new connection its guard, which lives until `dropGuard`. Called by `openSqlite` only.

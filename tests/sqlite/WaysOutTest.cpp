@@ -191,4 +191,36 @@ TEST_F(WaysOut, ADryRunReadsAsTheRunAndWritesNothing)
     expectNothingReached();
 }
 
+// A function that crashes the program on arguments that any SQL can give it is refused where those of the
+// list above are: the process that runs this test would not survive one call.
+TEST_F(WaysOut, WhatCrashesTheProgramIsRefusedWhereTheSqlIsNotTheGraphsOwn)
+{
+    execute("CREATE VIEW checksum AS SELECT MD5TotalChecksum(1) AS r; CREATE TABLE log(a);"
+            "CREATE TRIGGER logger AFTER INSERT ON log BEGIN SELECT MD5TotalChecksum(new.a); END");
+    const QString fromInput =
+        "<readSQLite fileName='a.db' mode='2' colSQL='q' spatialite='1' openMode='%1'/>";
+    const struct {
+        QString graph, sql;
+        bool dryRun;
+    } cases[] = {
+        {"<readSQLite fileName='a.db' spatialite='1'><sql>SELECT * FROM checksum</sql></readSQLite>", "",
+         false},
+        {"<readSQLite fileName='a.db' spatialite='1' openMode='1'><sql>INSERT INTO log VALUES (1)</sql>"
+         "</readSQLite>",
+         "", false},
+        {fromInput.arg(0), "SELECT MD5TotalChecksum(1) AS r", false},
+        {fromInput.arg(1), "SELECT GeomFromTWKB(x'02', 1) AS r", false},
+        {"<readSQLite fileName='a.db' spatialite='1'><sql>SELECT MD5TotalChecksum(1) AS r</sql></readSQLite>",
+         "", true},
+    };
+    for (const auto& [graph, sql, dryRun] : cases) {
+        SCOPED_TRACE((graph + ' ' + sql).toStdString());
+        parameters.skipDatabaseWrites = dryRun;
+        const RunResult result = sql.isEmpty() ? run(graph) : run(graph, {Table{{"q"}, {{sql}}}});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("which can crash the program on the arguments that it is given"));
+    }
+    parameters.skipDatabaseWrites = false;
+}
+
 } // namespace
