@@ -37,7 +37,10 @@ void sealRegistrations(sqlite3* database);
 /// null `statement`. A statement may ATTACH a file also where the connection is read-only; where the graph's
 /// own SQL may reach outside, one that uses a table of a file whose definition (generated columns, checks,
 /// defaults, indexes, virtual tables) reaches outside is refused: it fails with SQLITE_AUTH and no statement.
-int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::function<int()>& compile);
+/// `sql` is the text compiled: where SQLite names one of its common tables as it names a view, the table is
+/// the statement's own.
+int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteArray& sql,
+                      const std::function<int()>& compile);
 
 /// From now on a connection that was opened read-only refuses every statement that would write one of its
 /// databases, but for the temporary one, or make a file (VACUUM INTO, SpatiaLite's exports); and one that

@@ -223,4 +223,32 @@ TEST_F(WaysOut, WhatCrashesTheProgramIsRefusedWhereTheSqlIsNotTheGraphsOwn)
     parameters.skipDatabaseWrites = false;
 }
 
+// SQLite names a common table where it names a view: the graph's own WITH may call what reaches outside, a
+// file's view may not, also under a name that the graph's own WITH gives too.
+TEST_F(WaysOut, TheGraphsOwnCommonTablesMayReachOutsideAndAViewsMayNot)
+{
+    const QString writing = "SELECT BlobToFile(x'41', '" + path("made") + "') AS r";
+    const RunResult own = read("WITH c AS (" + writing + ") SELECT r FROM c", "spatialite='1' openMode='1'");
+    EXPECT_TRUE(own.succeeded()) << own.all();
+    EXPECT_TRUE(QFile::remove(path("made")));
+
+    execute("CREATE VIEW vc AS WITH c AS (" + writing + ") SELECT * FROM c");
+    const struct {
+        QString sql;
+        const char* refusal;
+    } cases[] = {
+        {"SELECT * FROM vc", "calls blobtofile(), which reaches outside the connection"},
+        {"WITH c AS (SELECT 1) SELECT * FROM vc", "The view or trigger 'vc' names a common table 'c'"},
+        {"WITH c AS (" + writing + ") SELECT * FROM c, vc",
+         "The view or trigger 'vc' names a common table 'c'"},
+    };
+    for (const auto& [sql, refusal] : cases) {
+        SCOPED_TRACE(sql.toStdString());
+        const RunResult result = read(sql, "spatialite='1' openMode='1'");
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has(refusal));
+        expectNothingReached();
+    }
+}
+
 } // namespace
