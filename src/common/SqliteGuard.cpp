@@ -230,6 +230,13 @@ int authorize(void* data, int action, const char* first, const char* second, con
                             : refusedCallText(second);
         return SQLITE_DENY;
     }
+    // By name as well: an extension that the graph's own SQL loads registers them after the connection was
+    // sealed.
+    if (action == SQLITE_FUNCTION && guard.readOnly &&
+        listed(std::begin(writingFunctions), std::end(writingFunctions), second)) {
+        guard.refusal = refusedWriteText;
+        return SQLITE_DENY;
+    }
     if (action == SQLITE_CREATE_VTABLE && moduleReachesOutside(second) &&
         guard.reach == SqliteReach::Nowhere) {
         guard.refusal = QString("The SQL makes a virtual table of %1, %2. Only the graph's own SQL may.")

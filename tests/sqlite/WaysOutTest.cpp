@@ -155,6 +155,16 @@ TEST_F(WaysOut, TheGraphsOwnSqlMayReachOutside)
     }
     EXPECT_FALSE(QFile::exists(path("made")));
     EXPECT_FALSE(QFile::exists(path("copy.db")));
+
+    // Nor once the graph's own SQL has loaded SpatiaLite itself, whose functions come after the connection's.
+    const RunResult loaded =
+        read("", "mode='1' nMaxRunJS='2'",
+             "<javascript>function getSQL(i) { return [\"SELECT load_extension('mod_spatialite') AS r\", "
+             "\"SELECT BlobToFile(x'41', '" +
+                 path("made") + "') AS r\"][i]; }</javascript>");
+    EXPECT_TRUE(loaded.failed());
+    EXPECT_THAT(loaded.errors(), Has("The database is opened read-only"));
+    EXPECT_FALSE(QFile::exists(path("made")));
 }
 
 // While database writes are off, as when the host learns the columns, the file reads as in a run, and is
