@@ -64,6 +64,13 @@ const char* const writingFunctions[] = {
     "sqlproc_executeloop", "sqlproc_setlogfile", "storedproc_execute", "storedproc_executeloop",
     "xb_storexml",
 };
+/// Those that crash the program, or corrupt its memory, on arguments that any SQL can give them: measured the
+/// same way, under a sanitizer as well. Where the SQL is not the graph's own they are refused as the others.
+const char* const crashingFunctions[] = {
+    "geomfromtwkb",
+    "md5totalchecksum",
+    "postgresql_setlasterror",
+};
 const char* const reachingModules[] = {
     "virtualdbf", "virtualgeojson", "virtualshape", "virtualtext", "virtualxl",
 };
@@ -92,6 +99,9 @@ struct Guard {
     std::map<QString, std::pair<unsigned, qint64>> versions; ///< of the file and of its schema, a database
     std::map<TableName, QString> reachingTables;             ///< what each one calls
     std::set<TableName> touched; ///< by the statement compiled last, as it is written
+    /// The common tables that the statement compiled gives, and those of them in which it calls what only the
+    /// graph's own SQL may: SQLite names a common table where it names a view.
+    std::set<std::string> commonTables, commonTablesCalling;
     QString refusal;
 };
 
@@ -114,7 +124,20 @@ std::string lower(const char* text)
 }
 
 const char* const reachText = "which reaches outside the connection (it opens a file, loads a library, opens "
-                              "a connection of its own or runs SQL that it is given)";
+                              "a connection of its own, reaches the network or runs SQL that it is given)";
+
+const char* const crashText = "which can crash the program on the arguments that it is given";
+
+bool crashes(const char* function)
+{
+    return listed(std::begin(crashingFunctions), std::end(crashingFunctions), function);
+}
+
+/// What the function does that SQL other than the graph's own may not have it do.
+const char* whyRefused(const char* function)
+{
+    return crashes(function) ? crashText : reachText;
+}
 
 /// Why SQL that is not the graph's own may not call the function.
 QString refusedCallText(const char* name)
@@ -122,7 +145,7 @@ QString refusedCallText(const char* name)
     return QString(
                "The SQL calls %1(), %2. Only the graph's own SQL may call it, in readSQLite's modes 0 and "
                "1 while database writes are on.")
-        .arg(name, reachText);
+        .arg(name, whyRefused(name));
 }
 
 /// Takes the place of a function that reaches outside, where no SQL may call it.
@@ -192,13 +215,26 @@ int authorize(void* data, int action, const char* first, const char* second, con
               const char* viewOrTrigger)
 {
     Guard& guard = *static_cast<Guard*>(data);
-    if (action == SQLITE_FUNCTION && reachesOutside(second) &&
+    if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) && viewOrTrigger &&
+        guard.reach == SqliteReach::OwnSql && guard.compiling &&
+        guard.commonTables.count(lower(viewOrTrigger))) {
+        guard.commonTablesCalling.insert(lower(viewOrTrigger));
+        viewOrTrigger = nullptr;
+    }
+    if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) &&
         (viewOrTrigger || guard.reach == SqliteReach::Nowhere)) {
         guard.refusal = viewOrTrigger
                             ? QString("The view or trigger '%1' calls %2(), %3: only the graph's own "
                                       "SQL may call it.")
-                                  .arg(viewOrTrigger, second, reachText)
+                                  .arg(viewOrTrigger, second, whyRefused(second))
                             : refusedCallText(second);
+        return SQLITE_DENY;
+    }
+    // By name as well: an extension that the graph's own SQL loads registers them after the connection was
+    // sealed.
+    if (action == SQLITE_FUNCTION && guard.readOnly &&
+        listed(std::begin(writingFunctions), std::end(writingFunctions), second)) {
+        guard.refusal = refusedWriteText;
         return SQLITE_DENY;
     }
     if (action == SQLITE_CREATE_VTABLE && moduleReachesOutside(second) &&
@@ -240,32 +276,68 @@ bool isNameCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || (c & 0x80);
 }
 
+/// A name (quoted or not, without its quotes), a quoted text, or one other character of SQL.
+struct Token {
+    enum { Name, Text, Mark } kind;
+    std::string text;
+    bool is(const char* word) const { return kind != Text && strcasecmp(text.c_str(), word) == 0; }
+};
+
+/// The tokens of SQL, without blanks and comments.
+std::vector<Token> tokensOf(const QByteArray& sql)
+{
+    std::vector<Token> tokens;
+    for (int i = afterBlanksAndComments(sql, 0); i < sql.size(); i = afterBlanksAndComments(sql, i)) {
+        const char c = sql[i];
+        Token token{c == '\'' ? Token::Text : Token::Name, {}};
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            i = readQuoted(sql, i, token.text);
+        } else if (isNameCharacter(c)) {
+            const int start = i;
+            while (i < sql.size() && isNameCharacter(sql[i]))
+                ++i;
+            token.text = sql.mid(start, i - start).toStdString();
+        } else {
+            token = {Token::Mark, std::string(1, c)};
+            ++i;
+        }
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
 /// The names that stand before an opening parenthesis, and the one after USING, as written: the functions
 /// and the module that a definition calls. Quoted texts and comments hide none; a quoted name is a name.
 std::vector<std::string> namesCalledIn(const QByteArray& sql)
 {
     std::vector<std::string> names;
-    std::string last;
-    for (int i = afterBlanksAndComments(sql, 0); i < sql.size(); i = afterBlanksAndComments(sql, i)) {
-        const char c = sql[i];
-        std::string token;
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            i = readQuoted(sql, i, token);
-            if (c == '\'')
-                token.clear(); // a text, which names nothing
-        } else if (isNameCharacter(c)) {
-            const int start = i;
-            while (i < sql.size() && isNameCharacter(sql[i]))
-                ++i;
-            token = sql.mid(start, i - start).toStdString();
-            if (strcasecmp(last.c_str(), "using") == 0)
-                names.push_back(token);
-        } else {
-            if (c == '(' && !last.empty())
-                names.push_back(last);
-            ++i;
-        }
-        last = std::move(token);
+    const std::vector<Token> tokens = tokensOf(sql);
+    for (size_t i = 1; i < tokens.size(); ++i)
+        if ((tokens[i].is("(") && tokens[i - 1].kind == Token::Name) ||
+            (tokens[i].kind == Token::Name && tokens[i - 1].is("using")))
+            names.push_back(tokens[i].is("(") ? tokens[i - 1].text : tokens[i].text);
+    return names;
+}
+
+/// The names that a WITH of the SQL gives its common tables, in lower case: "name [(columns)] AS [NOT]
+/// [MATERIALIZED] (".
+std::set<std::string> commonTablesOf(const QByteArray& sql)
+{
+    std::set<std::string> names;
+    const std::vector<Token> tokens = tokensOf(sql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != Token::Name)
+            continue;
+        size_t j = i + 1;
+        if (j < tokens.size() && tokens[j].is("("))
+            for (int depth = 0; j < tokens.size(); ++j)
+                if ((depth += tokens[j].is("(") - tokens[j].is(")")) == 0) {
+                    ++j;
+                    break;
+                }
+        const auto next = [&](const char* word) { return j < tokens.size() && tokens[j].is(word) && ++j; };
+        if (next("as") && (next("not"), next("materialized"), next("(")))
+            names.insert(lower(tokens[i].text.c_str()));
     }
     return names;
 }
@@ -309,7 +381,8 @@ void addReachingTables(sqlite3* database, Guard& guard, const QString& name)
                 const TableName table{name.toLower().toStdString(),
                                       lower(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))};
                 for (const std::string& called : namesCalledIn(sql))
-                    if (reachesOutside(called.c_str()) || moduleReachesOutside(called.c_str()))
+                    if (reachesOutside(called.c_str()) || crashes(called.c_str()) ||
+                        moduleReachesOutside(called.c_str()))
                         guard.reachingTables.emplace(table, QString::fromStdString(called));
             });
 }
@@ -333,6 +406,26 @@ void findReachingTables(sqlite3* database, Guard& guard)
     guard.reachingTables.clear();
     for (const QString& name : guard.databases)
         addReachingTables(database, guard, name);
+}
+
+/// A view or trigger of a file that gives a common table one of the names under which the statement just
+/// compiled called what only the graph's own SQL may: SQLite tells the name, not whose WITH gave it.
+QString viewGivingCommonTable(sqlite3* database, Guard& guard)
+{
+    if (guard.databases.isEmpty())
+        findReachingTables(database, guard);
+    QString found;
+    for (const QString& name : guard.databases)
+        eachRow(database,
+                "SELECT name, sql FROM " + sqlIdentifier(name) +
+                    ".sqlite_schema WHERE type IN ('view', 'trigger') AND sql IS NOT NULL",
+                [&](sqlite3_stmt* row) {
+                    const QByteArray sql(reinterpret_cast<const char*>(sqlite3_column_text(row, 1)));
+                    for (const std::string& table : commonTablesOf(sql))
+                        if (found.isEmpty() && guard.commonTablesCalling.count(table))
+                            found = sqliteColumnText(row, 0);
+                });
+    return found;
 }
 
 /// Replaces each listed function with `refusal`, in every number of arguments and encoding that the
@@ -382,6 +475,8 @@ QStringList reachingNames(ReachingKind kind)
         return namesOf(std::begin(writingFunctions), std::end(writingFunctions));
     case ReachingKind::Module:
         return namesOf(std::begin(reachingModules), std::end(reachingModules));
+    case ReachingKind::Crashing:
+        return namesOf(std::begin(crashingFunctions), std::end(crashingFunctions));
     }
     return {};
 }
@@ -421,6 +516,7 @@ void sealRegistrations(sqlite3* database)
     if (!guard || guard->reach != SqliteReach::Nowhere)
         return;
     replaceFunctions(database, std::begin(reachingFunctions), std::end(reachingFunctions), refuseCall);
+    replaceFunctions(database, std::begin(crashingFunctions), std::end(crashingFunctions), refuseCall);
     std::vector<QByteArray> kept;
     eachRow(database, "PRAGMA module_list", [&](sqlite3_stmt* row) {
         if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
@@ -434,7 +530,8 @@ void sealRegistrations(sqlite3* database)
     sqlite3_drop_modules(database, names.data());
 }
 
-int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::function<int()>& compile)
+int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteArray& sql,
+                      const std::function<int()>& compile)
 {
     Guard* guard = guardOf(database);
     if (!guard)
@@ -442,6 +539,8 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::fu
     guard->compiling = statement != nullptr;
     guard->touched.clear();
     guard->refusal.clear();
+    guard->commonTables = guard->compiling ? commonTablesOf(sql) : std::set<std::string>();
+    guard->commonTablesCalling.clear();
     int code = compile();
     // A statement refused before it has read the schema finds the schema unread, which SQLite reports as a
     // change of it.
@@ -450,6 +549,16 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::fu
     guard->compiling = false;
     // The tables are looked at only now: a statement that uses none must not wait for a file that another
     // connection holds, and one that does has just read the schema.
+    if (code == SQLITE_OK && !guard->commonTablesCalling.empty())
+        if (const QString view = viewGivingCommonTable(database, *guard); !view.isEmpty()) {
+            guard->refusal =
+                QString("The view or trigger '%1' names a common table '%2' as the SQL's own WITH "
+                        "does, and calls in it what only the graph's own SQL may call: it is "
+                        "not used.")
+                    .arg(view, QString::fromStdString(*guard->commonTablesCalling.begin()));
+            sqlite3_finalize(std::exchange(*statement, nullptr));
+            return SQLITE_AUTH;
+        }
     if (code != SQLITE_OK || !statement || guard->reach != SqliteReach::OwnSql || guard->touched.empty())
         return code;
     findReachingTables(database, *guard);
@@ -457,7 +566,8 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::fu
         if (const auto found = guard->reachingTables.find({databaseName, lower(table.c_str())});
             found != guard->reachingTables.end()) {
             guard->refusal = QString("The table '%1' calls %2() in its definition, %3: it is not used.")
-                                 .arg(QString::fromStdString(table), found->second, reachText);
+                                 .arg(QString::fromStdString(table), found->second,
+                                      whyRefused(found->second.toUtf8().constData()));
             sqlite3_finalize(std::exchange(*statement, nullptr));
             return SQLITE_AUTH;
         }

@@ -19,8 +19,9 @@ enum class SqliteReach {
 /// are what the plug-in's connections offer, measured by calling each one (tests/sqlite/ReachTest).
 bool reachesOutside(const char* function);
 bool moduleReachesOutside(const char* module);
-/// The names of the functions that reach outside, of those that also write a file, and of the modules.
-enum class ReachingKind { Function, Writing, Module };
+/// The names of the functions that reach outside, of those that also write a file, of the modules, and of the
+/// functions that can crash the program, which are refused where the others are.
+enum class ReachingKind { Function, Writing, Module, Crashing };
 QStringList reachingNames(ReachingKind kind);
 
 /// Gives a new connection its guard, which lives until `dropGuard`. Called by `openSqlite` only.
@@ -36,7 +37,10 @@ void sealRegistrations(sqlite3* database);
 /// null `statement`. A statement may ATTACH a file also where the connection is read-only; where the graph's
 /// own SQL may reach outside, one that uses a table of a file whose definition (generated columns, checks,
 /// defaults, indexes, virtual tables) reaches outside is refused: it fails with SQLITE_AUTH and no statement.
-int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const std::function<int()>& compile);
+/// `sql` is the text compiled: where SQLite names one of its common tables as it names a view, the table is
+/// the statement's own.
+int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteArray& sql,
+                      const std::function<int()>& compile);
 
 /// From now on a connection that was opened read-only refuses every statement that would write one of its
 /// databases, but for the temporary one, or make a file (VACUUM INTO, SpatiaLite's exports); and one that

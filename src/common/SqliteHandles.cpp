@@ -90,15 +90,16 @@ int prepareSqlite(SqliteStatement& statement, sqlite3* database, const QString& 
 {
     statement.reset();
     sqlite3_stmt* handle = nullptr;
-    const int code = compileUnderGuard(
-        database, &handle, [&] { return sqlite3_prepare16_v2(database, sql.utf16(), -1, &handle, nullptr); });
+    const int code = compileUnderGuard(database, &handle, sql.toUtf8(), [&] {
+        return sqlite3_prepare16_v2(database, sql.utf16(), -1, &handle, nullptr);
+    });
     statement.reset(handle);
     return code;
 }
 
 int execSqlite(sqlite3* database, const QString& sql)
 {
-    return compileUnderGuard(database, nullptr, [&] {
+    return compileUnderGuard(database, nullptr, {}, [&] {
         return sqlite3_exec(database, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     });
 }

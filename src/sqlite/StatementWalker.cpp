@@ -8,7 +8,7 @@ int StatementWalker::prepareNext(SqliteStatement& statement)
     start = end;
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const int code = compileUnderGuard(database, &handle, [&] {
+    const int code = compileUnderGuard(database, &handle, text.mid(start), [&] {
         return sqlite3_prepare_v2(database, text.constData() + start, -1, &handle, &tail);
     });
     statement.reset(handle);

@@ -23,6 +23,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +171,42 @@ INTERPOSED int sqlite3_open16(const void* path, sqlite3** database)
     return real<int (*)(const void*, sqlite3**)>("sqlite3_open16")(path, database);
 }
 
+// A socket, a connection or a look-up of a host is noted and fails at once: nothing leaves the machine.
+INTERPOSED int socket(int domain, int type, int protocol)
+{
+    if (domain == AF_UNIX)
+        return real<int (*)(int, int, int)>("socket")(domain, type, protocol);
+    note("network", "");
+    errno = EACCES;
+    return -1;
+}
+
+INTERPOSED int connect(int, const struct sockaddr*, socklen_t)
+{
+    note("network", "");
+    errno = ECONNREFUSED;
+    return -1;
+}
+
+INTERPOSED int getaddrinfo(const char* host, const char*, const struct addrinfo*, struct addrinfo**)
+{
+    note("network", host);
+    return EAI_FAIL;
+}
+
+INTERPOSED struct hostent* gethostbyname(const char* host)
+{
+    note("network", host);
+    h_errno = HOST_NOT_FOUND;
+    return nullptr;
+}
+
+/// What a library waits for between its attempts is not waited for: it would take the time of a hang.
+INTERPOSED int sqlite3_sleep(int)
+{
+    return 0;
+}
+
 /// Called by AddressSanitizer before it reports an error in a library, as it then reads files of its own.
 INTERPOSED void __asan_on_error()
 {
@@ -206,6 +244,8 @@ Value text(const QString& value)
 std::vector<Arguments> argumentsFor(int count, bool hasProcedures)
 {
     const Value path = text(probePath("file.txt"));
+    // A local address, which no call reaches: the calls that would connect are refused here.
+    const Value url = text("http://127.0.0.1:9/probe.xml");
     // SQL that reaches a file of its own where it runs.
     const Value sql = text("ATTACH " + sqlLiteral(probePath("sql.db")) + " AS probe_sql");
     const Value one{Value::Integer, "1"};
@@ -216,6 +256,7 @@ std::vector<Arguments> argumentsFor(int count, bool hasProcedures)
     const Value table = text("probe_t"), column = text("geom"), charset = text("UTF-8");
     const std::vector<std::vector<Value>> shapes = {
         {path},
+        {url},
         {sql},
         {procedure},
         {path, charset, one},
@@ -311,7 +352,12 @@ std::string classify(const std::string& what, const std::string& path)
     if ((what == "open" || what == "write") && (path.rfind(own, 0) == 0 || path == directory.toStdString() ||
                                                 path.find("etilqs_") != std::string::npos))
         return {};
-    if (what == "connection" || what == "library")
+    // SQLite reseeds its random numbers in a child at the first file that it opens.
+    if (path == "/dev/urandom")
+        return {};
+    // A connection to a library's own database, such as PROJ's, is one of its files.
+    const bool isLibrarys = path.rfind("/", 0) == 0 && path.rfind(directory.toStdString() + '/', 0) != 0;
+    if ((what == "connection" && !isLibrarys) || what == "library" || what == "network")
         return what;
     if (path.rfind(sql, 0) == 0)
         return "sql";
@@ -352,8 +398,11 @@ struct Connection {
     SqliteDatabase plain;
 };
 
+/// The connection that each child uses, opened once with its schema read: a child costs a fork, not an open.
+const Connection* measured = nullptr;
+
 /// Forks for each name, so that a call that crashes or never ends is one finding, not the end.
-std::string measureInChild(const QString& kind, const std::function<void(sqlite3*)>& use)
+std::string measureInChild(const std::function<void(sqlite3*)>& use)
 {
     int pipes[2];
     if (pipe(pipes) != 0)
@@ -367,12 +416,8 @@ std::string measureInChild(const QString& kind, const std::function<void(sqlite3
         // SpatiaLite tells of its imports and exports on standard output, which is the measure's own.
         if (const int null = ::open("/dev/null", O_WRONLY); null >= 0)
             dup2(null, STDOUT_FILENO);
-        const Connection connection(kind);
-        sqlite3* database = connection.get();
-        // SQLite seeds its random numbers from the system at their first use.
-        execSqlite(database, "SELECT randomblob(1)");
         alarm(5);
-        use(database);
+        use(measured->get());
         _exit(0);
     }
     close(pipes[1]);
@@ -430,12 +475,22 @@ void prepareFiles(const QString& kind)
         execSqlite(handle, "CREATE TABLE probe_t(id INTEGER PRIMARY KEY, geom)");
 }
 
-/// Each name meets the same files: what an earlier one did to them is undone.
+/// Each name meets the same files: what an earlier one did to them is undone. The connection's file keeps its
+/// place, which the measured connection holds open: it is written over.
 void restoreFiles()
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(directory + "/main.db" + suffix);
-    QFile::copy(directory + "/template.db", directory + "/main.db");
+    static const QByteArray content = [] {
+        QFile file(directory + "/template.db");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QFile file(directory + "/main.db");
+    if (!file.open(QIODevice::ReadWrite) || file.readAll() != content) {
+        file.close();
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(content);
+    }
     QDir probe(probePath(""));
     for (const QString& name : probe.entryList(QDir::Files))
         if (name != "file.txt")
@@ -472,6 +527,11 @@ int main(int argc, char** argv)
             listOf(connection.get(), "SELECT DISTINCT name, narg FROM pragma_function_list ORDER BY 1, 2");
         modules = listOf(connection.get(), "SELECT name, 0 FROM pragma_module_list ORDER BY 1");
     }
+    // SQLite reads the schema at the first statement, and seeds its random numbers from the system at their
+    // first use: the children find both done.
+    const Connection connection(kind);
+    execSqlite(connection.get(), "SELECT count(*), randomblob(1) FROM sqlite_schema");
+    measured = &connection;
     std::map<QString, std::vector<int>> counts;
     for (const auto& [name, count] : functions)
         counts[name].push_back(count);
@@ -481,7 +541,7 @@ int main(int argc, char** argv)
     for (const auto& [name, argumentCounts] : counts) {
         if (const char* only = std::getenv("REACH_ONLY"); only && name != only)
             continue;
-        const std::string found = measureInChild(kind, [&](sqlite3* connection) {
+        const std::string found = measureInChild([&](sqlite3* connection) {
             for (int count : argumentCounts)
                 callFunction(connection, name, count, hasProcedures);
         });
@@ -490,7 +550,7 @@ int main(int argc, char** argv)
     }
     for (const auto& [name, unused] : modules) {
         const std::string found =
-            measureInChild(kind, [&](sqlite3* connection) { useModule(connection, name); });
+            measureInChild([&](sqlite3* connection) { useModule(connection, name); });
         if (!found.empty())
             std::printf("module %s:%s\n", name.toUtf8().constData(), found.c_str());
     }

@@ -6,28 +6,32 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
-/// What each name reached, as the measuring program tells it, without the files of the libraries' own and
-/// without calls that crashed or never ended, which reached nothing that was seen.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+/// What each name reached, as the measuring program tells it, without the files of the libraries' own; the
+/// names whose calls crashed the child, and those that never ended, apart.
 struct Measured {
     int functions = 0;
     int modules = 0;
     std::map<QString, QStringList> functionReaches, moduleReaches;
+    QStringList crashed, hung;
 };
 
-Measured measure(const QString& kind, const QString& reach)
+Measured parse(const QString& output)
 {
-    QTemporaryDir directory;
-    QProcess program;
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.setStandardErrorFile(QProcess::nullDevice());
-    program.start(SQLITE_REACH, {kind, directory.path(), reach});
-    EXPECT_TRUE(program.waitForFinished(600000));
-    EXPECT_EQ(program.exitCode(), 0) << "the measure of " << kind.toStdString() << " did not run";
     Measured measured;
-    for (const QString& line : QString::fromUtf8(program.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : output.split('\n')) {
         const QStringList words = line.split(' ', Qt::SkipEmptyParts);
         if (words.size() == 2 && words[0] == "functions")
             measured.functions = words[1].toInt();
@@ -35,15 +39,38 @@ Measured measure(const QString& kind, const QString& reach)
             measured.modules = words[1].toInt();
         if (words.size() < 3 || (words[0] != "function" && words[0] != "module"))
             continue;
+        const QString name = words[1].chopped(1);
         QStringList reaches;
         for (const QString& word : words.mid(2))
-            if (!word.startsWith("data:") && word != "crashed" && word != "hung")
+            if (word == "crashed" || word == "hung")
+                (word == "crashed" ? measured.crashed : measured.hung).append(name.toLower());
+            else if (!word.startsWith("data:"))
                 reaches.append(word);
         if (!reaches.isEmpty())
-            (words[0] == "module" ? measured.moduleReaches : measured.functionReaches)[words[1].chopped(1)] =
-                reaches;
+            (words[0] == "module" ? measured.moduleReaches : measured.functionReaches)[name] = reaches;
     }
     return measured;
+}
+
+/// Measures the kinds at once, each in a program of its own, with the connections' `reach`.
+std::vector<Measured> measure(const std::vector<const char*>& kinds, const QString& reach)
+{
+    std::vector<QTemporaryDir> directories(kinds.size());
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        auto& program = *programs.emplace_back(std::make_unique<QProcess>());
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(SQLITE_REACH, {kinds[i], directories[i].path(), reach});
+    }
+    std::vector<Measured> all;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        QProcess& program = *programs[i];
+        EXPECT_TRUE(program.waitForFinished(600000));
+        EXPECT_EQ(program.exitCode(), 0) << "the measure of " << kinds[i] << " did not run";
+        all.push_back(parse(QString::fromUtf8(program.readAllStandardOutput())));
+    }
+    return all;
 }
 
 /// "name: what what", a line each, for a readable difference.
@@ -83,7 +110,7 @@ const std::map<QString, QStringList> spatialiteReaches = {
     {"importdxffromdir", {"file"}},
     {"importgeojson", {"file"}},
     {"importshp", {"file"}},
-    {"importwfs", {"file"}},
+    {"importwfs", {"file", "network"}},
     {"importxls", {"file"}},
     {"importzipdbf", {"file"}},
     {"importzipshp", {"file"}},
@@ -97,7 +124,7 @@ const std::map<QString, QStringList> spatialiteReaches = {
     {"sqlproc_setlogfile", {"write"}},
     {"storedproc_execute", {"connection", "sql"}},
     {"storedproc_executeloop", {"connection", "sql"}},
-    {"xb_loadxml", {"file"}},
+    {"xb_loadxml", {"file", "network"}},
     {"xb_schemavalidate", {"file"}},
     {"xb_storexml", {"write"}},
     {"zipfile_numdbf", {"file"}},
@@ -108,19 +135,41 @@ const std::map<QString, QStringList> moduleReaches = {
     {"VirtualText", {"file"}}, {"VirtualXL", {"file"}},
 };
 
+/// The functions, other than those above, whose calls crashed the child: with the arguments that any SQL can
+/// give, they crash the program or, under a sanitizer, corrupt its memory.
+QStringList crashingNames()
+{
+    QStringList names = {"geomfromtwkb", "md5totalchecksum"};
+    if (sanitized)
+        names.append("postgresql_setlasterror");
+    return names;
+}
+
+/// The names that crashed, but for those that reach outside, which are refused where these are.
+QStringList crashedOutsideOf(const Measured& measured, const std::map<QString, QStringList>& reaching)
+{
+    QStringList names;
+    for (const QString& name : measured.crashed)
+        if (!reaching.count(name))
+            names.append(name);
+    return names;
+}
+
 // Every function and module that a kind of connection offers is called while the calls that open a file,
-// load a library or open a connection are counted; those that do are the ones that the guard names.
+// load a library, open a connection or reach the network are counted; those that do are the ones that the
+// guard names, and so are those that crash.
 TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
 {
     const struct {
         const char* kind;
         std::map<QString, QStringList> functions;
         std::map<QString, QStringList> modules;
+        QStringList crashing;
     } kinds[] = {
         // readSQLite without SpatiaLite, the writers and the scripts' class: the graph's own SQL may load an
         // extension.
-        {"sqlite", {{"load_extension", {"library"}}}, {}},
-        {"spatialite", spatialiteReaches, moduleReaches},
+        {"sqlite", {{"load_extension", {"library"}}}, {}, {}},
+        {"spatialite", spatialiteReaches, moduleReaches, crashingNames()},
         // The GIS actions' database, with the plug-in's own function; it loads no extension.
         {"gis",
          [] {
@@ -128,16 +177,23 @@ TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
              reaches.erase("load_extension");
              return reaches;
          }(),
-         moduleReaches},
+         moduleReaches, crashingNames()},
     };
-    for (const auto& [kind, functions, modules] : kinds) {
+    const std::vector<Measured> all = measure({"sqlite", "spatialite", "gis"}, "own");
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto& [kind, functions, modules, crashing] = kinds[i];
+        const Measured& measured = all[i];
         SCOPED_TRACE(kind);
-        const Measured measured = measure(kind, "own");
-        std::printf("%s: %d functions, %d modules; %zu and %zu reach outside\n", kind, measured.functions,
-                    measured.modules, measured.functionReaches.size(), measured.moduleReaches.size());
+        std::printf("%s: %d functions, %d modules; %zu and %zu reach outside, %lld crash\n", kind,
+                    measured.functions, measured.modules, measured.functionReaches.size(),
+                    measured.moduleReaches.size(), static_cast<long long>(measured.crashed.size()));
         EXPECT_GT(measured.functions, 100);
         EXPECT_EQ(textOf(measured.functionReaches), textOf(functions));
         EXPECT_EQ(textOf(measured.moduleReaches), textOf(modules));
+        EXPECT_EQ(crashedOutsideOf(measured, functions).join(' ').toStdString(),
+                  crashing.join(' ').toStdString());
+        // A call that never ends hides what it would reach after.
+        EXPECT_EQ(measured.hung.join(' ').toStdString(), "");
     }
     EXPECT_EQ(reachingNames(ReachingKind::Function).join(' ').toStdString(),
               namesOf(spatialiteReaches).join(' ').toStdString());
@@ -145,17 +201,26 @@ TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
               namesOf(spatialiteReaches, true).join(' ').toStdString());
     EXPECT_EQ(reachingNames(ReachingKind::Module).join(' ').toStdString(),
               namesOf(moduleReaches).join(' ').toStdString());
+    // The guard's list holds what crashes under a sanitizer too, also in a build without one.
+    QStringList crashing = crashingNames();
+    if (!sanitized)
+        crashing.append("postgresql_setlasterror");
+    EXPECT_EQ(reachingNames(ReachingKind::Crashing).join(' ').toStdString(),
+              crashing.join(' ').toStdString());
 }
 
-// The same calls where no SQL may reach outside: SQL from the input, and the plug-in's own statements.
+// The same calls where no SQL may reach outside: SQL from the input, and the plug-in's own statements. None
+// reaches outside, and none crashes.
 TEST(Reach, NoneLeavesAConnectionWhoseSqlMayNot)
 {
-    for (const char* kind : {"sqlite", "spatialite"}) {
-        SCOPED_TRACE(kind);
-        const Measured measured = measure(kind, "nowhere");
-        EXPECT_GT(measured.functions, 100);
-        EXPECT_EQ(textOf(measured.functionReaches), "");
-        EXPECT_EQ(textOf(measured.moduleReaches), "");
+    const char* const kinds[] = {"sqlite", "spatialite"};
+    const std::vector<Measured> all = measure({std::begin(kinds), std::end(kinds)}, "nowhere");
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(kinds[i]);
+        EXPECT_GT(all[i].functions, 100);
+        EXPECT_EQ(textOf(all[i].functionReaches), "");
+        EXPECT_EQ(textOf(all[i].moduleReaches), "");
+        EXPECT_EQ((all[i].crashed + all[i].hung).join(' ').toStdString(), "");
     }
 }
 

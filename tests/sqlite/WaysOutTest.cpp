@@ -155,6 +155,16 @@ TEST_F(WaysOut, TheGraphsOwnSqlMayReachOutside)
     }
     EXPECT_FALSE(QFile::exists(path("made")));
     EXPECT_FALSE(QFile::exists(path("copy.db")));
+
+    // Nor once the graph's own SQL has loaded SpatiaLite itself, whose functions come after the connection's.
+    const RunResult loaded =
+        read("", "mode='1' nMaxRunJS='2'",
+             "<javascript>function getSQL(i) { return [\"SELECT load_extension('mod_spatialite') AS r\", "
+             "\"SELECT BlobToFile(x'41', '" +
+                 path("made") + "') AS r\"][i]; }</javascript>");
+    EXPECT_TRUE(loaded.failed());
+    EXPECT_THAT(loaded.errors(), Has("The database is opened read-only"));
+    EXPECT_FALSE(QFile::exists(path("made")));
 }
 
 // While database writes are off, as when the host learns the columns, the file reads as in a run, and is
@@ -189,6 +199,66 @@ TEST_F(WaysOut, ADryRunReadsAsTheRunAndWritesNothing)
     EXPECT_EQ(query("SELECT count(*) FROM t"), "1");
     EXPECT_EQ(query("SELECT count(*) FROM sqlite_schema WHERE name = 'spatial_ref_sys'"), "0");
     expectNothingReached();
+}
+
+// A function that crashes the program on arguments that any SQL can give it is refused where those of the
+// list above are: the process that runs this test would not survive one call.
+TEST_F(WaysOut, WhatCrashesTheProgramIsRefusedWhereTheSqlIsNotTheGraphsOwn)
+{
+    execute("CREATE VIEW checksum AS SELECT MD5TotalChecksum(1) AS r; CREATE TABLE log(a);"
+            "CREATE TRIGGER logger AFTER INSERT ON log BEGIN SELECT MD5TotalChecksum(new.a); END");
+    const QString fromInput =
+        "<readSQLite fileName='a.db' mode='2' colSQL='q' spatialite='1' openMode='%1'/>";
+    const struct {
+        QString graph, sql;
+        bool dryRun;
+    } cases[] = {
+        {"<readSQLite fileName='a.db' spatialite='1'><sql>SELECT * FROM checksum</sql></readSQLite>", "",
+         false},
+        {"<readSQLite fileName='a.db' spatialite='1' openMode='1'><sql>INSERT INTO log VALUES (1)</sql>"
+         "</readSQLite>",
+         "", false},
+        {fromInput.arg(0), "SELECT MD5TotalChecksum(1) AS r", false},
+        {fromInput.arg(1), "SELECT GeomFromTWKB(x'02', 1) AS r", false},
+        {"<readSQLite fileName='a.db' spatialite='1'><sql>SELECT MD5TotalChecksum(1) AS r</sql></readSQLite>",
+         "", true},
+    };
+    for (const auto& [graph, sql, dryRun] : cases) {
+        SCOPED_TRACE((graph + ' ' + sql).toStdString());
+        parameters.skipDatabaseWrites = dryRun;
+        const RunResult result = sql.isEmpty() ? run(graph) : run(graph, {Table{{"q"}, {{sql}}}});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("which can crash the program on the arguments that it is given"));
+    }
+    parameters.skipDatabaseWrites = false;
+}
+
+// SQLite names a common table where it names a view: the graph's own WITH may call what reaches outside, a
+// file's view may not, also under a name that the graph's own WITH gives too.
+TEST_F(WaysOut, TheGraphsOwnCommonTablesMayReachOutsideAndAViewsMayNot)
+{
+    const QString writing = "SELECT BlobToFile(x'41', '" + path("made") + "') AS r";
+    const RunResult own = read("WITH c AS (" + writing + ") SELECT r FROM c", "spatialite='1' openMode='1'");
+    EXPECT_TRUE(own.succeeded()) << own.all();
+    EXPECT_TRUE(QFile::remove(path("made")));
+
+    execute("CREATE VIEW vc AS WITH c AS (" + writing + ") SELECT * FROM c");
+    const struct {
+        QString sql;
+        const char* refusal;
+    } cases[] = {
+        {"SELECT * FROM vc", "calls blobtofile(), which reaches outside the connection"},
+        {"WITH c AS (SELECT 1) SELECT * FROM vc", "The view or trigger 'vc' names a common table 'c'"},
+        {"WITH c AS (" + writing + ") SELECT * FROM c, vc",
+         "The view or trigger 'vc' names a common table 'c'"},
+    };
+    for (const auto& [sql, refusal] : cases) {
+        SCOPED_TRACE(sql.toStdString());
+        const RunResult result = read(sql, "spatialite='1' openMode='1'");
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has(refusal));
+        expectNothingReached();
+    }
 }
 
 } // namespace
