@@ -76,7 +76,12 @@ bool SqliteWriter::lockFile(const QString& failure)
     SqliteStatement begin;
     if (const int code = prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE"); code != SQLITE_OK)
         return failure.isEmpty() ? failedStep(code) : connection.fail(failure);
-    const std::optional<int> code = stepWhileBusy(begin.get());
+    std::optional<int> code = stepWhileBusy(begin.get());
+    // Once undone, the journal is gone; another process may yet die while it waits again.
+    for (int undone = 0; code == SQLITE_DONE && undone < 10 && connection.undoJournalLeftBehind(); ++undone) {
+        sqlite3_reset(begin.get());
+        code = stepWhileBusy(begin.get());
+    }
     if (!code)
         return true;
     if (*code != SQLITE_DONE)

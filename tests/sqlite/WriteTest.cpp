@@ -453,6 +453,41 @@ TEST_F(Write, AnOldFileIsReplacedOnlyWhenNoOneElseIsWritingIt)
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 }
 
+// A process that dies in the middle of a transaction leaves its journal beside the file, for the next
+// connection to undo. A run without a journal that wrote over it first would have its rows undone by that
+// one.
+TEST_F(Write, AJournalThatADeadWriterLeftIsUndoneBeforeTheRowsThatFollow)
+{
+    Table input{{"id:K", "name"}, {}};
+    for (int id = 3; id < 203; ++id)
+        input.rows.push_back({id, "new"});
+    for (const int lockingMode : {0, 2, 3}) {
+        SCOPED_TRACE(lockingMode);
+        execute("DROP TABLE t; " + oldTables.section(';', 0, 0) + "; DELETE FROM other");
+        ActionItem& action =
+            add(writer(QString("dataBaseMode='1' tableMode='2' commitInterval='10' lockingMode='%1'")
+                           .arg(lockingMode)),
+                {input});
+        // Between two of the run's transactions: a writer that has spilled its pages into the file dies.
+        const RunResult result = run(action, 101, [&] {
+            {
+                SqliteFile mortal = connect();
+                mortal.execute(
+                    "PRAGMA cache_size = 1; BEGIN; INSERT INTO other WITH RECURSIVE n(i) AS (SELECT "
+                    "1 UNION ALL SELECT i + 1 FROM n LIMIT 3000) SELECT zeroblob(100) FROM n; "
+                    "UPDATE t SET name = 'peer'");
+                ASSERT_TRUE(QFile::copy(path("a.db-journal"), path("left-journal")));
+            }
+            ASSERT_TRUE(QFile::rename(path("left-journal"), path("a.db-journal")));
+        });
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(query("SELECT count(*), min(id), max(id) FROM t WHERE name = 'new'"), "200|3|202");
+        EXPECT_EQ(query("SELECT count(*) FROM t WHERE name <> 'new'"), "0");
+        EXPECT_FALSE(QFileInfo::exists(path("a.db-journal")));
+    }
+}
+
 TEST_F(Write, ABusyFileIsTriedAgainUntilAStop)
 {
     const QString warning = "Warning: database is busy. Waiting 1sec. before retry";
