@@ -44,6 +44,7 @@ private:
     /// another run has taken away fails it.
     bool releaseClaim(bool endsRun);
     std::optional<QString> findNotesTable();
+    bool targetsNotes();
     /// Returns true when it has failed the run with `failure`. With `absent`, a statement that does not
     /// compile, for want of its table, is not run and sets it.
     bool runStatement(const QString& sql, const QString& failure, bool* absent = nullptr);

@@ -55,7 +55,7 @@ bool SqliteWriter::claimTarget()
     // Where the rows have no transactions, the note has one of its own: a run that ends could otherwise take
     // the table of notes away between its making and the note.
     const bool inTransactions = connection.setJournalMode(action.lockingMode);
-    if (lockFile(emptyingFailure()))
+    if (lockFile(emptyingFailure()) || targetsNotes())
         return true;
     const std::optional<QString> found = findNotesTable();
     if (!found)
@@ -109,6 +109,22 @@ std::optional<QString> SqliteWriter::findNotesTable()
         if (code != SQLITE_ROW)
             return std::nullopt;
     }
+}
+
+/// Another run's notes, or those of a run that was killed, are no table of the user's: rows written into
+/// them, or their removal, would make the runs that are still writing fail as if their rows were gone.
+bool SqliteWriter::targetsNotes()
+{
+    SqliteStatement query;
+    if (prepareSqlite(query, connection.get(),
+                      "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = " +
+                          sqlLiteral(table) + " COLLATE NOCASE") != SQLITE_OK ||
+        sqlite3_step(query.get()) != SQLITE_ROW ||
+        sqliteColumnText(query.get(), 1) != notesDefinition(sqliteColumnText(query.get(), 0)))
+        return false;
+    return connection.fail("Error: table '" + table + "' of sqlite database '" + action.outputDatabasePath() +
+                           "' holds the notes of the runs that write the file, or of runs that were killed "
+                           "while writing it: this run writes nothing into it. Choose another table name.");
 }
 
 QString SqliteWriter::emptyingFailure() const

@@ -204,6 +204,28 @@ TEST_F(Write, TheWritersLeaveAUsersTableOfTheirNameAlone)
     EXPECT_EQ(query("SELECT count(*) FROM quorvela_writers_3"), "3");
 }
 
+TEST_F(Write, TheNotesThatAKilledRunLeftAreNoTableForRows)
+{
+    execute("CREATE TABLE \"quorvela_writers\"(name TEXT NOT NULL COLLATE NOCASE, run INT NOT NULL, PRIMARY "
+            "KEY(name, run)); INSERT INTO quorvela_writers VALUES ('t', 7)");
+    for (const auto& [modes, input] : std::vector<std::pair<QString, Table>>{{"tableMode='2'", newRows},
+                                                                             {"tableMode='0'", newRows},
+                                                                             {"tableMode='5'", newRows},
+                                                                             {"tableMode='0'", noRows}}) {
+        SCOPED_TRACE(modes.toStdString());
+        const RunResult result =
+            run("<writeSQLite fileName='a.db' table='Quorvela_Writers' dataBaseMode='1' " + modes + "/>",
+                {input});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("Error: table 'Quorvela_Writers' of sqlite database '" +
+                                         path("a.db") + "' holds the notes of the runs that write the file"));
+        EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+    }
+    // Its own notes go elsewhere, and the table of the user's rows is theirs.
+    EXPECT_TRUE(run(writer("dataBaseMode='1' tableMode='2'"), {newRows}).succeeded());
+    EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+}
+
 TEST_F(Write, ATableIsEmptiedInAnyLetterCaseAndKeepsItsDefinition)
 {
     run("<writeSQLite fileName='a.db' table='T' dataBaseMode='1' tableMode='5'/>", {noRows});
