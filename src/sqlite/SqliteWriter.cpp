@@ -317,17 +317,32 @@ bool SqliteWriter::failsToRemove() const
 /// that another process is writing would let that process commit its rows into a file without a name.
 bool SqliteWriter::emptyOldFile()
 {
+    const qint64 schemaVersion = selectInteger(connection.get(), "PRAGMA schema_version");
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
     const int code = connection.execute("VACUUM");
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
     if (code == SQLITE_OK)
-        return false;
+        return continueSchemaVersion(schemaVersion);
     // No connection can be writing what is no database. Another run may have put one in its place meanwhile.
     if (code == SQLITE_NOTADB) {
         const bool moved = connection.fileHasMoved();
         return commitAndClose() || (!moved && removeOldFile()) || open() || (moved && emptyOldFile());
     }
     return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
+}
+
+/// The emptied file counts the versions of its schema from 1 again. A connection that read the old schema at
+/// a version that the new one reaches would take the new tables for the old ones, and read or write the pages
+/// of others; past any version that they can have read, each of them reads the new schema.
+bool SqliteWriter::continueSchemaVersion(qint64 old)
+{
+    // Well past the changes that other connections may have made between the count and the emptying.
+    constexpr qint64 margin = 1000;
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    const int code = connection.execute("PRAGMA schema_version = " + QString::number(old + margin));
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    return code != SQLITE_OK &&
+           connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
 }
 
 /// Once no other connection is writing the file, waiting as `timeOut` says, and under its exclusive lock,

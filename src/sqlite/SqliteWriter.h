@@ -30,6 +30,7 @@ private:
     bool removeOldLink();
     bool failsToRemove() const;
     bool emptyOldFile();
+    bool continueSchemaVersion(qint64 old);
     bool removeUnderLock();
     QStringList otherTables();
     bool open();

@@ -510,6 +510,30 @@ TEST_F(Write, AJournalThatADeadWriterLeftIsUndoneBeforeTheRowsThatFollow)
     }
 }
 
+// A connection that keeps the old file open reads its schema again at the version that the file has once its
+// content was replaced; the new file must never have the version of the old one.
+TEST_F(Write, AConnectionThatKeepsTheReplacedFileOpenSeesItsNewTables)
+{
+    for (int extraTables = 0; extraTables < 6; ++extraTables) {
+        SCOPED_TRACE(extraTables);
+        QFile::remove(path("a.db"));
+        execute(oldTables);
+        for (int n = 0; n < extraTables; ++n)
+            execute(QString("CREATE TABLE x%1(a); INSERT INTO x%1 VALUES (%1)").arg(n));
+        SqliteFile stale = connect();
+        EXPECT_EQ(stale.query("SELECT count(*) FROM other"), "0");
+        ASSERT_TRUE(run(writer(), {newRows}).succeeded());
+        std::string error;
+        try {
+            stale.query("SELECT count(*) FROM other");
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "no such table: other");
+        EXPECT_EQ(stale.query("SELECT id FROM t"), "3; 4; 5");
+    }
+}
+
 TEST_F(Write, ABusyFileIsTriedAgainUntilAStop)
 {
     const QString warning = "Warning: database is busy. Waiting 1sec. before retry";
