@@ -28,6 +28,10 @@ bool SqliteWriter::write(const OneRow& row)
 {
     if (!statement && prepareWriter(row)) {
         statement.reset();
+        // Without transactions for the rows, one that is open is the table's, and would take the note's
+        // removal with it.
+        if (!inTransactions() && connection.inTransaction())
+            connection.execute("ROLLBACK");
         // Without a journal to roll back, or a transaction, the note stays unless it goes itself.
         releaseClaim(false);
         connection.rollBackAndClose();
@@ -176,7 +180,9 @@ bool SqliteWriter::writeEmptyResult()
                (QFile::exists(action.outputDatabasePath()) && (open() || removeUnderLock()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
-    const bool failed = replacesTable() && (claimTarget() || dropOrEmptyTable(tableExists()));
+    const bool failed =
+        replacesTable() && (claimTarget() || (!connection.inTransaction() && lockFile(emptyingFailure())) ||
+                            dropOrEmptyTable(tableExists()));
     return commitAndClose() || failed;
 }
 
@@ -419,7 +425,15 @@ std::optional<bool> SqliteWriter::tableExists()
     return code == SQLITE_ROW || code == SQLITE_DONE ? std::optional(code == SQLITE_ROW) : std::nullopt;
 }
 
+/// The notes of the other runs of the table go once it is empty, in the same transaction where there is one:
+/// a run that fails to empty it, or ends before, leaves their rows, and they would fail as if the rows were
+/// gone.
 bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
+{
+    return emptyTable(exists) || (claim != 0 && takeOthersNotes() && connection.fail(emptyingFailure()));
+}
+
+bool SqliteWriter::emptyTable(std::optional<bool> exists)
 {
     if (action.tableMode != Action::CreateOrEmpty)
         return (!exists || execute("DROP TABLE IF EXISTS " + sqlIdentifier(table) + ';') != SQLITE_OK) &&

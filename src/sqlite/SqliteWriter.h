@@ -37,6 +37,7 @@ private:
     bool prepareTable();
     std::optional<bool> tableExists();
     bool dropOrEmptyTable(std::optional<bool> exists);
+    bool emptyTable(std::optional<bool> exists);
     bool prepareStatement();
     int execute(const QString& sql);
     bool claimTarget();
@@ -46,6 +47,7 @@ private:
     bool releaseClaim(bool endsRun);
     std::optional<QString> findNotesTable();
     bool targetsNotes();
+    bool takeOthersNotes();
     /// Returns true when it has failed the run with `failure`. With `absent`, a statement that does not
     /// compile, for want of its table, is not run and sets it.
     bool runStatement(const QString& sql, const QString& failure, bool* absent = nullptr);

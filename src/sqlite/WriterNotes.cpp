@@ -71,9 +71,7 @@ bool SqliteWriter::claimTarget()
                   " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " + sqlLiteral(notes) +
                   ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
             : "INSERT INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
-    const QString others = "DELETE FROM " + claims + " WHERE name = " + name;
-    if (execute(notesDefinition(notes, true)) != SQLITE_OK ||
-        (replacesTable() && execute(others) != SQLITE_OK) || execute(note) != SQLITE_OK)
+    if (execute(notesDefinition(notes, true)) != SQLITE_OK || execute(note) != SQLITE_OK)
         return connection.fail(emptyingFailure());
     if (sqlite3_changes(connection.get()) != 1)
         return lostTarget();
@@ -86,6 +84,13 @@ bool SqliteWriter::claimTarget()
                           " AND run = " + QString::number(run)) != SQLITE_OK)
         return connection.fail(emptyingFailure());
     return false;
+}
+
+/// Returns true on a failure, which the caller reports.
+bool SqliteWriter::takeOthersNotes()
+{
+    return execute("DELETE FROM " + sqlIdentifier(notes) + " WHERE name = " + sqlLiteral(table) +
+                   " AND run <> " + QString::number(claim)) != SQLITE_OK;
 }
 
 /// The first of quorvela_writers, quorvela_writers_2, ... that is absent or the writers' own: a table, view

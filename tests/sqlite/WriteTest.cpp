@@ -376,6 +376,25 @@ TEST_F(Write, ARunThatReplacesATableLeavesNoNoteOfItself)
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 }
 
+TEST_F(Write, ARunThatFailsToEmptyTheTableLeavesTheNotesOfTheOthers)
+{
+    // Another run is adding rows to the table; this one cannot empty it. The other's rows stay, and so must
+    // its note, or it would fail as if they were gone.
+    execute(
+        "CREATE TABLE \"quorvela_writers\"(name TEXT NOT NULL COLLATE NOCASE, run INT NOT NULL, PRIMARY "
+        "KEY(name, run)); INSERT INTO quorvela_writers VALUES ('t', 7); CREATE TRIGGER kept BEFORE DELETE "
+        "ON t BEGIN SELECT RAISE(ABORT, 'the rows are kept'); END");
+    for (const QString journal : {"0", "2", "3"})
+        for (const Table& input : {newRows, noRows}) {
+            SCOPED_TRACE(journal.toStdString() + (input.rows.empty() ? ", no row" : ""));
+            const RunResult result =
+                run(writer("dataBaseMode='1' tableMode='5' lockingMode='" + journal + "'"), {input});
+            EXPECT_THAT(result.errors(), Has("the rows are kept"));
+            EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+            EXPECT_EQ(rows(), oldRows);
+        }
+}
+
 TEST_F(Write, AnUpdateOrDeleteThatMatchesNoRowOfANewFileSucceeds)
 {
     // The run notes itself in the file it makes; a row that changes nothing is not a sign of another run.
