@@ -257,6 +257,23 @@ bool SqliteConnection::nameLeadsElsewhere() const
     return fileHasMoved() || (database && QFileInfo(openedName).canonicalFilePath() != openedFile);
 }
 
+bool SqliteConnection::undoJournalLeftBehind()
+{
+    // Without a journal SQLite does not undo another's, and the next connection that has one would undo it
+    // over what this one writes. Under the write lock no living connection has a journal open.
+    if (journalMode != JournalOff)
+        return false;
+    QFile journal(QString::fromUtf8(sqlite3_filename_journal(sqlite3_db_filename(get(), "main"))));
+    char first = 0;
+    if (!journal.open(QIODevice::ReadOnly) || !journal.getChar(&first) || first == 0)
+        return false;
+    execute("ROLLBACK");
+    execute("PRAGMA journal_mode = DELETE");
+    selectInteger(get(), "SELECT count(*) FROM sqlite_master");
+    execute("PRAGMA journal_mode = OFF");
+    return true;
+}
+
 bool SqliteConnection::commitAndClose()
 {
     if (!database)

@@ -58,6 +58,10 @@ public:
     /// The same, or the name given to `open` now leads to another file: another process has put a file in the
     /// place of a link that led to this one.
     bool nameLeadsElsewhere() const;
+    /// For a transaction with the write lock, without a journal of its own: undoes the unfinished transaction
+    /// of a process that died while writing the file, and ends the transaction. Returns whether it found one;
+    /// the caller then begins again.
+    bool undoJournalLeftBehind();
 
     // Both restore the journal mode, and do nothing on a closed connection. Finalize the statements first.
 

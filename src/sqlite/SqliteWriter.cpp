@@ -28,6 +28,10 @@ bool SqliteWriter::write(const OneRow& row)
 {
     if (!statement && prepareWriter(row)) {
         statement.reset();
+        // Without transactions for the rows, one that is open is the table's, and would take the note's
+        // removal with it.
+        if (!inTransactions() && connection.inTransaction())
+            connection.execute("ROLLBACK");
         // Without a journal to roll back, or a transaction, the note stays unless it goes itself.
         releaseClaim(false);
         connection.rollBackAndClose();
@@ -76,7 +80,12 @@ bool SqliteWriter::lockFile(const QString& failure)
     SqliteStatement begin;
     if (const int code = prepareSqlite(begin, connection.get(), "BEGIN IMMEDIATE"); code != SQLITE_OK)
         return failure.isEmpty() ? failedStep(code) : connection.fail(failure);
-    const std::optional<int> code = stepWhileBusy(begin.get());
+    std::optional<int> code = stepWhileBusy(begin.get());
+    // Once undone, the journal is gone; another process may yet die while it waits again.
+    for (int undone = 0; code == SQLITE_DONE && undone < 10 && connection.undoJournalLeftBehind(); ++undone) {
+        sqlite3_reset(begin.get());
+        code = stepWhileBusy(begin.get());
+    }
     if (!code)
         return true;
     if (*code != SQLITE_DONE)
@@ -171,7 +180,9 @@ bool SqliteWriter::writeEmptyResult()
                (QFile::exists(action.outputDatabasePath()) && (open() || removeUnderLock()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
-    const bool failed = replacesTable() && (claimTarget() || dropOrEmptyTable(tableExists()));
+    const bool failed =
+        replacesTable() && (claimTarget() || (!connection.inTransaction() && lockFile(emptyingFailure())) ||
+                            dropOrEmptyTable(tableExists()));
     return commitAndClose() || failed;
 }
 
@@ -312,17 +323,32 @@ bool SqliteWriter::failsToRemove() const
 /// that another process is writing would let that process commit its rows into a file without a name.
 bool SqliteWriter::emptyOldFile()
 {
+    const qint64 schemaVersion = selectInteger(connection.get(), "PRAGMA schema_version");
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
     const int code = connection.execute("VACUUM");
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
     if (code == SQLITE_OK)
-        return false;
+        return continueSchemaVersion(schemaVersion);
     // No connection can be writing what is no database. Another run may have put one in its place meanwhile.
     if (code == SQLITE_NOTADB) {
         const bool moved = connection.fileHasMoved();
         return commitAndClose() || (!moved && removeOldFile()) || open() || (moved && emptyOldFile());
     }
     return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
+}
+
+/// The emptied file counts the versions of its schema from 1 again. A connection that read the old schema at
+/// a version that the new one reaches would take the new tables for the old ones, and read or write the pages
+/// of others; past any version that they can have read, each of them reads the new schema.
+bool SqliteWriter::continueSchemaVersion(qint64 old)
+{
+    // Well past the changes that other connections may have made between the count and the emptying.
+    constexpr qint64 margin = 1000;
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    const int code = connection.execute("PRAGMA schema_version = " + QString::number(old + margin));
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    return code != SQLITE_OK &&
+           connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
 }
 
 /// Once no other connection is writing the file, waiting as `timeOut` says, and under its exclusive lock,
@@ -399,7 +425,15 @@ std::optional<bool> SqliteWriter::tableExists()
     return code == SQLITE_ROW || code == SQLITE_DONE ? std::optional(code == SQLITE_ROW) : std::nullopt;
 }
 
+/// The notes of the other runs of the table go once it is empty, in the same transaction where there is one:
+/// a run that fails to empty it, or ends before, leaves their rows, and they would fail as if the rows were
+/// gone.
 bool SqliteWriter::dropOrEmptyTable(std::optional<bool> exists)
+{
+    return emptyTable(exists) || (claim != 0 && takeOthersNotes() && connection.fail(emptyingFailure()));
+}
+
+bool SqliteWriter::emptyTable(std::optional<bool> exists)
 {
     if (action.tableMode != Action::CreateOrEmpty)
         return (!exists || execute("DROP TABLE IF EXISTS " + sqlIdentifier(table) + ';') != SQLITE_OK) &&

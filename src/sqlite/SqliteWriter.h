@@ -30,12 +30,14 @@ private:
     bool removeOldLink();
     bool failsToRemove() const;
     bool emptyOldFile();
+    bool continueSchemaVersion(qint64 old);
     bool removeUnderLock();
     QStringList otherTables();
     bool open();
     bool prepareTable();
     std::optional<bool> tableExists();
     bool dropOrEmptyTable(std::optional<bool> exists);
+    bool emptyTable(std::optional<bool> exists);
     bool prepareStatement();
     int execute(const QString& sql);
     bool claimTarget();
@@ -44,6 +46,8 @@ private:
     /// another run has taken away fails it.
     bool releaseClaim(bool endsRun);
     std::optional<QString> findNotesTable();
+    bool targetsNotes();
+    bool takeOthersNotes();
     /// Returns true when it has failed the run with `failure`. With `absent`, a statement that does not
     /// compile, for want of its table, is not run and sets it.
     bool runStatement(const QString& sql, const QString& failure, bool* absent = nullptr);

@@ -55,7 +55,7 @@ bool SqliteWriter::claimTarget()
     // Where the rows have no transactions, the note has one of its own: a run that ends could otherwise take
     // the table of notes away between its making and the note.
     const bool inTransactions = connection.setJournalMode(action.lockingMode);
-    if (lockFile(emptyingFailure()))
+    if (lockFile(emptyingFailure()) || targetsNotes())
         return true;
     const std::optional<QString> found = findNotesTable();
     if (!found)
@@ -71,9 +71,7 @@ bool SqliteWriter::claimTarget()
                   " WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE tbl_name <> " + sqlLiteral(notes) +
                   ") AND NOT EXISTS (SELECT 1 FROM " + claims + ")"
             : "INSERT INTO " + claims + " VALUES (" + name + ", " + QString::number(run) + ")";
-    const QString others = "DELETE FROM " + claims + " WHERE name = " + name;
-    if (execute(notesDefinition(notes, true)) != SQLITE_OK ||
-        (replacesTable() && execute(others) != SQLITE_OK) || execute(note) != SQLITE_OK)
+    if (execute(notesDefinition(notes, true)) != SQLITE_OK || execute(note) != SQLITE_OK)
         return connection.fail(emptyingFailure());
     if (sqlite3_changes(connection.get()) != 1)
         return lostTarget();
@@ -86,6 +84,13 @@ bool SqliteWriter::claimTarget()
                           " AND run = " + QString::number(run)) != SQLITE_OK)
         return connection.fail(emptyingFailure());
     return false;
+}
+
+/// Returns true on a failure, which the caller reports.
+bool SqliteWriter::takeOthersNotes()
+{
+    return execute("DELETE FROM " + sqlIdentifier(notes) + " WHERE name = " + sqlLiteral(table) +
+                   " AND run <> " + QString::number(claim)) != SQLITE_OK;
 }
 
 /// The first of quorvela_writers, quorvela_writers_2, ... that is absent or the writers' own: a table, view
@@ -109,6 +114,22 @@ std::optional<QString> SqliteWriter::findNotesTable()
         if (code != SQLITE_ROW)
             return std::nullopt;
     }
+}
+
+/// Another run's notes, or those of a run that was killed, are no table of the user's: rows written into
+/// them, or their removal, would make the runs that are still writing fail as if their rows were gone.
+bool SqliteWriter::targetsNotes()
+{
+    SqliteStatement query;
+    if (prepareSqlite(query, connection.get(),
+                      "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = " +
+                          sqlLiteral(table) + " COLLATE NOCASE") != SQLITE_OK ||
+        sqlite3_step(query.get()) != SQLITE_ROW ||
+        sqliteColumnText(query.get(), 1) != notesDefinition(sqliteColumnText(query.get(), 0)))
+        return false;
+    return connection.fail("Error: table '" + table + "' of sqlite database '" + action.outputDatabasePath() +
+                           "' holds the notes of the runs that write the file, or of runs that were killed "
+                           "while writing it: this run writes nothing into it. Choose another table name.");
 }
 
 QString SqliteWriter::emptyingFailure() const

@@ -62,9 +62,6 @@ const QStringList expectedFailures = {
     "creates no table 't' in it",
     "creates no table 'u' in it",
     "no such table",
-    // A run that meets a file that another has emptied in place, while runs in both journal modes share it,
-    // may read it as malformed: it fails, and the file is whole.
-    "database disk image is malformed",
 };
 
 class OverlappingRuns : public testing::Test, public SqliteBench {

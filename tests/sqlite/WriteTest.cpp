@@ -204,6 +204,28 @@ TEST_F(Write, TheWritersLeaveAUsersTableOfTheirNameAlone)
     EXPECT_EQ(query("SELECT count(*) FROM quorvela_writers_3"), "3");
 }
 
+TEST_F(Write, TheNotesThatAKilledRunLeftAreNoTableForRows)
+{
+    execute("CREATE TABLE \"quorvela_writers\"(name TEXT NOT NULL COLLATE NOCASE, run INT NOT NULL, PRIMARY "
+            "KEY(name, run)); INSERT INTO quorvela_writers VALUES ('t', 7)");
+    for (const auto& [modes, input] : std::vector<std::pair<QString, Table>>{{"tableMode='2'", newRows},
+                                                                             {"tableMode='0'", newRows},
+                                                                             {"tableMode='5'", newRows},
+                                                                             {"tableMode='0'", noRows}}) {
+        SCOPED_TRACE(modes.toStdString());
+        const RunResult result =
+            run("<writeSQLite fileName='a.db' table='Quorvela_Writers' dataBaseMode='1' " + modes + "/>",
+                {input});
+        EXPECT_TRUE(result.failed());
+        EXPECT_THAT(result.errors(), Has("Error: table 'Quorvela_Writers' of sqlite database '" +
+                                         path("a.db") + "' holds the notes of the runs that write the file"));
+        EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+    }
+    // Its own notes go elsewhere, and the table of the user's rows is theirs.
+    EXPECT_TRUE(run(writer("dataBaseMode='1' tableMode='2'"), {newRows}).succeeded());
+    EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+}
+
 TEST_F(Write, ATableIsEmptiedInAnyLetterCaseAndKeepsItsDefinition)
 {
     run("<writeSQLite fileName='a.db' table='T' dataBaseMode='1' tableMode='5'/>", {noRows});
@@ -354,6 +376,25 @@ TEST_F(Write, ARunThatReplacesATableLeavesNoNoteOfItself)
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
 }
 
+TEST_F(Write, ARunThatFailsToEmptyTheTableLeavesTheNotesOfTheOthers)
+{
+    // Another run is adding rows to the table; this one cannot empty it. The other's rows stay, and so must
+    // its note, or it would fail as if they were gone.
+    execute(
+        "CREATE TABLE \"quorvela_writers\"(name TEXT NOT NULL COLLATE NOCASE, run INT NOT NULL, PRIMARY "
+        "KEY(name, run)); INSERT INTO quorvela_writers VALUES ('t', 7); CREATE TRIGGER kept BEFORE DELETE "
+        "ON t BEGIN SELECT RAISE(ABORT, 'the rows are kept'); END");
+    for (const QString journal : {"0", "2", "3"})
+        for (const Table& input : {newRows, noRows}) {
+            SCOPED_TRACE(journal.toStdString() + (input.rows.empty() ? ", no row" : ""));
+            const RunResult result =
+                run(writer("dataBaseMode='1' tableMode='5' lockingMode='" + journal + "'"), {input});
+            EXPECT_THAT(result.errors(), Has("the rows are kept"));
+            EXPECT_EQ(query("SELECT name, run FROM quorvela_writers"), "t|7");
+            EXPECT_EQ(rows(), oldRows);
+        }
+}
+
 TEST_F(Write, AnUpdateOrDeleteThatMatchesNoRowOfANewFileSucceeds)
 {
     // The run notes itself in the file it makes; a row that changes nothing is not a sign of another run.
@@ -451,6 +492,65 @@ TEST_F(Write, AnOldFileIsReplacedOnlyWhenNoOneElseIsWritingIt)
     EXPECT_FALSE(QFileInfo(path("link.db")).isSymLink());
     EXPECT_EQ(SqliteFile(path("link.db")).query("SELECT id FROM t"), "7");
     EXPECT_EQ(rows(), "3|c; 4|d; 5|e");
+}
+
+// A process that dies in the middle of a transaction leaves its journal beside the file, for the next
+// connection to undo. A run without a journal that wrote over it first would have its rows undone by that
+// one.
+TEST_F(Write, AJournalThatADeadWriterLeftIsUndoneBeforeTheRowsThatFollow)
+{
+    Table input{{"id:K", "name"}, {}};
+    for (int id = 3; id < 203; ++id)
+        input.rows.push_back({id, "new"});
+    for (const int lockingMode : {0, 2, 3}) {
+        SCOPED_TRACE(lockingMode);
+        execute("DROP TABLE t; " + oldTables.section(';', 0, 0) + "; DELETE FROM other");
+        ActionItem& action =
+            add(writer(QString("dataBaseMode='1' tableMode='2' commitInterval='10' lockingMode='%1'")
+                           .arg(lockingMode)),
+                {input});
+        // Between two of the run's transactions: a writer that has spilled its pages into the file dies.
+        const RunResult result = run(action, 101, [&] {
+            {
+                SqliteFile mortal = connect();
+                mortal.execute(
+                    "PRAGMA cache_size = 1; BEGIN; INSERT INTO other WITH RECURSIVE n(i) AS (SELECT "
+                    "1 UNION ALL SELECT i + 1 FROM n LIMIT 3000) SELECT zeroblob(100) FROM n; "
+                    "UPDATE t SET name = 'peer'");
+                ASSERT_TRUE(QFile::copy(path("a.db-journal"), path("left-journal")));
+            }
+            ASSERT_TRUE(QFile::rename(path("left-journal"), path("a.db-journal")));
+        });
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(query("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(query("SELECT count(*), min(id), max(id) FROM t WHERE name = 'new'"), "200|3|202");
+        EXPECT_EQ(query("SELECT count(*) FROM t WHERE name <> 'new'"), "0");
+        EXPECT_FALSE(QFileInfo::exists(path("a.db-journal")));
+    }
+}
+
+// A connection that keeps the old file open reads its schema again at the version that the file has once its
+// content was replaced; the new file must never have the version of the old one.
+TEST_F(Write, AConnectionThatKeepsTheReplacedFileOpenSeesItsNewTables)
+{
+    for (int extraTables = 0; extraTables < 6; ++extraTables) {
+        SCOPED_TRACE(extraTables);
+        QFile::remove(path("a.db"));
+        execute(oldTables);
+        for (int n = 0; n < extraTables; ++n)
+            execute(QString("CREATE TABLE x%1(a); INSERT INTO x%1 VALUES (%1)").arg(n));
+        SqliteFile stale = connect();
+        EXPECT_EQ(stale.query("SELECT count(*) FROM other"), "0");
+        ASSERT_TRUE(run(writer(), {newRows}).succeeded());
+        std::string error;
+        try {
+            stale.query("SELECT count(*) FROM other");
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "no such table: other");
+        EXPECT_EQ(stale.query("SELECT id FROM t"), "3; 4; 5");
+    }
 }
 
 TEST_F(Write, ABusyFileIsTriedAgainUntilAStop)
