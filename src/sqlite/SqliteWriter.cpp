@@ -6,6 +6,14 @@
 #include "common/SqlText.h"
 
 #include <QDir>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -176,7 +184,7 @@ bool SqliteWriter::writeEmptyResult()
     if (wouldDropItsTarget())
         return true;
     if (action.dataBaseMode == Action::DeleteFile)
-        return removeOldLink() ||
+        return removeOldLink(false) ||
                (QFile::exists(action.outputDatabasePath()) && (open() || removeUnderLock()));
     if ((replacesTable() && lacksTableName()) || open())
         return true;
@@ -224,7 +232,7 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
         findsNoTable())
         return true;
     const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
-    if ((replacesFile && removeOldLink()) || open() ||
+    if ((replacesFile && removeOldLink(true)) || open() ||
         (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || claimTarget() ||
         prepareTable() || prepareStatement())
         return true;
@@ -288,24 +296,53 @@ bool SqliteWriter::removeOldFile() const
 }
 
 /// Removing a link leaves its target alone: the new file takes the link's place. It waits, as `timeOut` says,
-/// until no other run is writing the target, and removes the link under the target's lock: a run that writes
+/// until no other run is writing the target, and replaces the link under the target's lock: a run that writes
 /// it through the link looks at the name under that lock, before each transaction, and would otherwise commit
-/// its rows into a file that the name no longer leads to.
-bool SqliteWriter::removeOldLink()
+/// its rows into a file that the name no longer leads to. Where a new file follows, an empty one takes the
+/// link's place at once.
+bool SqliteWriter::removeOldLink(bool isReplaced)
 {
     const QFileInfo link(action.outputDatabasePath());
     if (!link.isSymLink())
         return false;
     if (!link.exists())
-        return failsToRemove();
+        return isReplaced ? failsToReplaceLink() : failsToRemove();
     if (open())
         return true;
     // No connection can be writing what is no database.
     if (const int code = connection.execute("BEGIN IMMEDIATE"); code != SQLITE_OK && code != SQLITE_NOTADB)
         return connection.fail("Error: cannot delete old sqlite database '" + link.filePath() + "'.");
-    const bool failed = !connection.nameLeadsElsewhere() && failsToRemove();
+    const bool failed =
+        !connection.nameLeadsElsewhere() && (isReplaced ? failsToReplaceLink() : failsToRemove());
     connection.rollBackAndClose();
     return failed;
+}
+
+/// Puts an empty file, which is an empty database, in the link's place in one step, so that the name leads to
+/// a file at every moment: a run that looks at it between a removal and the new file would find none.
+bool SqliteWriter::failsToReplaceLink() const
+{
+    const QString path = action.outputDatabasePath();
+    const QByteArray name = QFile::encodeName(path);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        const QByteArray empty =
+            name + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        const int descriptor = ::open(empty.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = errno;
+        if (descriptor < 0)
+            continue;
+        ::close(descriptor);
+        if (std::rename(empty.constData(), name.constData()) == 0)
+            return false;
+        error = errno;
+        ::unlink(empty.constData());
+        break;
+    }
+    action.fail("Error: cannot delete old sqlite database '" + path + "'.");
+    MainUI::addLog(LogError, "The system says: " + QString::fromLocal8Bit(std::strerror(error)) + ", file '" +
+                                 QFileInfo(path).absoluteFilePath() + "'");
+    return true;
 }
 
 bool SqliteWriter::failsToRemove() const

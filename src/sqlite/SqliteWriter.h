@@ -27,8 +27,9 @@ private:
     /// Leaving the table alone, any mode but the six creates nothing.
     bool createsTable() const;
     bool removeOldFile() const;
-    bool removeOldLink();
+    bool removeOldLink(bool isReplaced);
     bool failsToRemove() const;
+    bool failsToReplaceLink() const;
     bool emptyOldFile();
     bool continueSchemaVersion(qint64 old);
     bool removeUnderLock();
