@@ -435,6 +435,21 @@ TEST(GeometryInfo, DoesNotMeasureALatitudeBeyondThePolesOnTheEllipsoid)
     EXPECT_TRUE(result.hasWarning);
 }
 
+TEST(GeometryInfo, TellsAtTheEndOfEachRunHowManyLatitudesBeyondThePolesItHadInAll)
+{
+    const Value beyond = base64Of("POLYGON((0 0,1 0,1 1000,0 0))");
+    Workbench bench;
+    ActionItem& action = bench.add("<GeometryInfo detailedInfo='1'/>", {geometryTable(Row(55, beyond))});
+    for (int round = 0; round < 2; ++round) {
+        const QStringList warnings = bench.run(action).at(LogWarning);
+        ASSERT_EQ(warnings.size(), 52) << warnings.join('\n');
+        EXPECT_EQ(warnings[50], "ShapeInfoGIS: Some more rows with a latitude beyond ±90 won't be reported");
+        EXPECT_EQ(warnings[51],
+                  "ShapeInfoGIS: Some more rows with a latitude beyond ±90 won't be reported: 55 "
+                  "in all, of which 5 were not reported.");
+    }
+}
+
 TEST(GisOperators, SaveWhatTheyRead)
 {
     const char* const elements[] = {
