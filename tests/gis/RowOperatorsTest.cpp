@@ -301,6 +301,9 @@ TEST(ReprojectGIS, SaysOnceThatASettingNamesNoSystemThatSpatialiteKnows)
         {"SRIDDestination='99999'", "SRIDDestination='99999'"},
         {"geometryFormat='2' SRIDOriginal=' 99999'", "SRIDOriginal='99999'"},
         {"setOrigin='1' SRIDOriginal='99999' SRIDDestination='3857'", "SRIDOriginal='99999'"},
+        // SpatiaLite's undefined systems, which it lists but projects nothing from or to
+        {"SRIDDestination='0'", "SRIDDestination='0'"},
+        {"geometryFormat='2' SRIDOriginal='-1' SRIDDestination='3857'", "SRIDOriginal='-1'"},
     };
     for (const auto& [attributes, named] : cases) {
         const RunResult result = run("<reprojectGIS " + attributes + "/>",
