@@ -145,8 +145,9 @@ bool ActionLoadShape::findInputColumns(const OneRow& row)
     charsetIndex = sridIndex = -1;
     return GisFileLoader::findInputColumns(row) ||
            (encodingMode == 1 && !charsetCol.isEmpty() &&
-            findInputColumn(charsetIndex, row, charsetCol, "character encoding")) ||
-           (sridMode == 1 && !SRIDCol.isEmpty() && findInputColumn(sridIndex, row, SRIDCol, "SRID"));
+            findInputColumn(charsetIndex, row, charsetCol, "character encoding", "charsetCol")) ||
+           (sridMode == 1 && !SRIDCol.isEmpty() &&
+            findInputColumn(sridIndex, row, SRIDCol, "SRID", "SRIDCol"));
 }
 
 QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRow* input)

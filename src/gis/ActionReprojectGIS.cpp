@@ -68,8 +68,10 @@ bool ActionReprojectGIS::setUp(const OneRow&)
 
 bool ActionReprojectGIS::isKnownSrid(const QString& srid, const char* setting)
 {
-    // SpatiaLite's transform looks the system up there, and prints its complaint for each row.
-    if (selectInteger(run->database.get(), "SELECT count(*) FROM spatial_ref_sys WHERE srid = " + srid) > 0)
+    // SpatiaLite's transform looks the system up there, and prints its complaint for each row. Its rows -1
+    // and 0 stand for an undefined system, from or to which it projects nothing.
+    if (selectInteger(run->database.get(),
+                      "SELECT count(*) FROM spatial_ref_sys WHERE srid > 0 AND srid = " + srid) > 0)
         return true;
     hasWarning = true;
     MainUI::addLog(LogWarning,

@@ -126,7 +126,7 @@ bool ActionSaveShape::firstStep()
                  (QFileInfo::exists(expandFile(fileName)) ? " The file there is as it was." : ""));
         return true;
     }
-    if (findGeometryColumn(run->geometryIndex, *row, geometryCol) ||
+    if (findGeometryColumn(run->geometryIndex, *row, geometryCol, "geometryCol") ||
         (outputMode == WebPage ? openPage() : openTable(*row)))
         return true;
     setStep<&ActionSaveShape::step>();

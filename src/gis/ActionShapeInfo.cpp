@@ -85,6 +85,13 @@ bool ActionShapeInfo::setUp(const OneRow&)
                             multiGeometrySql(geometryFormat, 1, wgs84Srid) + " as gg)");
 }
 
+int ActionShapeInfo::closeRun()
+{
+    // The total of the warnings belongs to the run that had them.
+    poleWarnings.reset();
+    return GisRowOperator::closeRun();
+}
+
 bool ActionShapeInfo::computeResults(const OneRow& input, Cell* results)
 {
     latitudeBeyondPoles = false;

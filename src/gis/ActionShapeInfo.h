@@ -19,6 +19,7 @@ private:
     const char* geometrySetting() const override { return "col"; }
     /// The area and the perimeter are measured on the ellipsoid of the SRID.
     Metadata metadata() const override { return detailedInfo ? Metadata::Spatial : Metadata::None; }
+    int closeRun() override;
     bool findGeometry(const OneRow& input) override;
     bool setUp(const OneRow& input) override;
     bool computeResults(const OneRow& input, Cell* results) override;

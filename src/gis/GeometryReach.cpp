@@ -64,7 +64,7 @@ public:
             if (rings == 0)
                 return spoil();
             for (; fine && rings > 0; --rings)
-                vertices(count(), 4, dimensions, measure, compressed);
+                vertices(count(), 2, dimensions, measure, compressed);
             return;
         }
         if (kind >= 4 && kind <= 7 && !collection && !compressed) {
@@ -129,8 +129,9 @@ private:
     /// from the one before.
     void vertices(std::uint32_t n, std::uint32_t least, int dimensions, int measure, bool compressed)
     {
-        // SpatiaLite's reader of WKT makes no line of fewer than 2 vertices and no ring of fewer than 4.
-        // GEOS's triangulation of one crashed, and SpatiaLite's closest point of a line without any.
+        // A line or a ring of one vertex crashed GEOS's triangulation, and one without any SpatiaLite's
+        // closest point. Shorter rings than WKT allows are read: SpatiaLite makes them of WKB and
+        // MakePolygon.
         if (n < least)
             return spoil();
         const std::size_t step = compressed ? 4 * dimensions + (measure < 0 ? 0 : 4) : 8 * dimensions;

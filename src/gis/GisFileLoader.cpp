@@ -124,14 +124,15 @@ bool GisFileLoader::nextFileName(QString& path, const OneRow*& input)
 
 bool GisFileLoader::findInputColumns(const OneRow& row)
 {
-    return findInputColumn(run->fileNameIndex, row, fileNameCol, "filename");
+    return findInputColumn(run->fileNameIndex, row, fileNameCol, "filename", "fileNameCol");
 }
 
-bool GisFileLoader::findInputColumn(int& index, const OneRow& row, const QString& name, const char* role)
+bool GisFileLoader::findInputColumn(int& index, const OneRow& row, const QString& name, const char* role,
+                                    const char* setting)
 {
     index = row.getIndexOfColumn(name);
-    return index < 0 &&
-           fail(QString("Could not find the %1 column '%2'").arg(role, name) + '.' + columnsOf(row, name));
+    return index < 0 && fail(QString("Could not find the %1 column '%2'").arg(role, name) + '.' +
+                             columnsOf(row, name, setting));
 }
 
 QString GisFileLoader::unnamedFile() const

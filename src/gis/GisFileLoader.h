@@ -39,7 +39,8 @@ protected:
 
     /// Called with the first input row. Returns true when the run has failed.
     virtual bool findInputColumns(const OneRow& row);
-    bool findInputColumn(int& index, const OneRow& row, const QString& name, const char* role);
+    bool findInputColumn(int& index, const OneRow& row, const QString& name, const char* role,
+                         const char* setting);
 
     /// Copies the file `layer.fileName` into the database. `input` is the row that named it, if one did.
     /// Returns the message about a file that cannot be loaded.

@@ -94,6 +94,14 @@ TEST_F(Messages, NameTheSettingTheValueTheFileAndTheCause)
          {wkt},
          "Error: Cannot find column '' on pin 0. The setting 'partition' is empty. Its columns are 'Geometry' and "
          "'Point'."},
+        {"<saveShapeGIS fileName='a.shp' geometryCol=''/>",
+         {wkt},
+         "Error: Cannot find column '' on pin 0. The setting 'geometryCol' is empty. Its columns are 'Geometry' "
+         "and 'Point'."},
+        {"<loadGeoPkg mode='1' fileNameCol=''/>",
+         {wkt},
+         "Could not find the filename column ''. The setting 'fileNameCol' is empty. Its columns are 'Geometry' "
+         "and 'Point'."},
         {"<joinGIS/>",
          {wkt, wkt},
          "Error: Cannot find column '' on pin 0. The setting 'joinColA' is empty. Its columns are 'Geometry' and "

@@ -290,7 +290,7 @@ std::vector<QByteArray> damagedBlobs()
             with(square(0, 0), 0x20000002), with(line, 0x7FFFFFFF), with(line, 0),
             // points as a multipolygon, as a multilinestring, lines as a multipolygon
             with(points, 6, 39), with(points, 5, 39), with("MULTILINESTRING((0 0,1 1),(2 2,3 3))", 6, 39),
-            with(line, 1), with(triangle, 3, 47), with(triangle, 0)};
+            with(line, 1), with(triangle, 1, 47), with(triangle, 0)};
 }
 
 TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
@@ -321,6 +321,34 @@ TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
                 EXPECT_FALSE(results.at(0).isMissing() || results.at(2).isMissing()) << xml;
             }
         }
+}
+
+TEST(DamagedBlob, ARingShorterThanWktAllowsIsRead)
+{
+    // Blobs that SpatiaLite itself makes, as loadGeoPkg does of a GeoPackage's WKB.
+    const std::pair<QString, Row> cases[] = {
+        {"MakePolygon(GeomFromText('LINESTRING(0 0,1 0,0 0)',4326))", {"POLYGON", 3u, 1u, 0u}},
+        {"MakePolygon(GeomFromText('LINESTRING(0 0,4 0,4 4,0 0)',4326),"
+         "GeomFromText('MULTILINESTRING((1 1,2 1,1 1))',4326))",
+         {"POLYGON", 7u, 2u, 0u}},
+        // a polygon whose one ring holds (0 0) and (1 0)
+        {"GeomFromWKB(x'0103000000010000000200000000000000000000000000000000000000000000000000F03F"
+         "0000000000000000',4326)",
+         {"POLYGON", 2u, 1u, 0u}},
+    };
+    for (const auto& [expression, facts] : cases) {
+        const Value blob = spatialValue("hex(" + expression + ")");
+        const Table input{{"Geometry", "Group:K"}, {{blob, 0}}};
+        const RunResult info = Workbench().run("<GeometryInfo geometryFormat='3'/>", {input});
+        ASSERT_TRUE(info.succeeded()) << info.all();
+        const Row read = {info.table.column("GeometryType")[0], info.table.column("NPoints")[0],
+                          info.table.column("NRings")[0], info.table.column("IsValid")[0]};
+        EXPECT_EQ(read, facts) << expression;
+        const RunResult hull = Workbench().run(
+            "<ConcaveHull mode='2' allowHoles='1' partition='Group' geometryFormat='3' checkSort='0'/>",
+            {input});
+        EXPECT_TRUE(hull.succeeded()) << hull.all();
+    }
 }
 
 TEST(GeometryReach, ClosestPointKeepsALineThatCannotBeComputedForTheRowsThatShareIt)

@@ -301,6 +301,9 @@ TEST(ReprojectGIS, SaysOnceThatASettingNamesNoSystemThatSpatialiteKnows)
         {"SRIDDestination='99999'", "SRIDDestination='99999'"},
         {"geometryFormat='2' SRIDOriginal=' 99999'", "SRIDOriginal='99999'"},
         {"setOrigin='1' SRIDOriginal='99999' SRIDDestination='3857'", "SRIDOriginal='99999'"},
+        // SpatiaLite's undefined systems, which it lists but projects nothing from or to
+        {"SRIDDestination='0'", "SRIDDestination='0'"},
+        {"geometryFormat='2' SRIDOriginal='-1' SRIDDestination='3857'", "SRIDOriginal='-1'"},
     };
     for (const auto& [attributes, named] : cases) {
         const RunResult result = run("<reprojectGIS " + attributes + "/>",
@@ -433,6 +436,21 @@ TEST(GeometryInfo, DoesNotMeasureALatitudeBeyondThePolesOnTheEllipsoid)
         "ShapeInfoGIS: row 1 has a latitude beyond ±90, which the ellipsoid does not have; its Area and "
         "Perimeter are missing");
     EXPECT_TRUE(result.hasWarning);
+}
+
+TEST(GeometryInfo, TellsAtTheEndOfEachRunHowManyLatitudesBeyondThePolesItHadInAll)
+{
+    const Value beyond = base64Of("POLYGON((0 0,1 0,1 1000,0 0))");
+    Workbench bench;
+    ActionItem& action = bench.add("<GeometryInfo detailedInfo='1'/>", {geometryTable(Row(55, beyond))});
+    for (int round = 0; round < 2; ++round) {
+        const QStringList warnings = bench.run(action).at(LogWarning);
+        ASSERT_EQ(warnings.size(), 52) << warnings.join('\n');
+        EXPECT_EQ(warnings[50], "ShapeInfoGIS: Some more rows with a latitude beyond ±90 won't be reported");
+        EXPECT_EQ(warnings[51],
+                  "ShapeInfoGIS: Some more rows with a latitude beyond ±90 won't be reported: 55 "
+                  "in all, of which 5 were not reported.");
+    }
 }
 
 TEST(GisOperators, SaveWhatTheyRead)
