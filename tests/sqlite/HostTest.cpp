@@ -60,7 +60,8 @@ protected:
     int committedRows() const
     {
         try {
-            return query("SELECT count(*) FROM t").toInt();
+            // Read-only: a look that made the file before the run would give the run another file to replace.
+            return SqliteFile(path("a.db"), SQLITE_OPEN_READONLY).query("SELECT count(*) FROM t").toInt();
         } catch (const std::runtime_error&) {
             return -1;
         }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <random>
@@ -134,6 +136,15 @@ protected:
         return sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int64(query.get(), 0) : -1;
     }
 
+    QString integrityOf(const QString& file) const
+    {
+        try {
+            return SqliteFile(path(file)).query("PRAGMA integrity_check");
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+
     /// The faults of one round, empty when it kept the rule: every run that exits 0 finds all of its rows in
     /// the file at its end, and still at the end of the round unless a run that empties them ended after it;
     /// no row of a run that failed stands in the file at the end.
@@ -142,18 +153,27 @@ protected:
         for (const QString& name :
              QDir(path(".")).entryList({"a.db*", "link.db"}, QDir::Files | QDir::System))
             QFile::remove(path(name));
-        execute(QString("PRAGMA journal_mode = %1; CREATE TABLE t(run TEXT, i INT); CREATE TABLE u(run TEXT, "
-                        "i INT); INSERT INTO t VALUES ('old', 1); INSERT INTO u VALUES ('old', 1)")
-                    .arg(pick(0, 1) ? "WAL" : "DELETE"));
+        bool isWal = pick(0, 1);
         const bool throughLink = pick(0, 3) == 0;
-        if (throughLink)
-            QFile::link("a.db", path("link.db"));
         const QString file = throughLink ? "link.db" : "a.db";
         std::vector<Plan> plans;
-        for (int run = 0, runs = pick(2, 3); run < runs; ++run) {
+        for (int run = 0, runs = pick(2, 3); run < runs; ++run)
             plans.push_back(plan(run == 0));
-            writeGraph(run, plans.back(), file);
+        // Runs of other journal modes beside one that replaces the file can still damage it (docs/sqlite.md,
+        // Limits): where a run replaces the file, all write in its journal mode.
+        if (const auto replacer = std::ranges::find(plans, 0, &Plan::dataBaseMode); replacer != plans.end()) {
+            const int lockingMode = replacer->lockingMode;
+            for (Plan& p : plans)
+                p.lockingMode = lockingMode;
+            isWal = lockingMode == 1 || (lockingMode == 3 && isWal);
         }
+        execute(QString("PRAGMA journal_mode = %1; CREATE TABLE t(run TEXT, i INT); CREATE TABLE u(run TEXT, "
+                        "i INT); INSERT INTO t VALUES ('old', 1); INSERT INTO u VALUES ('old', 1)")
+                    .arg(isWal ? "WAL" : "DELETE"));
+        if (throughLink)
+            QFile::link("a.db", path("link.db"));
+        for (size_t run = 0; run < plans.size(); ++run)
+            writeGraph(int(run), plans[run], file);
 
         std::vector<Outcome> outcomes(plans.size());
         QElapsedTimer clock;
@@ -212,8 +232,8 @@ protected:
                     faults.append(QString("run %1 failed unexpectedly").arg(run));
             }
         }
-        if (SqliteFile(path(file)).query("PRAGMA integrity_check") != "ok")
-            faults.append("the file is damaged");
+        if (const QString check = integrityOf(file); check != "ok")
+            faults.append("the file is damaged: " + check);
         if (faults.isEmpty())
             return {};
         QString report = QString("round %1%2: %3\n")
