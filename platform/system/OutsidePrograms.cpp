@@ -63,12 +63,14 @@ ProgramEnd runToEnd(OutsideProgram program, const QStringList& arguments, const 
         return {};
     QProcess process;
     process.setWorkingDirectory(directory);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(path, arguments);
 
     ProgramEnd end;
     end.started = process.waitForStarted(limits.millisecondsToStart);
+    // The program reads an empty input and its errors are dropped. Neither goes through the null device,
+    // which some machines have as a plain file that any program may have written.
+    process.closeWriteChannel();
+    process.closeReadChannel(QProcess::StandardError);
     if (!end.started || !process.waitForFinished(limits.millisecondsToFinish)) {
         process.kill();
         process.waitForFinished();
