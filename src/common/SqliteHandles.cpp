@@ -111,6 +111,13 @@ qint64 selectInteger(sqlite3* database, const QString& sql)
     return query && sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int64(query.get(), 0) : -1;
 }
 
+QString selectText(sqlite3* database, const QString& sql)
+{
+    SqliteStatement query;
+    prepareSqlite(query, database, sql);
+    return query && sqlite3_step(query.get()) == SQLITE_ROW ? sqliteColumnText(query.get(), 0) : QString();
+}
+
 void interruptWhenStopped(sqlite3* database, const GlobalParameters* parameters)
 {
     constexpr int instructionsBetweenChecks = 100000;

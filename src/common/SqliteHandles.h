@@ -43,6 +43,8 @@ int execSqlite(sqlite3* database, const QString& sql);
 
 /// The first value of a query; -1 when it gives no row.
 qint64 selectInteger(sqlite3* database, const QString& sql);
+/// The first value of a query as text; null when it gives no row or its value is NULL.
+QString selectText(sqlite3* database, const QString& sql);
 
 /// From now on a long statement ends with SQLITE_INTERRUPT when the user stops the run. Null ends that.
 void interruptWhenStopped(sqlite3* database, const GlobalParameters* parameters);

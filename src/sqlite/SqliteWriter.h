@@ -31,6 +31,8 @@ private:
     bool failsToRemove() const;
     bool failsToReplaceLink() const;
     bool emptyOldFile();
+    int dropAll();
+    bool resetOldFile();
     bool continueSchemaVersion(qint64 old);
     bool removeUnderLock();
     QStringList otherTables();

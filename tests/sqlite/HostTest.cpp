@@ -348,9 +348,10 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
         QString actions;
         QStringList lines;
     } cases[] = {
+        // What is no database is deleted, and the folder keeps it.
         {writing(text, ""),
          {"writeSQLite #2: Error: cannot delete old sqlite database '" + text + "'.",
-          "writeSQLite #2: " + says("attempt to write a readonly database", EACCES, text)}},
+          "writeSQLite #2: The system says: " + QString(std::strerror(EACCES)) + ", file '" + text + "'"}},
         {writing(text, "dataBaseMode='1'"),
          {"writeSQLite #2: Error: cannot drop old table 't'.",
           "writeSQLite #2: " + says("file is not a database", 0, text)}},

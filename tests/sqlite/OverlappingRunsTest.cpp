@@ -8,7 +8,6 @@
 #include <QProcess>
 
 #include <algorithm>
-
 #include <map>
 #include <memory>
 #include <random>
@@ -153,20 +152,12 @@ protected:
         for (const QString& name :
              QDir(path(".")).entryList({"a.db*", "link.db"}, QDir::Files | QDir::System))
             QFile::remove(path(name));
-        bool isWal = pick(0, 1);
+        const bool isWal = pick(0, 1);
         const bool throughLink = pick(0, 3) == 0;
         const QString file = throughLink ? "link.db" : "a.db";
         std::vector<Plan> plans;
         for (int run = 0, runs = pick(2, 3); run < runs; ++run)
             plans.push_back(plan(run == 0));
-        // Runs of other journal modes beside one that replaces the file can still damage it (docs/sqlite.md,
-        // Limits): where a run replaces the file, all write in its journal mode.
-        if (const auto replacer = std::ranges::find(plans, 0, &Plan::dataBaseMode); replacer != plans.end()) {
-            const int lockingMode = replacer->lockingMode;
-            for (Plan& p : plans)
-                p.lockingMode = lockingMode;
-            isWal = lockingMode == 1 || (lockingMode == 3 && isWal);
-        }
         execute(QString("PRAGMA journal_mode = %1; CREATE TABLE t(run TEXT, i INT); CREATE TABLE u(run TEXT, "
                         "i INT); INSERT INTO t VALUES ('old', 1); INSERT INTO u VALUES ('old', 1)")
                     .arg(isWal ? "WAL" : "DELETE"));

@@ -142,6 +142,48 @@ TEST(WriteModes, DecideWhatStaysOfTheOldFile)
     }
 }
 
+TEST(WriteModes, AReplacedFileHoldsNothingOfWhatItHeld)
+{
+    const QString secret = "'an old secret'";
+    const struct {
+        const char* what;
+        QString sql;
+    } cases[] = {
+        {"tables, an index, a trigger, a view, counters, statistics and numbers",
+         "CREATE TABLE t(id INT PRIMARY KEY, name TEXT); CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, x);"
+         "INSERT INTO a(x) VALUES (" + secret + "); CREATE INDEX i ON a(x); CREATE VIEW v AS SELECT * FROM a;"
+         "CREATE TRIGGER tr AFTER INSERT ON a BEGIN SELECT 1; END; ANALYZE; PRAGMA user_version = 7;"
+         "PRAGMA application_id = 9"},
+        {"virtual tables with tables of their own",
+         "CREATE VIRTUAL TABLE f USING fts4(x); INSERT INTO f VALUES (" + secret +
+             "); CREATE VIRTUAL TABLE r USING rtree(id, a, b)"},
+        {"a virtual table of a module that the writer lacks",
+         "CREATE TABLE a(x); INSERT INTO a VALUES (" + secret + "); PRAGMA writable_schema = ON; INSERT INTO "
+         "sqlite_master VALUES ('table', 'v', 'v', 0, 'CREATE VIRTUAL TABLE v USING nowhere(x)')"},
+        {"a damaged table", "CREATE TABLE a(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "LIMIT 300) INSERT INTO a SELECT " + secret + " || i FROM n"},
+    };
+    for (const auto& [what, sql] : cases)
+        for (const char* journal : {"DELETE", "WAL"}) {
+            SCOPED_TRACE(QString("%1, %2").arg(what, journal).toStdString());
+            SqliteBench bench;
+            SqliteFile old(bench.path("a.db"));
+            old.allowSchemaWrites();
+            old.execute(QString("PRAGMA journal_mode = %1; ").arg(journal) + sql);
+            if (QString(what).contains("damaged")) {
+                QByteArray bytes = bench.readFile("a.db");
+                bench.writeFile("a.db", bytes.replace(2 * 4096, 100, QByteArray(100, 'x')));
+            }
+            // Another connection keeps the file open, and reads the new one as it is.
+            EXPECT_TRUE(bench.run(bench.writer("dataBaseMode='0' tableMode='2'"), {newRows}).succeeded());
+            EXPECT_EQ(old.query("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite%'"), "t");
+            EXPECT_EQ(old.query("SELECT id FROM t"), "3; 4; 5");
+            EXPECT_EQ(old.query("PRAGMA integrity_check"), "ok");
+            EXPECT_EQ(old.query("PRAGMA user_version; PRAGMA application_id"), "0");
+            EXPECT_FALSE(bench.readFile("a.db").contains("an old secret"));
+        }
+}
+
 TEST_F(Write, ANewFileWithoutATableToWriteIsRefusedBeforeAnythingIsTouched)
 {
     for (const QString mode : {"4", "6"}) {
