@@ -269,6 +269,30 @@ QString replacePasswords(const QString& text,
     return result += text.midRef(copied);
 }
 
+/// The secret, and the forms in which a statement, a connection string or a message may quote it: with the
+/// quotes or the closing braces doubled inside, one kind at a time, and with a backslash before each quote and
+/// backslash, as servers escape a text.
+QStringList quotedForms(const QString& secret)
+{
+    QStringList forms{secret};
+    for (const QChar special : {u'\'', u'"', u'}'})
+        if (secret.contains(special))
+            forms.append(QString(secret).replace(special, QString(2, special)));
+    if (secret.contains('\'') || secret.contains('"') || secret.contains('\\'))
+        forms.append(QString(secret).replace("\\", "\\\\").replace("'", "\\'").replace("\"", "\\\""));
+    return forms;
+}
+
+QStringList withQuotedForms(const QStringList& secrets)
+{
+    QStringList all;
+    for (const QString& secret : secrets)
+        all += quotedForms(secret);
+    all.removeDuplicates();
+    std::stable_sort(all.begin(), all.end(), isLonger);
+    return all;
+}
+
 std::mutex secretsMutex;
 /// The longest first.
 QStringList& keptSecrets()
@@ -313,17 +337,18 @@ QString withPasswordsRestored(const QString& shown, const QString& stored)
 
 QString withSecretsMasked(const QString& text, const QStringList& secrets)
 {
-    QStringList ordered = secrets;
-    std::stable_sort(ordered.begin(), ordered.end(), isLonger);
-    return withSecretsAndBeginningsMasked(text, ordered);
+    return withSecretsAndBeginningsMasked(text, withQuotedForms(secrets));
 }
 
 void keepSecret(const QString& value)
 {
     const std::lock_guard lock(secretsMutex);
     QStringList& secrets = keptSecrets();
-    if (!value.isEmpty() && !secrets.contains(value))
-        secrets.insert(std::upper_bound(secrets.begin(), secrets.end(), value, isLonger), value);
+    if (value.isEmpty())
+        return;
+    for (const QString& form : quotedForms(value))
+        if (!secrets.contains(form))
+            secrets.insert(std::upper_bound(secrets.begin(), secrets.end(), form, isLonger), form);
 }
 
 QString withKeptSecretsMasked(const QString& text)

@@ -52,6 +52,23 @@ TEST(Passwords, AreMaskedWhereTheyStandAndNotInsideOtherWords)
         EXPECT_EQ(withSecretsMasked(c.text, c.secrets), c.masked) << c.text;
 }
 
+TEST(Passwords, AreMaskedAlsoAsAStatementOrAServerQuotesThem)
+{
+    const QString secret = R"(o'ha"ra}x\1)";
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(near 'o''ha"ra}x\1' at line 1)", "near '********' at line 1"},
+        {R"(relation "o'ha""ra}x\1" does not exist)", "relation \"********\" does not exist"},
+        {R"(PWD={o'ha"ra}}x\1};UID=me)", "PWD={********};UID=me"},
+        {R"(near 'o\'ha\"ra}x\\1')", "near '********'"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(withSecretsMasked(text, {secret}), masked) << text;
+        keepSecret(secret);
+        EXPECT_EQ(withKeptSecretsMasked(text), masked) << text;
+        EXPECT_TRUE(holdsKeptSecret(text)) << text;
+    }
+}
+
 TEST(Passwords, TheBeginningOfOneIsMaskedWhereAMessageCutsItOff)
 {
     const QStringList secrets{"topsecret123"};
