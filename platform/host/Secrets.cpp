@@ -270,8 +270,8 @@ QString replacePasswords(const QString& text,
 }
 
 /// The secret, and the forms in which a statement, a connection string or a message may quote it: with the
-/// quotes or the closing braces doubled inside, one kind at a time, and with a backslash before each quote and
-/// backslash, as servers escape a text.
+/// quotes or the closing braces doubled inside, one kind at a time, and with a backslash before each quote
+/// and backslash, as servers escape a text.
 QStringList quotedForms(const QString& secret)
 {
     QStringList forms{secret};

@@ -151,17 +151,22 @@ TEST(WriteModes, AReplacedFileHoldsNothingOfWhatItHeld)
     } cases[] = {
         {"tables, an index, a trigger, a view, counters, statistics and numbers",
          "CREATE TABLE t(id INT PRIMARY KEY, name TEXT); CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, x);"
-         "INSERT INTO a(x) VALUES (" + secret + "); CREATE INDEX i ON a(x); CREATE VIEW v AS SELECT * FROM a;"
-         "CREATE TRIGGER tr AFTER INSERT ON a BEGIN SELECT 1; END; ANALYZE; PRAGMA user_version = 7;"
-         "PRAGMA application_id = 9"},
+         "INSERT INTO a(x) VALUES (" +
+             secret +
+             "); CREATE INDEX i ON a(x); CREATE VIEW v AS SELECT * FROM a;"
+             "CREATE TRIGGER tr AFTER INSERT ON a BEGIN SELECT 1; END; ANALYZE; PRAGMA user_version = 7;"
+             "PRAGMA application_id = 9"},
         {"virtual tables with tables of their own",
          "CREATE VIRTUAL TABLE f USING fts4(x); INSERT INTO f VALUES (" + secret +
              "); CREATE VIRTUAL TABLE r USING rtree(id, a, b)"},
         {"a virtual table of a module that the writer lacks",
-         "CREATE TABLE a(x); INSERT INTO a VALUES (" + secret + "); PRAGMA writable_schema = ON; INSERT INTO "
-         "sqlite_master VALUES ('table', 'v', 'v', 0, 'CREATE VIRTUAL TABLE v USING nowhere(x)')"},
-        {"a damaged table", "CREATE TABLE a(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                            "LIMIT 300) INSERT INTO a SELECT " + secret + " || i FROM n"},
+         "CREATE TABLE a(x); INSERT INTO a VALUES (" + secret +
+             "); PRAGMA writable_schema = ON; INSERT INTO "
+             "sqlite_master VALUES ('table', 'v', 'v', 0, 'CREATE VIRTUAL TABLE v USING nowhere(x)')"},
+        {"a damaged table",
+         "CREATE TABLE a(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+         "LIMIT 300) INSERT INTO a SELECT " +
+             secret + " || i FROM n"},
     };
     for (const auto& [what, sql] : cases)
         for (const char* journal : {"DELETE", "WAL"}) {
