@@ -224,11 +224,21 @@ bool SqliteConnection::commit()
 {
     mayWait = true;
     // The user's own SQL may have ended the transaction, and so may an error that was reported.
-    const int code = inTransaction() ? execute("COMMIT") : SQLITE_OK;
+    int code = inTransaction() ? execute("COMMIT") : SQLITE_OK;
+    // Where another connection reads the file, the transaction stays open, and a writer tries its commit
+    // again every second, as a row; not where the reader is this graph's own chain, which waits for the
+    // commit.
+    for (int attempt = 1; (code & 0xff) == SQLITE_BUSY && attempt < commitAttempts && inTransaction() &&
+                          lockHolderOnThisThread().isEmpty() && action.isRunning();
+         ++attempt) {
+        action.warn("Warning: database is busy. Waiting 1sec. before retry");
+        if (pauseUnlessStopped(*action.globalParameters, std::chrono::seconds(1)))
+            break;
+        code = execute("COMMIT");
+    }
     if (code != SQLITE_OK) {
-        action.fail("Error: cannot commit to sqlite database '" +
-                    QString::fromUtf8(sqlite3_db_filename(get(), "main")) + "': " + sqliteErrorText(code));
-        logReason(LogError);
+        fail("Error: cannot commit to sqlite database '" +
+             QString::fromUtf8(sqlite3_db_filename(get(), "main")) + "': " + sqliteErrorText(code));
         execute("ROLLBACK");
         return true;
     }

@@ -52,6 +52,8 @@ public:
     void waitNoMoreUntilCommit() { mayWait = !inTransaction(); }
     /// Commits, if a transaction is open, and flushes the cache. Returns true when it has failed the run.
     bool commitAndFlush();
+    /// From now on a commit that another connection holds up is tried again every second, 100 times in all.
+    void retryBusyCommits() { commitAttempts = 100; }
     /// Whether the file's name now names another file, or none: another process has removed or replaced it
     /// since it was opened. What the connection writes then goes into a file that nobody can open any more.
     bool fileHasMoved() const;
@@ -85,6 +87,7 @@ private:
     ConnectorAction& action;
     int timeOut;
     bool mayWait = true;
+    int commitAttempts = 1;
     QDeadlineTimer endOfWait;
     std::optional<JournalMode> journalMode;
     SqliteDatabase database;

@@ -30,6 +30,7 @@ SqliteWriter::SqliteWriter(ActionWriteSQLite& action)
     : action(action), table(action.expandString(action.table).trimmed()), layout(action),
       connection(action, action.timeOut)
 {
+    connection.retryBusyCommits();
 }
 
 bool SqliteWriter::write(const OneRow& row)
@@ -56,7 +57,11 @@ bool SqliteWriter::write(const OneRow& row)
     if (rowCount % action.commitInterval != 0)
         return false;
     claimChecked = false;
-    return connection.commitAndFlush() || (committed = rowCount, false);
+    if (!connection.commitAndFlush())
+        return committed = rowCount, false;
+    // The note went with the transaction, or stands from an earlier one: no other run has emptied the file.
+    releaseClaim(false);
+    return true;
 }
 
 /// Without transactions each row is one, which waits for the file as the row's statement alone would.
@@ -370,6 +375,11 @@ bool SqliteWriter::emptyOldFile()
         const bool moved = connection.fileHasMoved();
         return commitAndClose() || (!moved && removeOldFile()) || open() || (moved && emptyOldFile());
     }
+    // A file that holds nothing, as one that this run has just made, stays as it is.
+    if (code == SQLITE_OK && holdsNothing()) {
+        connection.execute("ROLLBACK");
+        return false;
+    }
     if (code == SQLITE_OK && (code = dropAll()) == SQLITE_OK &&
         (code = connection.execute("COMMIT")) == SQLITE_OK) {
         // The old file's pages go with them. Where that fails, the file is empty all the same.
@@ -384,6 +394,14 @@ bool SqliteWriter::emptyOldFile()
         connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
     connection.execute("ROLLBACK");
     return failed;
+}
+
+bool SqliteWriter::holdsNothing()
+{
+    return selectInteger(connection.get(), "SELECT count(*) FROM sqlite_master") == 0 &&
+           selectInteger(connection.get(), "PRAGMA freelist_count") == 0 &&
+           selectInteger(connection.get(), "PRAGMA user_version") == 0 &&
+           selectInteger(connection.get(), "PRAGMA application_id") == 0;
 }
 
 /// Drops every view, virtual table (with its own tables) and table, with their indexes and triggers, and
@@ -504,11 +522,10 @@ bool SqliteWriter::prepareTable()
         if (exists == true && action.tableMode == Action::CreateOrEmpty)
             return ownTransaction && runStatement("COMMIT", emptyingFailure());
     }
-    int code = execute(layout.createStatement(table));
-    if (code == SQLITE_OK && ownTransaction)
-        code = connection.execute("COMMIT");
-    return code != SQLITE_OK &&
-           connection.fail("Error: cannot create table '" + table + "': " + sqliteErrorText(code));
+    if (const int code = execute(layout.createStatement(table)); code != SQLITE_OK)
+        return connection.fail("Error: cannot create table '" + table + "': " + sqliteErrorText(code));
+    // Its commit waits for a reader as a row's does.
+    return ownTransaction && runStatement("COMMIT", failure);
 }
 
 /// Nothing when the file cannot be read.

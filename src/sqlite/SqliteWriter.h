@@ -31,6 +31,7 @@ private:
     bool failsToRemove() const;
     bool failsToReplaceLink() const;
     bool emptyOldFile();
+    bool holdsNothing();
     int dropAll();
     bool resetOldFile();
     bool continueSchemaVersion(qint64 old);

@@ -12,6 +12,7 @@
 namespace {
 
 using testing::AllOf;
+using testing::Not;
 
 const QString oldTables = "CREATE TABLE t(id INT PRIMARY KEY, name TEXT); CREATE TABLE other(x);"
                           "INSERT INTO t VALUES (1, 'old'), (2, 'old')";
@@ -483,18 +484,26 @@ TEST_F(Write, WithoutTransactionsAnUpdateLeavesTheRowsOfARunThatReplacedTheFile)
     EXPECT_EQ(SqliteFile(path("new.db")).query("SELECT id, name FROM t"), "3|theirs; 4|theirs");
 }
 
-TEST_F(Write, AFailedCommitFailsTheRun)
+TEST_F(Write, ACommitThatAReaderHoldsUpIsTriedAgainEverySecond)
 {
     SqliteFile other = connect();
     other.execute("BEGIN; SELECT * FROM t");
-    for (const auto& [interval, rowsPassedOn] : {std::pair(2, 1u), {9, 3u}}) {
-        const RunResult result =
-            run(writer(intoOldTable + QString("timeOut='0' commitInterval='%1'").arg(interval)), {newRows});
-        EXPECT_TRUE(result.failed());
-        EXPECT_EQ(result.table.rows.size(), rowsPassedOn);
-        EXPECT_THAT(result.errors(), AllOf(Has("cannot commit"), Has("The database file is locked")));
-        EXPECT_EQ(rows(), oldRows);
-    }
+    when("Warning: database is busy. Waiting 1sec. before retry", [&] { other.execute("COMMIT"); });
+    const RunResult result = run(writer(intoOldTable + "timeOut='0' commitInterval='2'"), {newRows});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(result.table.rows.size(), 3u);
+    EXPECT_EQ(rows(), oldRows + "; 3|c; 4|d; 5|e");
+
+    // A stop while it waits keeps what was committed before, and blames no other run for what went.
+    other.execute("BEGIN; SELECT * FROM t");
+    when("Warning: database is busy. Waiting 1sec. before retry", [&] { parameters.stop(); });
+    const RunResult stopped =
+        run(writer("dataBaseMode='1' tableMode='0' timeOut='0' commitInterval='2'"), {newRows});
+    other.execute("COMMIT");
+    EXPECT_EQ(stopped.state, RunningState::Stopped);
+    EXPECT_EQ(stopped.errors(), "");
+    EXPECT_THAT(stopped.all(), Not(Has("another run")));
+    EXPECT_EQ(rows(), oldRows + "; 3|c; 4|d; 5|e");
 }
 
 TEST_F(Write, AnOldFileIsReplacedOnlyWhenNoOneElseIsWritingIt)
