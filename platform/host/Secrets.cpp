@@ -224,6 +224,40 @@ void addCutSecrets(QVector<Span>& spans, const QString& text, const QStringList&
     }
 }
 
+/// Whether the text from `at` on may be where one of the secret's words begins or ends.
+bool isWordBoundary(const QString& secret, int at)
+{
+    return at == 0 || at == int(secret.size()) || beginsWordInside(secret, at);
+}
+
+/// Whether the name is one or more whole words of the secret, in any case.
+bool isWordsOf(QStringView name, const QString& secret)
+{
+    for (auto at = secret.indexOf(name, 0, anyCase); at >= 0; at = secret.indexOf(name, at + 1, anyCase))
+        if (isWordBoundary(secret, int(at)) && isWordBoundary(secret, int(at + name.size())))
+            return true;
+    return false;
+}
+
+/// Each name that a message gives after ": " without quotes, up to the next blank, as SQLite does ("no such
+/// column: x"), that is one or more words of a secret: a server that reads a secret as SQL names a word of
+/// it.
+void addNamedWords(QVector<Span>& spans, const QString& text, const QStringList& secrets)
+{
+    const QLatin1String colon(": ");
+    for (int at = int(text.indexOf(colon)); at >= 0; at = int(text.indexOf(colon, at + 1))) {
+        const int start = at + 2;
+        int end = start;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QStringView name = QStringView(text).mid(start, end - start);
+        if (name.size() >= shortestPiece &&
+            std::any_of(secrets.cbegin(), secrets.cend(),
+                        [&](const QString& secret) { return isWordsOf(name, secret); }))
+            spans.append({start, end});
+    }
+}
+
 /// Each secret masked, and each cut beginning of one. They are found in the text as it stands, so that
 /// neither a whole secret nor a beginning leaves a piece of the other shown where the two overlap, as a
 /// secret does that begins a longer one up to a character of no word.
@@ -234,6 +268,7 @@ QString withSecretsAndBeginningsMasked(const QString& text, const QStringList& s
         if (!secret.isEmpty() && secret != passwordMask)
             addWholeSecret(spans, text, secret);
     addCutSecrets(spans, text, secrets);
+    addNamedWords(spans, text, secrets);
     if (spans.isEmpty())
         return text;
     std::sort(spans.begin(), spans.end());

@@ -167,12 +167,15 @@ QString ActionLoadShape::importFile(Layer& layer, sqlite3* database, const OneRo
     const QString encoding = charsetIndex < 0 && !isCharsetChosen()
                                  ? readableCodePage(layer.fileName).value_or(charset)
                                  : setting(charsetIndex, charset);
-    QString reason = importShapefile(database, layer.fileName, encoding, layer.srid);
+    QStringList losses;
+    QString reason = importShapefile(database, layer.fileName, encoding, layer.srid, losses);
     if (const QString shapes = layer.fileName + ".shp"; !reason.isEmpty() && !QFileInfo::exists(shapes))
         reason = whyNoShapes(layer.fileName);
     if (!reason.isEmpty())
         return couldNotLoad(1, layer.fileName, reason);
     warnOfCodePage(layer.fileName, encoding);
+    for (const QString& loss : std::as_const(losses))
+        warn(QString("Warning in loadShape: '%1.dbf', %2").arg(layer.fileName, loss));
     // Else a reprojection would only say that SRID 0 is no reference system.
     if (!isWhole)
         warn(

@@ -38,6 +38,35 @@ TEST_F(LoadShape, FindsAbsentNumbersPastDeletedRecordsAndWithTheFilesOwnKey)
     EXPECT_EQ(table.column("m"), (Row{3, missing}));
 }
 
+TEST_F(LoadShape, SaysWhichIntegersOfAWideFieldWereRounded)
+{
+    // A field of 19 digits or more is read as floating point; a narrower one as integers, which are told
+    // apart as they are read.
+    const struct {
+        const char* values;
+        const char* warning;
+    } cases[] = {
+        {"9007199254740993,9007199254740992,-9223372036854775807,5",
+         "field 'n': 2 integers, the first on row 0 (9007199254740993), lie beyond 2^53, and were rounded"},
+        {"1234567890123456789,2", "field 'n': 1 integer on row 0 (1234567890123456789) lies beyond 2^53"},
+        {"9007199254740992,-9007199254740992,123", nullptr},
+    };
+    for (const auto& c : cases) {
+        QString csv = "WKT,n\n";
+        for (const QString& value : QString(c.values).split(','))
+            csv += "POINT(1 1)," + value + "\n";
+        csv += "POINT(1 1),1000000000000000000\n"; // the field's width
+        gdalWrite("a.shp", csv.toUtf8());
+        const RunResult result = run("<loadShape fileName='a.shp'/>");
+        SCOPED_TRACE(c.values);
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        if (c.warning)
+            EXPECT_THAT(result.warnings(), Has(c.warning));
+        else
+            EXPECT_EQ(result.all(), "");
+    }
+}
+
 // What loadShape gives has such a column, so every file that is loaded and saved again has the field.
 TEST_F(LoadShape, AFieldWithTheKeysNameKeepsItsValuesWhateverTheyAre)
 {

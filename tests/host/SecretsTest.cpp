@@ -106,6 +106,11 @@ TEST(Passwords, AreMaskedWhateverTheirCaseAndWhereAMessageDropsTheirBeginning)
         // Too short, not where a message begins to quote, inside a longer word, or not from a word on.
         {"near \"bat\" the horse 'horsebox' 'orse battery staple'",
          "near \"bat\" the horse 'horsebox' 'orse battery staple'"},
+        // A name without quotes after ": ", as SQLite's driver gives one, up to a blank: whole words only.
+        {"no such column: horse (1)\nno such column: STAPLE",
+         "no such column: ******** (1)\nno such column: ********"},
+        {"no such column: hors (1), no such table: a.staple",
+         "no such column: hors (1), no such table: a.staple"},
     };
     for (const auto& [text, masked] : cases)
         EXPECT_EQ(withSecretsMasked(text, secrets), masked) << text;
@@ -203,7 +208,9 @@ TEST_P(ServerMessages, ShowNoSecretThatTheServerHasChangedOrCut)
 {
     qputenv("HOST_CASE_SECRET", "HunterTwoXyz");
     qputenv("HOST_PHRASE_SECRET", "correct horse battery staple");
-    for (const char* sql : {"select * from ${HOST_CASE_SECRET}", "select 1 where ${HOST_PHRASE_SECRET}"}) {
+    qputenv("HOST_WORDS_SECRET", "Tabulator\tspacing");
+    for (const char* sql : {"select * from ${HOST_CASE_SECRET}", "select 1 where ${HOST_PHRASE_SECRET}",
+                            "select ${HOST_WORDS_SECRET}"}) {
         const RunResult result =
             bench.run(QString("<readODBC id='1' odbcname='db'><sql>%1</sql></readODBC>").arg(sql));
         EXPECT_TRUE(result.failed());
@@ -211,6 +218,7 @@ TEST_P(ServerMessages, ShowNoSecretThatTheServerHasChangedOrCut)
         EXPECT_THAT(result.all().toLower(), Not(Has("huntertwoxyz")));
         EXPECT_THAT(result.all(), Not(Has("horse")));
         EXPECT_THAT(result.all(), Not(Has("staple")));
+        EXPECT_THAT(result.all().toLower(), Not(Has("tabulator")));
     }
 }
 

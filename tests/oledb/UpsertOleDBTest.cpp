@@ -93,23 +93,28 @@ TEST_P(UpsertOleDB, UpdatesAndDeletesByKey)
 
 TEST_P(UpsertOleDB, ARefusedRowCostsNoOther)
 {
-    // The second lies beyond the first batches into which a driver may cut a block.
-    Table input = numbered(320);
-    input.rows[1][0] = input.rows[249][0] = input.rows[310][0] = 1;
-    for (const QString& way : ways) {
-        for (const char* commits : {" ", " commitInterval='1000'"}) {
-            const RunResult result = bench.run(upsert(way + commits), {input});
-            SCOPED_TRACE(way + commits + result.all());
-            ASSERT_TRUE(result.succeeded() && result.hasWarning);
-            EXPECT_EQ(count(result, "OK"), 317);
-            EXPECT_EQ(result.table.rows[249].back(), "ERROR");
-            EXPECT_THAT(result.warnings(), Has("80040e2f"));
-            EXPECT_EQ(takeRowCount(), 317);
+    // Some lie beyond the first batches into which a driver may cut a block, whose rows its statuses may call
+    // written where a transaction has undone them; one block begins a transaction after a commit.
+    for (const std::vector<int>& refused : {std::vector{1, 249, 310}, {249, 310}}) {
+        Table input = numbered(320);
+        for (int row : refused)
+            input.rows[row][0] = 1;
+        const int written = 320 - int(refused.size());
+        for (const QString& way : ways) {
+            for (const char* commits : {" ", " commitInterval='1000'", " commitInterval='300'"}) {
+                const RunResult result = bench.run(upsert(way + commits), {input});
+                SCOPED_TRACE(way + commits + result.all());
+                ASSERT_TRUE(result.succeeded() && result.hasWarning);
+                EXPECT_EQ(count(result, "OK"), written);
+                EXPECT_EQ(result.table.rows[249].back(), "ERROR");
+                EXPECT_THAT(result.warnings(), Has("80040e2f"));
+                EXPECT_EQ(takeRowCount(), written);
 
-            // The rows of the failed block that the provider has written are committed with the others.
-            const RunResult failed = bench.run(upsert(way + commits + " errorMode='0'"), {input});
-            EXPECT_TRUE(failed.failed());
-            EXPECT_EQ(count(failed, "OK"), takeRowCount()) << failed.all();
+                // The rows of the failed block that the provider has written are committed with the others.
+                const RunResult failed = bench.run(upsert(way + commits + " errorMode='0'"), {input});
+                EXPECT_TRUE(failed.failed());
+                EXPECT_EQ(count(failed, "OK"), takeRowCount()) << failed.all();
+            }
         }
     }
 }

@@ -8,8 +8,11 @@
 #include "system/Encodings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -147,7 +150,25 @@ private:
 struct NumberField {
     int field;
     SqliteStatement clear;
+    /// SpatiaLite reads it as floating point, which rounds an integer beyond 2^53.
+    bool isFloating = false;
+    qint64 rounded = 0;
+    int firstRounded = 0;
+    QString firstRoundedText;
 };
+
+/// Whether the text is an integer that a double cannot hold: its digits differ from those of the double
+/// nearest to it. A fraction of zeros counts as none.
+bool isRoundedInteger(const char* text)
+{
+    const QByteArray number = QByteArray(text).trimmed();
+    static const QRegularExpression integer(R"(^[+-]?0*(\d{16,})(\.0*)?$)");
+    const QRegularExpressionMatch match = integer.match(QString::fromLatin1(number));
+    if (!match.hasMatch())
+        return false;
+    const double nearest = std::abs(std::strtod(number.constData(), nullptr));
+    return QString::number(nearest, 'f', 0) != match.captured(1);
+}
 
 std::vector<NumberField> numberFields(sqlite3* database, DBFHandle dbf)
 {
@@ -161,39 +182,64 @@ std::vector<NumberField> numberFields(sqlite3* database, DBFHandle dbf)
         if (type == 'M' || fieldName(dbf, field).toUpper() == key)
             continue;
         const QString name = sqlite3_column_name(table.get(), ++column);
-        if (type == 'N' || type == 'F' || type == 'L')
-            prepareSqlite(
-                fields.emplace_back(field).clear, database,
-                QString("UPDATE %1 SET %2 = NULL WHERE _rowid_ = ?").arg(shapeTable, sqlIdentifier(name)));
+        if (type != 'N' && type != 'F' && type != 'L')
+            continue;
+        NumberField& number = fields.emplace_back(field);
+        prepareSqlite(
+            number.clear, database,
+            QString("UPDATE %1 SET %2 = NULL WHERE _rowid_ = ?").arg(shapeTable, sqlIdentifier(name)));
+        const QByteArray declared = QByteArray(sqlite3_column_decltype(table.get(), column)).toUpper();
+        number.isFloating =
+            declared.contains("DOUBLE") || declared.contains("REAL") || declared.contains("FLOA");
     }
     return fields;
 }
 
-/// SpatiaLite loads a number that is absent as 0. Returns true on a failure.
-bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const RowIds& rowIds)
+/// SpatiaLite loads a number that is absent as 0, and an integer of a field that it reads as floating point
+/// rounded, which `warnings` tell for each field. Returns true on a failure.
+bool restoreMissingNumbers(sqlite3* database, DBFHandle dbf, const RowIds& rowIds, QStringList& warnings)
 {
-    const std::vector<NumberField> fields = numberFields(database, dbf);
+    std::vector<NumberField> fields = numberFields(database, dbf);
     if (fields.empty())
         return false;
     RowIds::Cursor rowId(rowIds);
-    for (int record = 0; record < dbf->nRecords && !rowId.atEnd(); ++record) {
+    for (int record = 0, row = 0; record < dbf->nRecords && !rowId.atEnd(); ++record) {
         if (DBFIsRecordDeleted(dbf, record))
             continue;
-        for (const auto& [field, clear] : fields) {
-            const char* text = DBFReadStringAttribute(dbf, record, field);
-            if (text && *text && *text != '*' && *text != '?')
+        for (NumberField& number : fields) {
+            const char* text = DBFReadStringAttribute(dbf, record, number.field);
+            if (text && *text && *text != '*' && *text != '?') {
+                if (number.isFloating && isRoundedInteger(text) && number.rounded++ == 0) {
+                    number.firstRounded = row;
+                    number.firstRoundedText = QString::fromLatin1(text).trimmed();
+                }
                 continue;
-            sqlite3_bind_int64(clear.get(), 1, *rowId);
-            if (sqlite3_step(clear.get()) != SQLITE_DONE)
+            }
+            sqlite3_bind_int64(number.clear.get(), 1, *rowId);
+            if (sqlite3_step(number.clear.get()) != SQLITE_DONE)
                 return true;
-            sqlite3_reset(clear.get());
+            sqlite3_reset(number.clear.get());
         }
         rowId.next();
+        ++row;
+    }
+    for (const NumberField& number : fields) {
+        if (number.rounded == 0)
+            continue;
+        const QString first = QString("row %1 (%2)").arg(number.firstRounded).arg(number.firstRoundedText);
+        warnings.append(
+            QString("field '%1': ").arg(QString::fromLatin1(fieldName(dbf, number.field)).toLower()) +
+            (number.rounded == 1 ? "1 integer on " + first + " lies beyond 2^53, and was"
+                                 : QString("%1 integers, the first on %2, lie beyond 2^53, and were")
+                                       .arg(number.rounded)
+                                       .arg(first)) +
+            " rounded to the nearest floating-point number, as which SpatiaLite reads the field.");
     }
     return false;
 }
 
-QString load(sqlite3* database, const QString& base, const QString& charset, int srid, DBFHandle dbf)
+QString load(sqlite3* database, const QString& base, const QString& charset, int srid, DBFHandle dbf,
+             QStringList& warnings)
 {
     RowIdRecorder recorder(database);
     SpatialiteMessage message{};
@@ -218,13 +264,14 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
     const bool failed =
         execSqlite(database,
                    QString("BEGIN; SELECT DiscardGeometryColumn('%1', 'Geometry')").arg(shapeTable)) ||
-        restoreMissingNumbers(database, dbf, recorder.rowIds) || execSqlite(database, "COMMIT");
+        restoreMissingNumbers(database, dbf, recorder.rowIds, warnings) || execSqlite(database, "COMMIT");
     return failed ? sqlite3_errmsg(database) : "";
 }
 
 } // namespace
 
-QString importShapefile(sqlite3* database, const QString& base, const QString& charset, int srid)
+QString importShapefile(sqlite3* database, const QString& base, const QString& charset, int srid,
+                        QStringList& warnings)
 {
     if (!spatialite.load_shapefile || !spatialite.load_shapefile_ex)
         return "this SpatiaLite library cannot read shapefiles";
@@ -239,5 +286,5 @@ QString importShapefile(sqlite3* database, const QString& base, const QString& c
         problem = openAttributes(dbf, base + ".dbf", shapes);
     if (problem.isEmpty())
         problem = problemWithFields(dbf.get(), charset);
-    return problem.isEmpty() ? load(database, base, charset, srid, dbf.get()) : problem;
+    return problem.isEmpty() ? load(database, base, charset, srid, dbf.get(), warnings) : problem;
 }

@@ -157,14 +157,32 @@ RowErrors OdbcWriter::send(std::span<const int> rows)
     block->clear();
     for (const int row : rows)
         fill(row);
+    // In a transaction PostgreSQL's driver undoes a failed block to a savepoint of its own, which may lie
+    // after the first batches into which it cuts the block, or undoes the whole transaction, while its
+    // statuses call those batches written. A savepoint around the block makes it all or nothing.
+    const bool isMarked =
+        rows.size() > 1 && link.isInTransaction && link.connection.driver().kind == DriverKind::PostgreSQL;
+    OdbcStatement mark;
+    if (isMarked && !(SQL_SUCCEEDED(mark.allocate(link.connection)) &&
+                      SQL_SUCCEEDED(mark.execute("SAVEPOINT quorvela_block"))))
+        return errorsOf(mark.diagnostics());
     const BlockResult result = statement.interruptibly([this] { return block->execute(); });
-    statusesHold = result.failed();
-    if (result.failed())
+    statusesHold = result.failed() && !isMarked;
+    if (result.failed()) {
+        // Where the savepoint is gone, so is the transaction, and the one that the driver began for the
+        // statement that found it gone is aborted.
+        if (isMarked && !SQL_SUCCEEDED(mark.execute("ROLLBACK TO SAVEPOINT quorvela_block"))) {
+            link.connection.rollBack();
+            link.hasLostWork |= link.hasUncommittedWork;
+        }
         return errorsOf(result.diagnostics);
+    }
     if (result.rowCount == 0)
         if (OdbcDiagnostics unreported = unreportedErrors(link.connection); !unreported.empty())
             return errorsOf(std::move(unreported));
     link.hasUncommittedWork |= link.isInTransaction && result.rowCount > 0;
+    if (isMarked && !SQL_SUCCEEDED(mark.execute("RELEASE SAVEPOINT quorvela_block")))
+        return errorsOf(mark.diagnostics());
     return {};
 }
 
