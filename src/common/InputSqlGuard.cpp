@@ -1,6 +1,8 @@
 #include "common/InputSqlGuard.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,7 +124,9 @@ private:
             skipPast("]");
             return {Token::Name, sql.mid(start, i - start - 1)};
         }
-        if (c == '$' || c == '@' || c == ':' || c == '#' || c == '?')
+        if (c == '?')
+            return {Token::Other, wordFrom(i + 1, isAsciiDigit).prepend(c)};
+        if (c == '$' || c == '@' || c == ':' || c == '#')
             return {Token::Other, parameter()};
         if (isAsciiDigit(c) || (c == '.' && isAsciiDigit(at(i + 1))))
             return {Token::Other, number()};
@@ -131,7 +135,7 @@ private:
         return {Token::Operator, QString(sql[i++])};
     }
 
-    /// $a, :a, @a, #a, ?1; SQLite also reads $a::b and $a(anything up to a blank or ')').
+    /// $a, :a, @a, #a; SQLite also reads $a::b and $a(anything up to a blank or ')').
     QString parameter()
     {
         const int start = i++;
@@ -164,14 +168,17 @@ private:
     }
 };
 
-/// MariaDB's: a version comment /*!...*/ holds code, '--' makes a comment only before a blank, and a
-/// backslash escapes a quote unless the session's SQL mode says otherwise.
+/// MariaDB's: a version comment /*!...*/ holds code, unless its number is above the server's version, '--'
+/// makes a comment only before a blank, and a backslash escapes a quote unless the session's SQL mode says
+/// otherwise.
 class MariaDBScanner : public Scanner {
 public:
     /// `backslashEscapes` in a text between single quotes, `inDoubleQuotes` between double quotes, which
-    /// ANSI_QUOTES makes a name, where a backslash is a character like any other.
-    MariaDBScanner(const QString& sql, bool backslashEscapes, bool inDoubleQuotes)
-        : Scanner(sql), backslashEscapes(backslashEscapes), backslashEscapesInDoubleQuotes(inDoubleQuotes)
+    /// ANSI_QUOTES makes a name, where a backslash is a character like any other. `versionedCode`: whether a
+    /// version comment with a number holds code, as on a server of that version or later, or is a comment.
+    MariaDBScanner(const QString& sql, bool backslashEscapes, bool inDoubleQuotes, bool versionedCode)
+        : Scanner(sql), backslashEscapes(backslashEscapes), backslashEscapesInDoubleQuotes(inDoubleQuotes),
+          versionedCode(versionedCode)
     {
     }
 
@@ -188,16 +195,37 @@ private:
         if (startsWith("#") || (startsWith("--") && (at(i + 2).isNull() || at(i + 2).unicode() <= ' '))) {
             skipPast("\n");
         } else if (startsWith("/*!") || startsWith("/*M!")) {
-            // What follows is code, and so is all up to its "*/".
+            // What follows its number is code up to its "*/", or a comment on an older server.
             i += startsWith("/*!") ? 3 : 4;
+            const int number = i;
             while (!atEnd() && sql[i].isDigit())
                 ++i;
+            if (i > number && !versionedCode)
+                skipVersionComment();
         } else if (startsWith("*/")) {
             i += 2;
         } else {
             return false;
         }
         return true;
+    }
+
+    /// The server passes over a version comment for a later version as over a comment that may hold one
+    /// other comment.
+    void skipVersionComment()
+    {
+        for (bool nested = false; !atEnd();) {
+            if (!nested && startsWith("/*")) {
+                nested = true;
+                i += 2;
+            } else if (startsWith("*/")) {
+                i += 2;
+                if (!std::exchange(nested, false))
+                    return;
+            } else {
+                ++i;
+            }
+        }
     }
 
     Token next() override
@@ -212,7 +240,7 @@ private:
         return {Token::Operator, QString(sql[i++])};
     }
 
-    const bool backslashEscapes, backslashEscapesInDoubleQuotes;
+    const bool backslashEscapes, backslashEscapesInDoubleQuotes, versionedCode;
 };
 
 struct Refusal {
@@ -367,9 +395,13 @@ QString mariaDBRefusal(const QString& sql)
 {
     // The session's SQL mode decides whether a backslash escapes a quote, and whether double quotes hold a
     // text, where it does, or a name, where it never does; the input may set it.
-    if (readsLocalFile(MariaDBScanner(sql, true, true).tokens()) ||
-        readsLocalFile(MariaDBScanner(sql, false, false).tokens()) ||
-        readsLocalFile(MariaDBScanner(sql, true, false).tokens()))
+    // Nor is the server's version known here, which decides whether a version comment holds code.
+    constexpr std::pair<bool, bool> quotings[] = {{true, true}, {false, false}, {true, false}};
+    const bool reads = std::any_of(std::begin(quotings), std::end(quotings), [&](const auto& quoting) {
+        return readsLocalFile(MariaDBScanner(sql, quoting.first, quoting.second, true).tokens()) ||
+               readsLocalFile(MariaDBScanner(sql, quoting.first, quoting.second, false).tokens());
+    });
+    if (reads)
         return "reads a local file (LOAD DATA LOCAL), which SQL from the input may not: the driver would send a "
                "file of this machine to the server";
     return {};

@@ -28,6 +28,9 @@ const Case cases[] = {
     {"select :count('x), load_extension('m') --')", "calls load_extension()", nullptr},
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
+    // "?" takes digits only: a name and a parenthesis after it are SQL.
+    {"select ?or(blob_export(x'41','f'))", "calls blob_export()", nullptr},
+    {"select ?1or(load_extension('x'))", "calls load_extension()", nullptr},
     {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
     // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the plain
     // one in ways of its own: "blob_{x}export(" is a call there, and "{'x 1'}" moves where a text begins.
@@ -70,6 +73,11 @@ const Case cases[] = {
     {"load /* x */ data -- y\n concurrent local infile '/f' into table t", nullptr, "reads a local file"},
     {"/*!50000 LOAD DATA */ LOCAL INFILE '/f' INTO TABLE t", nullptr, "reads a local file"},
     {"/*M!100000 load data local infile '/f' into table t */", nullptr, "reads a local file"},
+    // A server older than a version comment's number passes over it, with one comment inside, as a comment.
+    {"LOAD DATA /*!99999 'x */ LOCAL INFILE '/f' INTO TABLE t -- '", nullptr, "reads a local file"},
+    {"/*M!999999 \"x */ load /*!99999 /* ' */ 'x */ data local infile '/f' into table t #'\"", nullptr,
+     "reads a local file"},
+    {"select /*!99999 'x */ 1 as load, 'data' as local", nullptr, nullptr},
     // With NO_BACKSLASH_ESCAPES, which a row may set, the quote after the backslash ends the text.
     {"select 'a\\'; load data local infile '/f' into table t; -- '", nullptr, "reads a local file"},
     {"select \"a\\\\\"; load data local infile '/f' into table t; -- \"", nullptr, "reads a local file"},
