@@ -202,7 +202,7 @@ bool refusesWriting(const Guard& guard, int action, const char* first, const cha
     // The graph's own ATTACH opens the file read-only, as the connection is; VACUUM INTO attaches the file
     // that it makes as it runs.
     case SQLITE_ATTACH:
-        return !(guard.reach == SqliteReach::OwnSql && guard.compiling);
+        return !(guard.reach != SqliteReach::Nowhere && guard.compiling);
     case SQLITE_REINDEX:
     case SQLITE_ANALYZE:
         return true;
@@ -222,7 +222,7 @@ int authorize(void* data, int action, const char* first, const char* second, con
         viewOrTrigger = nullptr;
     }
     if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) &&
-        (viewOrTrigger || guard.reach == SqliteReach::Nowhere)) {
+        (viewOrTrigger || guard.reach != SqliteReach::OwnSql)) {
         guard.refusal = viewOrTrigger
                             ? QString("The view or trigger '%1' calls %2(), %3: only the graph's own "
                                       "SQL may call it.")
@@ -238,7 +238,7 @@ int authorize(void* data, int action, const char* first, const char* second, con
         return SQLITE_DENY;
     }
     if (action == SQLITE_CREATE_VTABLE && moduleReachesOutside(second) &&
-        guard.reach == SqliteReach::Nowhere) {
+        guard.reach != SqliteReach::OwnSql) {
         guard.refusal = QString("The SQL makes a virtual table of %1, %2. Only the graph's own SQL may.")
                             .arg(second, reachText);
         return SQLITE_DENY;
@@ -513,7 +513,7 @@ void sealRegistrations(sqlite3* database)
     Guard* guard = guardOf(database);
     if (guard && guard->readOnly)
         replaceFunctions(database, std::begin(writingFunctions), std::end(writingFunctions), refuseWriteCall);
-    if (!guard || guard->reach != SqliteReach::Nowhere)
+    if (!guard || guard->reach == SqliteReach::OwnSql)
         return;
     replaceFunctions(database, std::begin(reachingFunctions), std::end(reachingFunctions), refuseCall);
     replaceFunctions(database, std::begin(crashingFunctions), std::end(crashingFunctions), refuseCall);

@@ -12,7 +12,9 @@ struct sqlite3_stmt;
 /// are given. A view, a trigger and a table of a file never may.
 enum class SqliteReach {
     Nowhere, ///< no SQL of the connection, which comes from the input or from the plug-in itself
-    OwnSql,  ///< the graph's own SQL, as it stands in the graph or as its scripts make it
+    /// none either, while nothing may be written; but the graph's own SQL may still attach a file, read-only
+    OwnFilesOnly,
+    OwnSql, ///< the graph's own SQL, as it stands in the graph or as its scripts make it
 };
 
 /// Whether SQLite or SpatiaLite says of the function, or of the module, that it reaches outside. The names
