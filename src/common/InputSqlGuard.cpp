@@ -1,5 +1,7 @@
 #include "common/InputSqlGuard.h"
 
+#include "common/SqliteGuard.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -272,6 +274,31 @@ bool beginsStatement(const std::vector<Token>& tokens, std::size_t k)
     return k == 0 || tokens[k - 1].isOperator(';');
 }
 
+/// What an extension that the connection loads, SpatiaLite's through the driver's own setting for one, offers
+/// that reaches outside the connection or crashes the program: the names that the plug-in's own connections
+/// refuse, as a call or, for a module, after USING.
+QString extensionRefusal(const Token& name, const Token& next, const Token* before)
+{
+    static const QStringList reaching = reachingNames(ReachingKind::Function);
+    static const QStringList crashing = reachingNames(ReachingKind::Crashing);
+    static const QStringList modules = reachingNames(ReachingKind::Module);
+    if (next.isOperator('(') && reaching.contains(name.text, Qt::CaseInsensitive))
+        return QString("calls %1(), which SQL from the input may not: it reaches outside the connection (it "
+                       "opens a file, loads a library, opens a connection of its own, reaches the network or "
+                       "runs SQL that it is given)")
+            .arg(name.text);
+    if (next.isOperator('(') && crashing.contains(name.text, Qt::CaseInsensitive))
+        return QString("calls %1(), which SQL from the input may not: it can crash the program on the "
+                       "arguments that it is given")
+            .arg(name.text);
+    if ((next.isOperator('(') || (before && before->is("using"))) &&
+        modules.contains(name.text, Qt::CaseInsensitive))
+        return QString("makes a virtual table of %1, which SQL from the input may not: it reads a file that "
+                       "its arguments name")
+            .arg(name.text);
+    return {};
+}
+
 QString sqliteRefusalOfText(const QString& sql)
 {
     const std::vector<Token> tokens = SqliteScanner(sql).tokens();
@@ -294,6 +321,10 @@ QString sqliteRefusalOfText(const QString& sql)
             for (const auto& [function, reason] : sqliteFunctions)
                 if (tokens[k].is(function))
                     return QString("calls %1(), which SQL from the input may not: %2").arg(function, reason);
+        if (const QString refusal =
+                extensionRefusal(tokens[k], tokens[k + 1], k > 0 ? &tokens[k - 1] : nullptr);
+            !refusal.isEmpty())
+            return refusal;
         const bool isQualified = k + 3 < tokens.size() && tokens[k + 2].isOperator('.');
         if (tokens[k].kind == Token::Word && tokens[k].is("pragma"))
             for (const auto& [pragma, reason] : sqlitePragmas)

@@ -1,4 +1,5 @@
 #include "common/InputSqlGuard.h"
+#include "common/SqliteGuard.h"
 
 #include "support/Assertions.h"
 
@@ -105,4 +106,22 @@ TEST(InputSqlGuard, RefusesWhatTheClientWouldRunNotTheWords)
             << sql;
         EXPECT_EQ(refusalOfInputSql(QString::fromUtf8(sql), PostgreSQL), "") << sql;
     }
+}
+
+// An extension that a link has the driver load offers what the plug-in's own connections refuse.
+TEST(InputSqlGuard, RefusesWhatTheExtensionsOfAConnectionOfferThatReachesOutside)
+{
+    for (const auto& [kind, shape] : {std::pair{ReachingKind::Function, "select %1('/f')"},
+                                      {ReachingKind::Crashing, "select x from t where %1 (1)"},
+                                      {ReachingKind::Module, "create virtual table temp.v using %1('/f')"}})
+        for (const QString& name : reachingNames(kind)) {
+            const QString sql = QString(shape).arg(name.toUpper());
+            EXPECT_THAT(refusalOfInputSql(sql, SQLite),
+                        Has(kind == ReachingKind::Module ? "makes a virtual table of" : "calls"))
+                << sql;
+            EXPECT_EQ(refusalOfInputSql(sql, MariaDB), "") << sql;
+        }
+    for (const char* sql : {"select 'ExportSHP(' as w, 1 as eval, evaluate(2) from VirtualText",
+                            "create virtual table temp.f using fts4(eval, blobfromfile)"})
+        EXPECT_EQ(refusalOfInputSql(sql, SQLite), "") << sql;
 }
