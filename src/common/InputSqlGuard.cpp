@@ -260,12 +260,18 @@ constexpr Refusal sqliteFunctions[] = {
     {"blob_export", "it writes any file of this machine"},
 };
 
-/// The settings that keep the database's views and triggers from those functions. A temporary view or trigger
-/// is always trusted, so that writing one as text, with a call in a quoted text, would reach them.
+/// The settings that keep the database's views and triggers from those functions, and those of the whole
+/// process. A temporary view or trigger is always trusted, so that writing one as text, with a call in a
+/// quoted text, would reach them.
 constexpr std::pair<const char*, const char*> sqlitePragmas[] = {
     {"trusted_schema", "it would let the database's views and triggers call functions that reach beyond it"},
     {"writable_schema", "it would let it write a view or a trigger as text, which may call functions that "
                         "reach beyond the database"},
+    // SQLite keeps these for the whole process, for the plug-in's own connections too.
+    {"temp_store_directory", "it would have every SQLite connection of the process make its temporary files "
+                             "in any folder of this machine"},
+    {"hard_heap_limit", "it would limit the memory of every SQLite connection of the process"},
+    {"soft_heap_limit", "it would limit the memory of every SQLite connection of the process"},
 };
 
 /// Whether the token at `k` begins a statement.

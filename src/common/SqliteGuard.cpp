@@ -211,10 +211,27 @@ bool refusesWriting(const Guard& guard, int action, const char* first, const cha
     }
 }
 
+/// The settings that a pragma makes for the whole process, every other connection included: where SQLite
+/// makes its temporary files, and how much memory it may take.
+const char* const processPragmas[] = {"temp_store_directory", "hard_heap_limit", "soft_heap_limit"};
+
 int authorize(void* data, int action, const char* first, const char* second, const char* database,
               const char* viewOrTrigger)
 {
     Guard& guard = *static_cast<Guard*>(data);
+    if (action == SQLITE_PRAGMA && second && guard.reach != SqliteReach::OwnSql &&
+        listed(std::begin(processPragmas), std::end(processPragmas), first)) {
+        guard.refusal =
+            QString("The SQL sets %1, which holds for every SQLite connection of the process: only "
+                    "the graph's own SQL may set it, in readSQLite's modes 0 and 1 while database "
+                    "writes are on.")
+                .arg(lower(first).c_str());
+        return SQLITE_DENY;
+    }
+    // A connection that may write its files, and where no SQL reaches outside, leaves the rest to the
+    // functions and modules that sealing replaced and dropped.
+    if (guard.reach == SqliteReach::Nowhere && !guard.readOnly)
+        return SQLITE_OK;
     if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) && viewOrTrigger &&
         guard.reach == SqliteReach::OwnSql && guard.compiling &&
         guard.commonTables.count(lower(viewOrTrigger))) {
@@ -491,7 +508,7 @@ void guardConnection(sqlite3* database, SqliteReach reach)
     auto guard = std::make_unique<Guard>();
     guard->reach = reach;
     // Where no SQL may reach outside, the functions are replaced and the modules dropped: the authorizer
-    // has work only once the connection is read-only.
+    // has work only once the connection is read-only, or runs SQL from the input.
     if (reach == SqliteReach::OwnSql)
         sqlite3_set_authorizer(database, authorize, guard.get());
     {
@@ -572,6 +589,12 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteAr
             return SQLITE_AUTH;
         }
     return code;
+}
+
+void refuseProcessSettings(sqlite3* database)
+{
+    if (Guard* guard = guardOf(database))
+        sqlite3_set_authorizer(database, authorize, guard);
 }
 
 void refuseWrites(sqlite3* database)

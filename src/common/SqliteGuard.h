@@ -44,6 +44,11 @@ void sealRegistrations(sqlite3* database);
 int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteArray& sql,
                       const std::function<int()>& compile);
 
+/// From now on SQL other than the graph's own may not change what SQLite keeps for the whole process, for
+/// every connection: where it makes its temporary files, and its memory limits. For a connection that runs
+/// SQL from the input; `refuseWrites` does it too.
+void refuseProcessSettings(sqlite3* database);
+
 /// From now on a connection that was opened read-only refuses every statement that would write one of its
 /// databases, but for the temporary one, or make a file (VACUUM INTO, SpatiaLite's exports); and one that
 /// would attach a file unless it is the graph's own SQL. Files attached are read-only as well. The statement

@@ -208,8 +208,11 @@ bool SqliteReader::openMainFile()
     // The user's views are read as they are, which may call SpatiaLite or JSON; while database writes are off
     // the file is read-only, whatever the open mode.
     if (!connection.open(path, writesAreOff() ? SQLITE_OPEN_READONLY : flags[action.openMode],
-                         SqliteSchema::Trusted, reach()))
+                         SqliteSchema::Trusted, reach())) {
+        if (action.readsInput())
+            refuseProcessSettings(connection.get());
         return false;
+    }
     const QString reason = reasonOf(
         action.openMode == Action::ReadOnly || action.openMode == Action::ReadWrite ? whyUnreadable(path)
                                                                                     : whyUnwritable(path));

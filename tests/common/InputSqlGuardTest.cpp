@@ -53,6 +53,8 @@ const Case cases[] = {
     {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
     {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
     {"pragma temp.writable_schema = on", "sets writable_schema", nullptr},
+    {"PRAGMA temp_store_directory = '/tmp'", "sets temp_store_directory", nullptr},
+    {"pragma main.Hard_Heap_Limit=1", "sets hard_heap_limit", nullptr},
     // The words alone, and calls that are no call of SQLite's.
     {"SELECT 'load_extension is blocked' AS w", nullptr, nullptr},
     {"select 1 as fts3_tokenizer_uses", nullptr, nullptr},

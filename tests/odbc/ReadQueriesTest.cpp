@@ -85,6 +85,7 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
         {QString("select length([blob_import] -- (\n('%1')) as x").arg(source), "calls blob_import()"},
         {"select hex(`fts3_tokenizer`('simple')) as x", "calls fts3_tokenizer()"},
         {"pragma trusted_schema = 1", "sets trusted_schema"},
+        {"PRAGMA temp_store_directory = '" + bench.path("") + "'", "sets temp_store_directory"},
         // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the
         // plain one in ways of its own: these two call blob_export there.
         {QString("select {fn blob_export}(x'41', '%1') as x").arg(written), "calls blob_export()"},
