@@ -67,9 +67,8 @@ const char* const writingFunctions[] = {
 /// Those that crash the program, or corrupt its memory, on arguments that any SQL can give them: measured the
 /// same way, under a sanitizer as well. Where the SQL is not the graph's own they are refused as the others.
 const char* const crashingFunctions[] = {
-    "geomfromtwkb",
-    "md5totalchecksum",
-    "postgresql_setlasterror",
+    "asx3d",    "curvosityindex",    "geomfromtwkb", "md5totalchecksum", "postgresql_setlasterror",
+    "st_asx3d", "st_curvosityindex", "st_subdivide",
 };
 const char* const reachingModules[] = {
     "virtualdbf", "virtualgeojson", "virtualshape", "virtualtext", "virtualxl",

@@ -227,6 +227,11 @@ TEST_F(WaysOut, WhatCrashesTheProgramIsRefusedWhereTheSqlIsNotTheGraphsOwn)
          "", false},
         {fromInput.arg(0), "SELECT MD5TotalChecksum(1) AS r", false},
         {fromInput.arg(1), "SELECT GeomFromTWKB(x'02', 1) AS r", false},
+        {fromInput.arg(0),
+         "SELECT AsX3D(GeomFromText('POLYGON((0 0, 1 0, 1 1, 0 0))', 4326), 2147483648) AS r", false},
+        {fromInput.arg(1), "SELECT ST_Subdivide(MakePoint(1, 2, 4326), 0) AS r", false},
+        {fromInput.arg(0), "SELECT CurvosityIndex(GeomFromText('LINESTRING(0 0, 1 1, 2 0)', 4326), -1) AS r",
+         false},
         {"<readSQLite fileName='a.db' spatialite='1'><sql>SELECT MD5TotalChecksum(1) AS r</sql></readSQLite>",
          "", true},
     };
