@@ -81,6 +81,7 @@ const Case cases[] = {
     {"/*M!999999 \"x */ load /*!99999 /* ' */ 'x */ data local infile '/f' into table t #'\"", nullptr,
      "reads a local file"},
     {"select /*!99999 'x */ 1 as load, 'data' as local", nullptr, nullptr},
+    {"/*!40101 SET NAMES utf8mb4 */; select ?1 as `load`, 'data local' as d", nullptr, nullptr},
     // With NO_BACKSLASH_ESCAPES, which a row may set, the quote after the backslash ends the text.
     {"select 'a\\'; load data local infile '/f' into table t; -- '", nullptr, "reads a local file"},
     {"select \"a\\\\\"; load data local infile '/f' into table t; -- \"", nullptr, "reads a local file"},
