@@ -1,6 +1,10 @@
 #include "common/InputSqlGuard.h"
 
+#include "common/SqliteGuard.h"
+
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,7 +126,9 @@ private:
             skipPast("]");
             return {Token::Name, sql.mid(start, i - start - 1)};
         }
-        if (c == '$' || c == '@' || c == ':' || c == '#' || c == '?')
+        if (c == '?')
+            return {Token::Other, wordFrom(i + 1, isAsciiDigit).prepend(c)};
+        if (c == '$' || c == '@' || c == ':' || c == '#')
             return {Token::Other, parameter()};
         if (isAsciiDigit(c) || (c == '.' && isAsciiDigit(at(i + 1))))
             return {Token::Other, number()};
@@ -131,7 +137,7 @@ private:
         return {Token::Operator, QString(sql[i++])};
     }
 
-    /// $a, :a, @a, #a, ?1; SQLite also reads $a::b and $a(anything up to a blank or ')').
+    /// $a, :a, @a, #a; SQLite also reads $a::b and $a(anything up to a blank or ')').
     QString parameter()
     {
         const int start = i++;
@@ -164,14 +170,17 @@ private:
     }
 };
 
-/// MariaDB's: a version comment /*!...*/ holds code, '--' makes a comment only before a blank, and a
-/// backslash escapes a quote unless the session's SQL mode says otherwise.
+/// MariaDB's: a version comment /*!...*/ holds code, unless its number is above the server's version, '--'
+/// makes a comment only before a blank, and a backslash escapes a quote unless the session's SQL mode says
+/// otherwise.
 class MariaDBScanner : public Scanner {
 public:
     /// `backslashEscapes` in a text between single quotes, `inDoubleQuotes` between double quotes, which
-    /// ANSI_QUOTES makes a name, where a backslash is a character like any other.
-    MariaDBScanner(const QString& sql, bool backslashEscapes, bool inDoubleQuotes)
-        : Scanner(sql), backslashEscapes(backslashEscapes), backslashEscapesInDoubleQuotes(inDoubleQuotes)
+    /// ANSI_QUOTES makes a name, where a backslash is a character like any other. `versionedCode`: whether a
+    /// version comment with a number holds code, as on a server of that version or later, or is a comment.
+    MariaDBScanner(const QString& sql, bool backslashEscapes, bool inDoubleQuotes, bool versionedCode)
+        : Scanner(sql), backslashEscapes(backslashEscapes), backslashEscapesInDoubleQuotes(inDoubleQuotes),
+          versionedCode(versionedCode)
     {
     }
 
@@ -188,16 +197,37 @@ private:
         if (startsWith("#") || (startsWith("--") && (at(i + 2).isNull() || at(i + 2).unicode() <= ' '))) {
             skipPast("\n");
         } else if (startsWith("/*!") || startsWith("/*M!")) {
-            // What follows is code, and so is all up to its "*/".
+            // What follows its number is code up to its "*/", or a comment on an older server.
             i += startsWith("/*!") ? 3 : 4;
+            const int number = i;
             while (!atEnd() && sql[i].isDigit())
                 ++i;
+            if (i > number && !versionedCode)
+                skipVersionComment();
         } else if (startsWith("*/")) {
             i += 2;
         } else {
             return false;
         }
         return true;
+    }
+
+    /// The server passes over a version comment for a later version as over a comment that may hold one
+    /// other comment.
+    void skipVersionComment()
+    {
+        for (bool nested = false; !atEnd();) {
+            if (!nested && startsWith("/*")) {
+                nested = true;
+                i += 2;
+            } else if (startsWith("*/")) {
+                i += 2;
+                if (!std::exchange(nested, false))
+                    return;
+            } else {
+                ++i;
+            }
+        }
     }
 
     Token next() override
@@ -212,7 +242,7 @@ private:
         return {Token::Operator, QString(sql[i++])};
     }
 
-    const bool backslashEscapes, backslashEscapesInDoubleQuotes;
+    const bool backslashEscapes, backslashEscapesInDoubleQuotes, versionedCode;
 };
 
 struct Refusal {
@@ -230,18 +260,49 @@ constexpr Refusal sqliteFunctions[] = {
     {"blob_export", "it writes any file of this machine"},
 };
 
-/// The settings that keep the database's views and triggers from those functions. A temporary view or trigger
-/// is always trusted, so that writing one as text, with a call in a quoted text, would reach them.
+/// The settings that keep the database's views and triggers from those functions, and those of the whole
+/// process. A temporary view or trigger is always trusted, so that writing one as text, with a call in a
+/// quoted text, would reach them.
 constexpr std::pair<const char*, const char*> sqlitePragmas[] = {
     {"trusted_schema", "it would let the database's views and triggers call functions that reach beyond it"},
     {"writable_schema", "it would let it write a view or a trigger as text, which may call functions that "
                         "reach beyond the database"},
+    // SQLite keeps these for the whole process, for the plug-in's own connections too.
+    {"temp_store_directory", "it would have every SQLite connection of the process make its temporary files "
+                             "in any folder of this machine"},
+    {"hard_heap_limit", "it would limit the memory of every SQLite connection of the process"},
+    {"soft_heap_limit", "it would limit the memory of every SQLite connection of the process"},
 };
 
 /// Whether the token at `k` begins a statement.
 bool beginsStatement(const std::vector<Token>& tokens, std::size_t k)
 {
     return k == 0 || tokens[k - 1].isOperator(';');
+}
+
+/// What an extension that the connection loads, SpatiaLite's through the driver's own setting for one, offers
+/// that reaches outside the connection or crashes the program: the names that the plug-in's own connections
+/// refuse, as a call or, for a module, after USING.
+QString extensionRefusal(const Token& name, const Token& next, const Token* before)
+{
+    static const QStringList reaching = reachingNames(ReachingKind::Function);
+    static const QStringList crashing = reachingNames(ReachingKind::Crashing);
+    static const QStringList modules = reachingNames(ReachingKind::Module);
+    if (next.isOperator('(') && reaching.contains(name.text, Qt::CaseInsensitive))
+        return QString("calls %1(), which SQL from the input may not: it reaches outside the connection (it "
+                       "opens a file, loads a library, opens a connection of its own, reaches the network or "
+                       "runs SQL that it is given)")
+            .arg(name.text);
+    if (next.isOperator('(') && crashing.contains(name.text, Qt::CaseInsensitive))
+        return QString("calls %1(), which SQL from the input may not: it can crash the program on the "
+                       "arguments that it is given")
+            .arg(name.text);
+    if ((next.isOperator('(') || (before && before->is("using"))) &&
+        modules.contains(name.text, Qt::CaseInsensitive))
+        return QString("makes a virtual table of %1, which SQL from the input may not: it reads a file that "
+                       "its arguments name")
+            .arg(name.text);
+    return {};
 }
 
 QString sqliteRefusalOfText(const QString& sql)
@@ -266,6 +327,10 @@ QString sqliteRefusalOfText(const QString& sql)
             for (const auto& [function, reason] : sqliteFunctions)
                 if (tokens[k].is(function))
                     return QString("calls %1(), which SQL from the input may not: %2").arg(function, reason);
+        if (const QString refusal =
+                extensionRefusal(tokens[k], tokens[k + 1], k > 0 ? &tokens[k - 1] : nullptr);
+            !refusal.isEmpty())
+            return refusal;
         const bool isQualified = k + 3 < tokens.size() && tokens[k + 2].isOperator('.');
         if (tokens[k].kind == Token::Word && tokens[k].is("pragma"))
             for (const auto& [pragma, reason] : sqlitePragmas)
@@ -367,9 +432,13 @@ QString mariaDBRefusal(const QString& sql)
 {
     // The session's SQL mode decides whether a backslash escapes a quote, and whether double quotes hold a
     // text, where it does, or a name, where it never does; the input may set it.
-    if (readsLocalFile(MariaDBScanner(sql, true, true).tokens()) ||
-        readsLocalFile(MariaDBScanner(sql, false, false).tokens()) ||
-        readsLocalFile(MariaDBScanner(sql, true, false).tokens()))
+    // Nor is the server's version known here, which decides whether a version comment holds code.
+    constexpr std::pair<bool, bool> quotings[] = {{true, true}, {false, false}, {true, false}};
+    const bool reads = std::any_of(std::begin(quotings), std::end(quotings), [&](const auto& quoting) {
+        return readsLocalFile(MariaDBScanner(sql, quoting.first, quoting.second, true).tokens()) ||
+               readsLocalFile(MariaDBScanner(sql, quoting.first, quoting.second, false).tokens());
+    });
+    if (reads)
         return "reads a local file (LOAD DATA LOCAL), which SQL from the input may not: the driver would send a "
                "file of this machine to the server";
     return {};

@@ -53,8 +53,9 @@ const char* const sqliteWords =
 /// Any function but the known ones may be the user's own, and write.
 bool callsOnlyKnownFunctions(const QString& sql, const QRegularExpression& known)
 {
-    // After blanking, a quoted name is its opening quote.
-    static const QRegularExpression call = pattern(R"(([\w.$@"`\[\]]+)\s*\()");
+    // After blanking, a quoted name is its opening quote. A brace counts as part of the name: a driver that
+    // reads ODBC's escapes out of the text makes "{fn purge}(" the call "purge(".
+    static const QRegularExpression call = pattern(R"(([\w.$@"`\[\]{}]+)\s*\()");
     for (auto calls = call.globalMatch(sql); calls.hasNext();)
         if (!calls.next().captured(1).contains(known))
             return false;

@@ -67,9 +67,8 @@ const char* const writingFunctions[] = {
 /// Those that crash the program, or corrupt its memory, on arguments that any SQL can give them: measured the
 /// same way, under a sanitizer as well. Where the SQL is not the graph's own they are refused as the others.
 const char* const crashingFunctions[] = {
-    "geomfromtwkb",
-    "md5totalchecksum",
-    "postgresql_setlasterror",
+    "asx3d",    "curvosityindex",    "geomfromtwkb", "md5totalchecksum", "postgresql_setlasterror",
+    "st_asx3d", "st_curvosityindex", "st_subdivide",
 };
 const char* const reachingModules[] = {
     "virtualdbf", "virtualgeojson", "virtualshape", "virtualtext", "virtualxl",
@@ -202,7 +201,7 @@ bool refusesWriting(const Guard& guard, int action, const char* first, const cha
     // The graph's own ATTACH opens the file read-only, as the connection is; VACUUM INTO attaches the file
     // that it makes as it runs.
     case SQLITE_ATTACH:
-        return !(guard.reach == SqliteReach::OwnSql && guard.compiling);
+        return !(guard.reach != SqliteReach::Nowhere && guard.compiling);
     case SQLITE_REINDEX:
     case SQLITE_ANALYZE:
         return true;
@@ -211,10 +210,27 @@ bool refusesWriting(const Guard& guard, int action, const char* first, const cha
     }
 }
 
+/// The settings that a pragma makes for the whole process, every other connection included: where SQLite
+/// makes its temporary files, and how much memory it may take.
+const char* const processPragmas[] = {"temp_store_directory", "hard_heap_limit", "soft_heap_limit"};
+
 int authorize(void* data, int action, const char* first, const char* second, const char* database,
               const char* viewOrTrigger)
 {
     Guard& guard = *static_cast<Guard*>(data);
+    if (action == SQLITE_PRAGMA && second && guard.reach != SqliteReach::OwnSql &&
+        listed(std::begin(processPragmas), std::end(processPragmas), first)) {
+        guard.refusal =
+            QString("The SQL sets %1, which holds for every SQLite connection of the process: only "
+                    "the graph's own SQL may set it, in readSQLite's modes 0 and 1 while database "
+                    "writes are on.")
+                .arg(lower(first).c_str());
+        return SQLITE_DENY;
+    }
+    // A connection that may write its files, and where no SQL reaches outside, leaves the rest to the
+    // functions and modules that sealing replaced and dropped.
+    if (guard.reach == SqliteReach::Nowhere && !guard.readOnly)
+        return SQLITE_OK;
     if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) && viewOrTrigger &&
         guard.reach == SqliteReach::OwnSql && guard.compiling &&
         guard.commonTables.count(lower(viewOrTrigger))) {
@@ -222,7 +238,7 @@ int authorize(void* data, int action, const char* first, const char* second, con
         viewOrTrigger = nullptr;
     }
     if (action == SQLITE_FUNCTION && (reachesOutside(second) || crashes(second)) &&
-        (viewOrTrigger || guard.reach == SqliteReach::Nowhere)) {
+        (viewOrTrigger || guard.reach != SqliteReach::OwnSql)) {
         guard.refusal = viewOrTrigger
                             ? QString("The view or trigger '%1' calls %2(), %3: only the graph's own "
                                       "SQL may call it.")
@@ -238,7 +254,7 @@ int authorize(void* data, int action, const char* first, const char* second, con
         return SQLITE_DENY;
     }
     if (action == SQLITE_CREATE_VTABLE && moduleReachesOutside(second) &&
-        guard.reach == SqliteReach::Nowhere) {
+        guard.reach != SqliteReach::OwnSql) {
         guard.refusal = QString("The SQL makes a virtual table of %1, %2. Only the graph's own SQL may.")
                             .arg(second, reachText);
         return SQLITE_DENY;
@@ -491,7 +507,7 @@ void guardConnection(sqlite3* database, SqliteReach reach)
     auto guard = std::make_unique<Guard>();
     guard->reach = reach;
     // Where no SQL may reach outside, the functions are replaced and the modules dropped: the authorizer
-    // has work only once the connection is read-only.
+    // has work only once the connection is read-only, or runs SQL from the input.
     if (reach == SqliteReach::OwnSql)
         sqlite3_set_authorizer(database, authorize, guard.get());
     {
@@ -513,7 +529,7 @@ void sealRegistrations(sqlite3* database)
     Guard* guard = guardOf(database);
     if (guard && guard->readOnly)
         replaceFunctions(database, std::begin(writingFunctions), std::end(writingFunctions), refuseWriteCall);
-    if (!guard || guard->reach != SqliteReach::Nowhere)
+    if (!guard || guard->reach == SqliteReach::OwnSql)
         return;
     replaceFunctions(database, std::begin(reachingFunctions), std::end(reachingFunctions), refuseCall);
     replaceFunctions(database, std::begin(crashingFunctions), std::end(crashingFunctions), refuseCall);
@@ -572,6 +588,12 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteAr
             return SQLITE_AUTH;
         }
     return code;
+}
+
+void refuseProcessSettings(sqlite3* database)
+{
+    if (Guard* guard = guardOf(database))
+        sqlite3_set_authorizer(database, authorize, guard);
 }
 
 void refuseWrites(sqlite3* database)

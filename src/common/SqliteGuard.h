@@ -12,7 +12,9 @@ struct sqlite3_stmt;
 /// are given. A view, a trigger and a table of a file never may.
 enum class SqliteReach {
     Nowhere, ///< no SQL of the connection, which comes from the input or from the plug-in itself
-    OwnSql,  ///< the graph's own SQL, as it stands in the graph or as its scripts make it
+    /// none either, while nothing may be written; but the graph's own SQL may still attach a file, read-only
+    OwnFilesOnly,
+    OwnSql, ///< the graph's own SQL, as it stands in the graph or as its scripts make it
 };
 
 /// Whether SQLite or SpatiaLite says of the function, or of the module, that it reaches outside. The names
@@ -41,6 +43,11 @@ void sealRegistrations(sqlite3* database);
 /// the statement's own.
 int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteArray& sql,
                       const std::function<int()>& compile);
+
+/// From now on SQL other than the graph's own may not change what SQLite keeps for the whole process, for
+/// every connection: where it makes its temporary files, and its memory limits. For a connection that runs
+/// SQL from the input; `refuseWrites` does it too.
+void refuseProcessSettings(sqlite3* database);
 
 /// From now on a connection that was opened read-only refuses every statement that would write one of its
 /// databases, but for the temporary one, or make a file (VACUUM INTO, SpatiaLite's exports); and one that

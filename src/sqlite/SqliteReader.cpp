@@ -208,8 +208,11 @@ bool SqliteReader::openMainFile()
     // The user's views are read as they are, which may call SpatiaLite or JSON; while database writes are off
     // the file is read-only, whatever the open mode.
     if (!connection.open(path, writesAreOff() ? SQLITE_OPEN_READONLY : flags[action.openMode],
-                         SqliteSchema::Trusted, isOwnSql() ? SqliteReach::OwnSql : SqliteReach::Nowhere))
+                         SqliteSchema::Trusted, reach())) {
+        if (action.readsInput())
+            refuseProcessSettings(connection.get());
         return false;
+    }
     const QString reason = reasonOf(
         action.openMode == Action::ReadOnly || action.openMode == Action::ReadWrite ? whyUnreadable(path)
                                                                                     : whyUnwritable(path));
@@ -269,6 +272,15 @@ bool SqliteReader::writesAreOff() const
 bool SqliteReader::isOwnSql() const
 {
     return !action.readsInput() && !writesAreOff();
+}
+
+/// While nothing may be written the graph's own SQL reaches no further than SQL from the input, but it may
+/// attach a file as in a run, read-only: so the columns listed are the run's.
+SqliteReach SqliteReader::reach() const
+{
+    return isOwnSql()            ? SqliteReach::OwnSql
+           : action.readsInput() ? SqliteReach::Nowhere
+                                 : SqliteReach::OwnFilesOnly;
 }
 
 /// The first query with columns declares them. Returns why a query does not fit, or nothing.

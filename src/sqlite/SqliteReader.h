@@ -41,6 +41,7 @@ private:
     bool opensForWriting() const;
     bool writesAreOff() const;
     bool isOwnSql() const;
+    SqliteReach reach() const;
 
     QString declareOrCheckColumns();
     void declareColumns(const QStringList& names, const std::vector<RowConverter::Target>& targets);

@@ -1,4 +1,5 @@
 #include "common/InputSqlGuard.h"
+#include "common/SqliteGuard.h"
 
 #include "support/Assertions.h"
 
@@ -28,6 +29,9 @@ const Case cases[] = {
     {"select :count('x), load_extension('m') --')", "calls load_extension()", nullptr},
     {"select $a::b('x), blob_export(x'41', 'f') --')", "calls blob_export()", nullptr},
     {"select 1 as \"a\"\"(\", blob_import('f')", "calls blob_import()", nullptr},
+    // "?" takes digits only: a name and a parenthesis after it are SQL.
+    {"select ?or(blob_export(x'41','f'))", "calls blob_export()", nullptr},
+    {"select ?1or(load_extension('x'))", "calls load_extension()", nullptr},
     {"select 1e+load_extension('x')", "calls load_extension()", nullptr},
     // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the plain
     // one in ways of its own: "blob_{x}export(" is a call there, and "{'x 1'}" moves where a text begins.
@@ -49,6 +53,8 @@ const Case cases[] = {
     {"pragma trusted_schema = 1", "sets trusted_schema", nullptr},
     {"PRAGMA main . \"TRUSTED_SCHEMA\"=ON", "sets trusted_schema", nullptr},
     {"pragma temp.writable_schema = on", "sets writable_schema", nullptr},
+    {"PRAGMA temp_store_directory = '/tmp'", "sets temp_store_directory", nullptr},
+    {"pragma main.Hard_Heap_Limit=1", "sets hard_heap_limit", nullptr},
     // The words alone, and calls that are no call of SQLite's.
     {"SELECT 'load_extension is blocked' AS w", nullptr, nullptr},
     {"select 1 as fts3_tokenizer_uses", nullptr, nullptr},
@@ -70,6 +76,12 @@ const Case cases[] = {
     {"load /* x */ data -- y\n concurrent local infile '/f' into table t", nullptr, "reads a local file"},
     {"/*!50000 LOAD DATA */ LOCAL INFILE '/f' INTO TABLE t", nullptr, "reads a local file"},
     {"/*M!100000 load data local infile '/f' into table t */", nullptr, "reads a local file"},
+    // A server older than a version comment's number passes over it, with one comment inside, as a comment.
+    {"LOAD DATA /*!99999 'x */ LOCAL INFILE '/f' INTO TABLE t -- '", nullptr, "reads a local file"},
+    {"/*M!999999 \"x */ load /*!99999 /* ' */ 'x */ data local infile '/f' into table t #'\"", nullptr,
+     "reads a local file"},
+    {"select /*!99999 'x */ 1 as load, 'data' as local", nullptr, nullptr},
+    {"/*!40101 SET NAMES utf8mb4 */; select ?1 as `load`, 'data local' as d", nullptr, nullptr},
     // With NO_BACKSLASH_ESCAPES, which a row may set, the quote after the backslash ends the text.
     {"select 'a\\'; load data local infile '/f' into table t; -- '", nullptr, "reads a local file"},
     {"select \"a\\\\\"; load data local infile '/f' into table t; -- \"", nullptr, "reads a local file"},
@@ -97,4 +109,22 @@ TEST(InputSqlGuard, RefusesWhatTheClientWouldRunNotTheWords)
             << sql;
         EXPECT_EQ(refusalOfInputSql(QString::fromUtf8(sql), PostgreSQL), "") << sql;
     }
+}
+
+// An extension that a link has the driver load offers what the plug-in's own connections refuse.
+TEST(InputSqlGuard, RefusesWhatTheExtensionsOfAConnectionOfferThatReachesOutside)
+{
+    for (const auto& [kind, shape] : {std::pair{ReachingKind::Function, "select %1('/f')"},
+                                      {ReachingKind::Crashing, "select x from t where %1 (1)"},
+                                      {ReachingKind::Module, "create virtual table temp.v using %1('/f')"}})
+        for (const QString& name : reachingNames(kind)) {
+            const QString sql = QString(shape).arg(name.toUpper());
+            EXPECT_THAT(refusalOfInputSql(sql, SQLite),
+                        Has(kind == ReachingKind::Module ? "makes a virtual table of" : "calls"))
+                << sql;
+            EXPECT_EQ(refusalOfInputSql(sql, MariaDB), "") << sql;
+        }
+    for (const char* sql : {"select 'ExportSHP(' as w, 1 as eval, evaluate(2) from VirtualText",
+                            "create virtual table temp.f using fts4(eval, blobfromfile)"})
+        EXPECT_EQ(refusalOfInputSql(sql, SQLite), "") << sql;
 }

@@ -38,13 +38,15 @@ TEST(SqlText, SplitsOnlyOutsideQuotesAndComments)
 TEST(SqlText, OnlyWhatSurelyReadsIsAPlainQuery)
 {
     for (const char* sql : {"select * from city", "-- drop it\nSELECT count (*) FROM t WHERE id IN (1, 2);\n",
-                            "with t as (select 1) select created, updated_at from t; (select 2)"})
+                            "with t as (select 1) select created, updated_at from t; (select 2)",
+                            "select {fn abs(-1)} as a, {d '2020-01-01'} as d"})
         EXPECT_TRUE(isPlainQuery(sql)) << sql;
     for (const char* sql :
          {"delete from t", "select 1; vacuum", "pragma journal_mode=wal", "select * into u from t",
           "with gone as (delete from t returning *) select * from gone", "select 1 drop table t",
           "select purge()", "select mine.count(1)", "select \"purge\"(1)", "select purge/**/(1)",
-          "select s.nextval from dual", "{call purge}", "select 'it\\'s'; vacuum"})
+          "select s.nextval from dual", "{call purge}", "select 'it\\'s'; vacuum", "select {fn purge}(1)",
+          "select {fn purge } (1)", "select count{fn }(1)", "select blob_{x}export(1)"})
         EXPECT_FALSE(isPlainQuery(sql)) << sql;
 }
 

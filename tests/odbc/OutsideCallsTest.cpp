@@ -213,20 +213,21 @@ TEST_P(ServerOutsideCalls, OnlyLocalFilesOfMariaDBReachBeyondTheServer)
             ? QStringList{"select lo_import(" + path + ")", "select pg_read_file(" + path + ")",
                           "copy t from " + path, "select lo_export(lo_create(0), " + path + "2)",
                           "copy (select 1) to " + path + "3"}
-            : QStringList{"select load_file(" + path + ")",
-                          "select 1 into outfile " + path + "2",
+            : QStringList{"select load_file(" + path + ")", "select 1 into outfile " + path + "2",
                           "load data infile " + path + " into table t",
                           "load data local infile " + path + " into table t",
                           "LOAD XML LOCAL INFILE " + path + " INTO TABLE t",
                           "execute immediate 'load data local infile " + probe + " into table t'",
-                          "prepare s from 'load data local infile " + probe + " into table t'"};
+                          "prepare s from 'load data local infile " + probe + " into table t'",
+                          // The server passes over a version comment for a later version.
+                          "LOAD DATA /*!99999 'x */ LOCAL INFILE " + path + " INTO TABLE t -- '"};
     QStringList reaching;
     for (const QString& sql : statements)
         if (!outsideCallsOf(sql).isEmpty())
             reaching.append(sql);
     const SqlClient client = db.engine == Engine::PostgreSQL ? SqlClient::PostgreSQL : SqlClient::MariaDB;
     if (client == SqlClient::MariaDB)
-        EXPECT_THAT(reaching, ElementsAreArray({statements[3], statements[4]}));
+        EXPECT_THAT(reaching, ElementsAreArray({statements[3], statements[4], statements[7]}));
     else
         EXPECT_THAT(reaching, IsEmpty());
     for (const QString& sql : statements)

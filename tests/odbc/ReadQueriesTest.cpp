@@ -1,6 +1,7 @@
 #include "Reading.h"
 #include "support/Programs.h"
 
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::Not;
@@ -84,6 +85,7 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
         {QString("select length([blob_import] -- (\n('%1')) as x").arg(source), "calls blob_import()"},
         {"select hex(`fts3_tokenizer`('simple')) as x", "calls fts3_tokenizer()"},
         {"pragma trusted_schema = 1", "sets trusted_schema"},
+        {"PRAGMA temp_store_directory = '" + bench.path("") + "'", "sets temp_store_directory"},
         // The driver reads ODBC's escapes out of the text before SQLite gets it, and other forms than the
         // plain one in ways of its own: these two call blob_export there.
         {QString("select {fn blob_export}(x'41', '%1') as x").arg(written), "calls blob_export()"},
@@ -151,6 +153,35 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
     const QString load = QString("SELECT load_extension('%1') AS x").arg(EXTENSION_PROBE);
     EXPECT_TRUE(read(load).succeeded());
     EXPECT_TRUE(QFile::exists(mark));
+}
+
+// A link may have the driver load an extension, SpatiaLite for one: what it offers that reaches outside the
+// connection, or crashes the program, is refused as on the plug-in's own connections.
+TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatAnExtensionOfTheLinkOffers)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "only SQLite's driver loads extensions";
+    qputenv("SPATIALITE_SECURITY", "relaxed");
+    db.addLink(bench, "spatial", "LoadExt=mod_spatialite");
+    const QString written = bench.path("written");
+    const QString texts[] = {
+        QString("select BlobToFile(x'41', '%1') as x").arg(written),
+        QString("select SqlProc_Execute(SqlProc_FromText('VACUUM INTO ''%1''')) as x").arg(written),
+        "select MD5TotalChecksum(1) as x",
+        "create virtual table temp.v using VirtualText('" + bench.path("t.csv") + "', 'UTF-8', 0)",
+        "select AsText(MakePoint(1, 2)) as x",
+    };
+    Table input{{"q"}, {}};
+    for (const QString& sql : texts)
+        input.rows.push_back({sql});
+    const RunResult status = bench.run("<readODBC odbcname='spatial' colSQL='q' mode='5'/>", {input});
+    qunsetenv("SPATIALITE_SECURITY");
+    EXPECT_TRUE(status.succeeded()) << status.all();
+    EXPECT_THAT(status.table.column("_Status"), ElementsAre(4, 4, 4, 4, 0));
+    EXPECT_THAT(status.warnings(), AllOf(Has("calls BlobToFile(), which SQL from the input may not"),
+                                         Has("calls SqlProc_Execute()"), Has("calls MD5TotalChecksum()"),
+                                         Has("makes a virtual table of VirtualText")));
+    EXPECT_FALSE(QFile::exists(written));
 }
 
 TEST_P(ReadQueries, StatementWithoutResultIsAnErrorOnlyWhenNotAllowed)

@@ -252,6 +252,12 @@ std::vector<Arguments> argumentsFor(int count, bool hasProcedures)
     const Value procedure{Value::Blob, "SELECT SqlProc_FromText(" + sqlLiteral(sql.text) + ")"};
     const Value bytes{Value::Blob, "SELECT zeroblob(4)"};
     const Value xml{Value::Blob, "SELECT XB_Create(CAST('<a/>' AS BLOB))"};
+    // Geometries with numbers that no sound call gives them.
+    const Value polygon{Value::Blob, "SELECT GeomFromText('POLYGON((0 0, 1 0, 1 1, 0 0))', 4326)"};
+    const Value line{Value::Blob, "SELECT GeomFromText('LINESTRING(0 0, 1 1, 2 0)', 4326)"};
+    const Value point{Value::Blob, "SELECT MakePoint(1, 2, 4326)"};
+    const Value beyondInt{Value::Integer, "2147483648"}, minusOne{Value::Integer, "-1"},
+        zero{Value::Integer, "0"};
     const Value storedProcedure = text("probe_p");
     const Value table = text("probe_t"), column = text("geom"), charset = text("UTF-8");
     const std::vector<std::vector<Value>> shapes = {
@@ -270,6 +276,10 @@ std::vector<Arguments> argumentsFor(int count, bool hasProcedures)
         {xml, path},
         {storedProcedure},
         {text(directory + "/probe"), table, charset},
+        // Before the polygon, with which ST_Subdivide() never ends.
+        {point, zero},
+        {line, minusOne},
+        {polygon, beyondInt},
     };
     std::vector<Arguments> all;
     for (const auto& shape : shapes) {
@@ -286,7 +296,7 @@ std::vector<Arguments> argumentsFor(int count, bool hasProcedures)
 void bind(sqlite3* database, sqlite3_stmt* statement, int index, const Value& value)
 {
     if (value.kind == Value::Integer) {
-        sqlite3_bind_int(statement, index, value.text.toInt());
+        sqlite3_bind_int64(statement, index, value.text.toLongLong());
         return;
     }
     if (value.kind == Value::Text) {
@@ -549,8 +559,7 @@ int main(int argc, char** argv)
             std::printf("function %s:%s\n", name.toUtf8().constData(), found.c_str());
     }
     for (const auto& [name, unused] : modules) {
-        const std::string found =
-            measureInChild([&](sqlite3* connection) { useModule(connection, name); });
+        const std::string found = measureInChild([&](sqlite3* connection) { useModule(connection, name); });
         if (!found.empty())
             std::printf("module %s:%s\n", name.toUtf8().constData(), found.c_str());
     }

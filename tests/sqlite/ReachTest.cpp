@@ -135,22 +135,29 @@ const std::map<QString, QStringList> moduleReaches = {
     {"VirtualText", {"file"}}, {"VirtualXL", {"file"}},
 };
 
+/// Those that corrupt the program's memory: a sanitizer ends the program at once, while without one it may
+/// crash at that call, later or not at all.
+const QStringList corruptingNames = {"curvosityindex", "postgresql_setlasterror", "st_curvosityindex"};
+
 /// The functions, other than those above, whose calls crashed the child: with the arguments that any SQL can
-/// give, they crash the program or, under a sanitizer, corrupt its memory.
+/// give, they crash the program or, under a sanitizer, corrupt its memory. A geometry with a precision beyond
+/// an int, a line with a negative number of points, a point cut into pieces of no vertices do.
 QStringList crashingNames()
 {
-    QStringList names = {"geomfromtwkb", "md5totalchecksum"};
+    QStringList names = {"asx3d", "geomfromtwkb", "md5totalchecksum", "st_asx3d", "st_subdivide"};
     if (sanitized)
-        names.append("postgresql_setlasterror");
+        names += corruptingNames;
+    names.sort();
     return names;
 }
 
-/// The names that crashed, but for those that reach outside, which are refused where these are.
+/// The names that crashed, but for those that reach outside, which are refused where these are, and for those
+/// that may or may not crash without a sanitizer.
 QStringList crashedOutsideOf(const Measured& measured, const std::map<QString, QStringList>& reaching)
 {
     QStringList names;
     for (const QString& name : measured.crashed)
-        if (!reaching.count(name))
+        if (!reaching.count(name) && (sanitized || !corruptingNames.contains(name)))
             names.append(name);
     return names;
 }
@@ -204,7 +211,8 @@ TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
     // The guard's list holds what crashes under a sanitizer too, also in a build without one.
     QStringList crashing = crashingNames();
     if (!sanitized)
-        crashing.append("postgresql_setlasterror");
+        crashing += corruptingNames;
+    crashing.sort();
     EXPECT_EQ(reachingNames(ReachingKind::Crashing).join(' ').toStdString(),
               crashing.join(' ').toStdString());
 }

@@ -132,9 +132,13 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
              {"CREATE TEMP TABLE x AS SELECT * FROM t; INSERT INTO x VALUES (3, 'c'); DELETE FROM x", ""},
              {"SELECT count(*) FROM listed.keep", "", listed},
          }) {
-        for (const char* openMode : {"0", "3"}) {
-            SCOPED_TRACE(sql + " openMode=" + openMode);
+        // While database writes are off the file is read-only whatever the open mode, and the graph's own
+        // SQL reads as in a run.
+        for (const auto& [openMode, dryRun] : {std::pair{"0", false}, {"3", false}, {"1", true}}) {
+            SCOPED_TRACE(sql + " openMode=" + openMode + (dryRun ? " dry run" : ""));
+            parameters.skipDatabaseWrites = dryRun;
             const RunResult result = read(sql, QString("openMode='%1'").arg(openMode), children);
+            parameters.skipDatabaseWrites = false;
             EXPECT_EQ(result.failed(), !error.isEmpty()) << result.all();
             EXPECT_THAT(result.errors(), Has(error));
             EXPECT_EQ(result.errors().contains("The database is opened read-only"), error == refused);

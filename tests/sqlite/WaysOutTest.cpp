@@ -114,6 +114,10 @@ TEST_F(WaysOut, SqlFromTheInputMayNotReachOutside)
         "SELECT BlobFromFile('" + secret + "') AS r",
         "CREATE VIRTUAL TABLE temp.v USING VirtualText('" + secret + "', 'UTF-8', 0)",
         "SELECT ImportSHP('" + path("shape") + "', 'shape', 'UTF-8') AS r",
+        // Settings of the process, for every connection of the plug-in's.
+        "PRAGMA temp_store_directory = '" + path("") + "'",
+        "PRAGMA main.hard_heap_limit = 1099511627776",
+        "PRAGMA soft_heap_limit = 1099511627776",
     };
     for (const QString& sql : cases)
         for (const char* openMode : {"0", "1"}) {
@@ -129,6 +133,9 @@ TEST_F(WaysOut, SqlFromTheInputMayNotReachOutside)
             EXPECT_FALSE(result.all().contains("swordfish"));
             expectNothingReached();
         }
+    EXPECT_EQ(sqlite3_temp_directory, nullptr);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+    EXPECT_LT(sqlite3_soft_heap_limit64(-1), 1099511627776);
 }
 
 TEST_F(WaysOut, TheGraphsOwnSqlMayReachOutside)
@@ -220,6 +227,11 @@ TEST_F(WaysOut, WhatCrashesTheProgramIsRefusedWhereTheSqlIsNotTheGraphsOwn)
          "", false},
         {fromInput.arg(0), "SELECT MD5TotalChecksum(1) AS r", false},
         {fromInput.arg(1), "SELECT GeomFromTWKB(x'02', 1) AS r", false},
+        {fromInput.arg(0),
+         "SELECT AsX3D(GeomFromText('POLYGON((0 0, 1 0, 1 1, 0 0))', 4326), 2147483648) AS r", false},
+        {fromInput.arg(1), "SELECT ST_Subdivide(MakePoint(1, 2, 4326), 0) AS r", false},
+        {fromInput.arg(0), "SELECT CurvosityIndex(GeomFromText('LINESTRING(0 0, 1 1, 2 0)', 4326), -1) AS r",
+         false},
         {"<readSQLite fileName='a.db' spatialite='1'><sql>SELECT MD5TotalChecksum(1) AS r</sql></readSQLite>",
          "", true},
     };
