@@ -155,12 +155,13 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
     EXPECT_TRUE(QFile::exists(mark));
 }
 
+// Only SQLite's driver loads extensions.
+using ExtensionQueries = ReadQueries;
+
 // A link may have the driver load an extension, SpatiaLite for one: what it offers that reaches outside the
 // connection, or crashes the program, is refused as on the plug-in's own connections.
-TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatAnExtensionOfTheLinkOffers)
+TEST_P(ExtensionQueries, SqlFromTheInputMayNotCallWhatAnExtensionOfTheLinkOffers)
 {
-    if (GetParam() != Engine::SQLite)
-        GTEST_SKIP() << "only SQLite's driver loads extensions";
     qputenv("SPATIALITE_SECURITY", "relaxed");
     db.addLink(bench, "spatial", "LoadExt=mod_spatialite");
     const QString written = bench.path("written");
@@ -311,6 +312,7 @@ TEST_P(ReadQueries, AbortModeDecidesWhichFailuresEndTheRun)
 }
 
 ON_EVERY_ENGINE(ReadQueries);
+ON_ENGINES(ExtensionQueries, Engine::SQLite);
 
 ActionReadODBC& load(Workbench& bench, const QString& attributes, double fileVersion = hostVersion)
 {
