@@ -11,14 +11,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
 /// What each name reached, as the measuring program tells it, without the files of the libraries' own; the
 /// names whose calls crashed the child, and those that never ended, apart.
 struct Measured {
@@ -135,29 +127,23 @@ const std::map<QString, QStringList> moduleReaches = {
     {"VirtualText", {"file"}}, {"VirtualXL", {"file"}},
 };
 
-/// Those that corrupt the program's memory: a sanitizer ends the program at once, while without one it may
-/// crash at that call, later or not at all.
+/// Those that corrupt the program's memory: they may crash at that call, later or not at all, also under a
+/// sanitizer, which sees only some of the bytes that they write. They are refused with the others all the
+/// same.
 const QStringList corruptingNames = {"curvosityindex", "postgresql_setlasterror", "st_curvosityindex"};
 
 /// The functions, other than those above, whose calls crashed the child: with the arguments that any SQL can
-/// give, they crash the program or, under a sanitizer, corrupt its memory. A geometry with a precision beyond
-/// an int, a line with a negative number of points, a point cut into pieces of no vertices do.
-QStringList crashingNames()
-{
-    QStringList names = {"asx3d", "geomfromtwkb", "md5totalchecksum", "st_asx3d", "st_subdivide"};
-    if (sanitized)
-        names += corruptingNames;
-    names.sort();
-    return names;
-}
+/// give, they crash the program. A geometry with a precision beyond an int, a point cut into pieces of no
+/// vertices do.
+const QStringList crashingNames = {"asx3d", "geomfromtwkb", "md5totalchecksum", "st_asx3d", "st_subdivide"};
 
 /// The names that crashed, but for those that reach outside, which are refused where these are, and for those
-/// that may or may not crash without a sanitizer.
+/// that may or may not crash.
 QStringList crashedOutsideOf(const Measured& measured, const std::map<QString, QStringList>& reaching)
 {
     QStringList names;
     for (const QString& name : measured.crashed)
-        if (!reaching.count(name) && (sanitized || !corruptingNames.contains(name)))
+        if (!reaching.count(name) && !corruptingNames.contains(name))
             names.append(name);
     return names;
 }
@@ -176,7 +162,7 @@ TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
         // readSQLite without SpatiaLite, the writers and the scripts' class: the graph's own SQL may load an
         // extension.
         {"sqlite", {{"load_extension", {"library"}}}, {}, {}},
-        {"spatialite", spatialiteReaches, moduleReaches, crashingNames()},
+        {"spatialite", spatialiteReaches, moduleReaches, crashingNames},
         // The GIS actions' database, with the plug-in's own function; it loads no extension.
         {"gis",
          [] {
@@ -184,7 +170,7 @@ TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
              reaches.erase("load_extension");
              return reaches;
          }(),
-         moduleReaches, crashingNames()},
+         moduleReaches, crashingNames},
     };
     const std::vector<Measured> all = measure({"sqlite", "spatialite", "gis"}, "own");
     for (size_t i = 0; i < all.size(); ++i) {
@@ -208,10 +194,8 @@ TEST(Reach, EveryWayOutThatAConnectionOffersIsKnown)
               namesOf(spatialiteReaches, true).join(' ').toStdString());
     EXPECT_EQ(reachingNames(ReachingKind::Module).join(' ').toStdString(),
               namesOf(moduleReaches).join(' ').toStdString());
-    // The guard's list holds what crashes under a sanitizer too, also in a build without one.
-    QStringList crashing = crashingNames();
-    if (!sanitized)
-        crashing += corruptingNames;
+    // The guard's list holds what corrupts memory too.
+    QStringList crashing = crashingNames + corruptingNames;
     crashing.sort();
     EXPECT_EQ(reachingNames(ReachingKind::Crashing).join(' ').toStdString(),
               crashing.join(' ').toStdString());
