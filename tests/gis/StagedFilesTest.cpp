@@ -89,6 +89,37 @@ TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
         EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
 }
 
+TEST(StagedFiles, ATargetSpeltThroughTheParentOfALinkIsStagedWhereTheSystemFindsIt)
+{
+    // 'lnk/../a.shp' is in the parent of where the link leads; its new form is written there, so that it can
+    // be renamed into its place on any file system, and no folder is left in the folder of the link.
+    Workbench bench;
+    QDir(bench.path("")).mkpath("files");
+    QDir(bench.path("")).mkpath("elsewhere/sub");
+    ASSERT_TRUE(QFile::link(bench.path("elsewhere/sub"), bench.path("files/lnk")));
+    const QString target = bench.path("files/lnk/../a.shp");
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    {
+        const StagedFiles staged(target);
+        ASSERT_EQ(staged.problem(), "");
+        EXPECT_EQ(staged.path(target).section('/', 0, -4),
+                  QFileInfo(bench.path("elsewhere")).canonicalFilePath());
+        QFile file(staged.path(target));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+        file.close();
+        bool isOld = false;
+        bool replaced = false;
+        EXPECT_EQ(staged.replace({target}, isOld, replaced, run), "");
+        EXPECT_TRUE(replaced);
+    }
+    EXPECT_EQ(bench.readFile("elsewhere/a.shp"), "new");
+    EXPECT_EQ(QDir(bench.path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.shp", "sub"}));
+    EXPECT_EQ(QDir(bench.path("files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"lnk"});
+}
+
 TEST(StagedFiles, AFolderThatAnotherProcessHoldsLockedIsWaitedForTenSecondsOrUntilAStop)
 {
     Workbench bench;
@@ -414,6 +445,8 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
     // from the bench.
     struct Move {
         const char *target, *old, *fresh;
+        /// The file, from the bench, whose identity the journal gives the move's files, as one can read it.
+        const char* identityOf = nullptr;
     };
     const struct {
         const char* set; ///< the target whose run recovers: its shapefile set, or the page alone
@@ -448,13 +481,19 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
          {"old-0=planted", "new/a.shp=x"},
          true,
          true},
+        // A target spelt through the parent of a link, which the system takes from where the link leads:
+        // 'lnk/../a.shp' is 'elsewhere/a.shp', not 'files/a.shp'.
+        {"a.shp",
+         {{"lnk/../a.shp", "", "new/a.shp", "elsewhere/a.shp"},
+          {"a.shx", "", "new/a.shx", "files/.staged-abcdef/new/a.shx"}},
+         {"../lnk->elsewhere/sub", "new/a.shx=x"}},
     };
     for (const auto& [set, journal, plants, isWarned, hasIdentities] : cases) {
         SCOPED_TRACE((set + (' ' + plants.join(' '))).toStdString());
         Workbench bench;
         const QString folder = "files/.staged-abcdef/";
         QDir(bench.path("")).mkpath(folder + "new");
-        QDir(bench.path("")).mkpath("elsewhere");
+        QDir(bench.path("")).mkpath("elsewhere/sub");
         for (const char* name : {"files/a.shp", "files/a.dbf", "files/b.shp", "files/important.txt",
                                  "files/page.html", "elsewhere/x", "elsewhere/a.shp"})
             bench.writeFile(name, QByteArray("theirs: ") + name);
@@ -477,14 +516,17 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
         }
         if (!journal.empty()) {
             QJsonArray moves;
-            for (const auto& [target, old, fresh] : journal)
+            for (const auto& [target, old, fresh, identityOf] : journal) {
+                const bool isGiven = hasIdentities || identityOf;
+                const QString identity = fileIdentity(bench.path(identityOf ? identityOf : "elsewhere/x"));
                 moves.append(QJsonObject{
                     {"target",
                      bench.path(QString(target).startsWith("files/") ? target : QString("files/") + target)},
                     {"old", old},
                     {"new", fresh},
-                    {"oldFile", hasIdentities && *old ? fileIdentity(bench.path("elsewhere/x")) : ""},
-                    {"newFile", hasIdentities && *fresh ? fileIdentity(bench.path("elsewhere/x")) : ""}});
+                    {"oldFile", isGiven && *old ? identity : ""},
+                    {"newFile", isGiven && *fresh ? identity : ""}});
+            }
             bench.writeFile(folder + "journal", QJsonDocument(moves).toJson());
         }
         const QStringList before = treeOf(bench.path(""));

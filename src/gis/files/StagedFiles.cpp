@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,11 +46,38 @@ bool isOwnEntry(const QString& name)
     return own.match(name).hasMatch();
 }
 
-/// The place of a name: its folder as the system finds it, whatever links lead there, and the name.
+/// The folder part of a name as written, which the system resolves where it stands: a name cleaned first, as
+/// Qt cleans it, would take 'link/..' for the folder of the link, where the system goes to the parent of
+/// where the link leads.
+QString folderAsWritten(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QString(".") : slash == 0 ? QString("/") : path.left(slash);
+}
+
+/// The name made absolute without cleaning it.
+QString absoluteAsWritten(const QString& path)
+{
+    return QDir::isAbsolutePath(path) ? path : QDir::currentPath() + '/' + path;
+}
+
+/// That folder as the system finds it, whatever links lead there; empty when it cannot be found.
+QString realFolderOf(const QString& path)
+{
+    char* real = realpath(QFile::encodeName(folderAsWritten(path)).constData(), nullptr);
+    const QString folder = real ? QFile::decodeName(real) : QString();
+    std::free(real);
+    return folder;
+}
+
+/// The place of a name: its real folder and the name; empty when the folder cannot be found.
 QString placeOf(const QString& path)
 {
-    const QFileInfo file(path);
-    return QFileInfo(file.absolutePath()).canonicalFilePath() + '/' + file.fileName();
+    const QString folder = realFolderOf(path);
+    const QString name = path.mid(path.lastIndexOf('/') + 1);
+    if (folder.isEmpty() || name.isEmpty() || name == "." || name == "..")
+        return {};
+    return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
 /// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file. A link could
@@ -97,7 +125,7 @@ private:
 
 QString folderTemplate(const QString& target)
 {
-    return QFileInfo(target).absolutePath() + folderName;
+    return folderAsWritten(absoluteAsWritten(target)) + folderName;
 }
 
 /// Also a link that leads nowhere.
@@ -190,7 +218,7 @@ struct Replacement {
         QSet<QString> olds;
         for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : moves) {
             const QString place = placeOf(target);
-            if (!QDir::isAbsolutePath(target) || !own.contains(place))
+            if (!QDir::isAbsolutePath(target) || place.isEmpty() || !own.contains(place))
                 return QString("it would move '%1', which is no part of '%2'").arg(target, set.first());
             if (targets.contains(place) || olds.contains(old) || (old.isEmpty() && fresh.isEmpty()) ||
                 !(old.isEmpty() || oldName.match(old).hasMatch()) ||
@@ -321,7 +349,10 @@ StagedFiles::StagedFiles(const QString& target)
             QString("cannot make a folder in '%1': %2").arg(QFileInfo(target).absolutePath(), systemReason());
         return;
     }
-    folder = QFile::decodeName(name);
+    // By its real name, which Qt's cleaning of names leaves as it is.
+    folder = realFolderOf(QFile::decodeName(name) + ownerName);
+    if (folder.isEmpty())
+        folder = QFile::decodeName(name);
     // Locked before others can see it by its name, so that they never take a live run's folder for a dead
     // one.
     const QByteArray part = QFile::encodeName(folder + ownerName + QString(".part"));
@@ -418,7 +449,10 @@ QStringList StagedFiles::recover(const QStringList& set, const GlobalParameters&
 
 void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& run, QStringList& left)
 {
-    const QDir beside = QFileInfo(set.first()).absoluteDir();
+    const QString real = realFolderOf(absoluteAsWritten(set.first()));
+    if (real.isEmpty())
+        return;
+    const QDir beside(real);
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
@@ -470,7 +504,7 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
     isOld = false;
     replaced = false;
     LockWait wait(run);
-    const FolderLock turn(QFileInfo(targets.first()).absolutePath(), wait);
+    const FolderLock turn(folderAsWritten(absoluteAsWritten(targets.first())), wait);
     if (!run.isRunning())
         return {};
     if (!turn.isHeld) {
