@@ -1,6 +1,6 @@
 #include "common/SettingsFile.h"
 
-#include <QSet>
+#include <QHash>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -466,18 +466,22 @@ bool SettingsFile::keepsAllBut(const SettingsFile& old, const QString& key, cons
     const auto same = [](const SettingsValue& a, const SettingsValue& b) {
         return a.parts == b.parts && a.separators == b.separators;
     };
-    const auto keysOf = [](const SettingsFile& file) {
-        QSet<QString> keys;
+    // The entry that counts for each key, by the rule of `find`, in one pass.
+    const auto counted = [](const SettingsFile& file) {
+        QHash<QString, const SettingsEntry*> found;
         for (const SettingsEntry& entry : file.entries)
-            keys << entry.key;
-        return keys;
+            if (const SettingsEntry*& held = found[entry.key]; !held || !(entry.section < held->section))
+                held = &entry;
+        return found;
     };
-    const QSet<QString> keys = keysOf(*this);
-    if (keys != (keysOf(old) << key))
+    const QHash<QString, const SettingsEntry*> mine = counted(*this);
+    QHash<QString, const SettingsEntry*> theirs = counted(old);
+    if (mine.size() != theirs.size() + !theirs.contains(key))
         return false;
-    for (const QString& each : keys)
-        if (const std::optional<SettingsValue> held = value(each);
-            !held || !same(*held, each == key ? wanted : *old.value(each)))
+    for (auto each = mine.begin(); each != mine.end(); ++each) {
+        const SettingsEntry* before = theirs.value(each.key());
+        if (each.key() == key ? !same(parse(**each), wanted) : !before || !same(parse(**each), old.parse(*before)))
             return false;
+    }
     return true;
 }
