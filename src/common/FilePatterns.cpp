@@ -10,6 +10,29 @@ bool hasWildcards(const QString& name)
     return name.contains('*') || name.contains('?') || name.contains('[');
 }
 
+/// The pattern as the folder's filter takes it. A '[' that no ']' closes stands for itself, as in the shell:
+/// the filter would take it for an expression that is never valid, which matches no file.
+QString withOpenBracketsAsThemselves(const QString& pattern)
+{
+    QString filter;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '[') {
+            filter += pattern[i];
+            continue;
+        }
+        // A ']' just after the '[', or after its '!', is one of the characters that it stands for.
+        const int first = i + 1 + (i + 1 < pattern.size() && (pattern[i + 1] == '!' || pattern[i + 1] == '^'));
+        const int close = pattern.indexOf(']', first + 1);
+        if (close < 0) {
+            filter += "[[]";
+            continue;
+        }
+        filter += pattern.mid(i, close + 1 - i);
+        i = close;
+    }
+    return filter;
+}
+
 } // namespace
 
 QStringList filesMatching(const QString& pattern)
@@ -24,7 +47,7 @@ QStringList filesMatching(const QString& pattern)
     QStringList paths;
     if (!info.fileName().isEmpty())
         for (const QString& name :
-             folder.entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name))
+             folder.entryList({withOpenBracketsAsThemselves(info.fileName())}, QDir::Files | QDir::Hidden, QDir::Name))
             paths.append(folder.filePath(name));
     return paths.isEmpty() ? QStringList{pattern} : paths;
 }

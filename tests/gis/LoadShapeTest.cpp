@@ -137,8 +137,9 @@ TEST_F(LoadShape, ANameAsWrittenWinsAlsoWithBracketsOrWhereItIsNoFile)
             EXPECT_THAT(result.at(LogError), testing::ElementsAre(Has(problem))) << xml;
         }
     }
-    // The brackets still match where no file has the name as written.
-    EXPECT_EQ(run("<loadShape fileName='z[12].shp'/>").table.column("n"), Row{2});
+    // The brackets still match where no file has the name as written; one that none closes is itself.
+    for (const auto& [pattern, rows] : {std::pair{"z[12].shp", Row{2}}, {"z[*.shp", Row{1}}, {"Z[1*.SHP", Row{1}}})
+        EXPECT_EQ(run(QString("<loadShape fileName='%1'/>").arg(pattern)).table.column("n"), rows) << pattern;
 }
 
 // As other programs may write them.
