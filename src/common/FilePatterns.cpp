@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool hasWildcards(const QString& name)
@@ -52,11 +54,22 @@ QStringList filesMatching(const QString& pattern)
     return paths.isEmpty() ? QStringList{pattern} : paths;
 }
 
+QString whyNoPlainFile(const QString& path)
+{
+    struct stat file = {};
+    return stat(QFile::encodeName(path).constData(), &file) == 0 && !S_ISREG(file.st_mode) &&
+                   !S_ISDIR(file.st_mode)
+               ? "it is no plain file"
+               : QString();
+}
+
 QString whyUnreadable(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir())
         return "it is a folder";
+    if (const QString problem = whyNoPlainFile(path); !problem.isEmpty())
+        return problem;
     if (!info.exists() && hasWildcards(info.fileName()))
         return QFileInfo(info.absolutePath()).isDir()
                    ? QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName())
@@ -68,7 +81,7 @@ QString whyUnreadable(const QString& path)
 QString kindOfFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!whyNoPlainFile(path).isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray start = file.read(16);
     if (start.isEmpty())
