@@ -23,7 +23,8 @@ QString withOpenBracketsAsThemselves(const QString& pattern)
             continue;
         }
         // A ']' just after the '[', or after its '!', is one of the characters that it stands for.
-        const int first = i + 1 + (i + 1 < pattern.size() && (pattern[i + 1] == '!' || pattern[i + 1] == '^'));
+        const int first =
+            i + 1 + (i + 1 < pattern.size() && (pattern[i + 1] == '!' || pattern[i + 1] == '^'));
         const int close = pattern.indexOf(']', first + 1);
         if (close < 0) {
             filter += "[[]";
@@ -48,8 +49,8 @@ QStringList filesMatching(const QString& pattern)
     const QDir folder = info.absoluteDir();
     QStringList paths;
     if (!info.fileName().isEmpty())
-        for (const QString& name :
-             folder.entryList({withOpenBracketsAsThemselves(info.fileName())}, QDir::Files | QDir::Hidden, QDir::Name))
+        for (const QString& name : folder.entryList({withOpenBracketsAsThemselves(info.fileName())},
+                                                    QDir::Files | QDir::Hidden, QDir::Name))
             paths.append(folder.filePath(name));
     return paths.isEmpty() ? QStringList{pattern} : paths;
 }

@@ -414,7 +414,8 @@ bool SettingsFile::set(const QString& key, const QVariant& value)
     if (const SettingsEntry* entry = find(key)) {
         if (holds(parse(*entry), value))
             return false;
-        candidates.push_back(QByteArray(bytes).replace(entry->start, entry->end - entry->start, escaped(value)));
+        candidates.push_back(
+            QByteArray(bytes).replace(entry->start, entry->end - entry->start, escaped(value)));
     } else {
         const int slash = key.indexOf('/');
         const QString section = slash < 0 ? QString() : key.left(slash);
@@ -480,7 +481,8 @@ bool SettingsFile::keepsAllBut(const SettingsFile& old, const QString& key, cons
         return false;
     for (auto each = mine.begin(); each != mine.end(); ++each) {
         const SettingsEntry* before = theirs.value(each.key());
-        if (each.key() == key ? !same(parse(**each), wanted) : !before || !same(parse(**each), old.parse(*before)))
+        if (each.key() == key ? !same(parse(**each), wanted)
+                              : !before || !same(parse(**each), old.parse(*before)))
             return false;
     }
     return true;

@@ -58,8 +58,8 @@ private:
     bool keepsAllBut(const SettingsFile& old, const QString& key, const SettingsValue& wanted) const;
 
     struct Section {
-        QString name;  ///< "" for the general section
-        int after = 0; ///< the end of the line of its header or of its last entry
+        QString name;   ///< "" for the general section
+        int after = 0;  ///< the end of the line of its header or of its last entry
         int header = 0; ///< the end of the line of its first header
     };
 

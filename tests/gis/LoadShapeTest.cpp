@@ -140,7 +140,8 @@ TEST_F(LoadShape, ANameAsWrittenWinsAlsoWithBracketsOrWhereItIsNoFile)
         }
     }
     // The brackets still match where no file has the name as written; one that none closes is itself.
-    for (const auto& [pattern, rows] : {std::pair{"z[12].shp", Row{2}}, {"z[*.shp", Row{1}}, {"Z[1*.SHP", Row{1}}})
+    for (const auto& [pattern, rows] :
+         {std::pair{"z[12].shp", Row{2}}, {"z[*.shp", Row{1}}, {"Z[1*.SHP", Row{1}}})
         EXPECT_EQ(run(QString("<loadShape fileName='%1'/>").arg(pattern)).table.column("n"), rows) << pattern;
 }
 

@@ -420,7 +420,7 @@ TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownA
     EXPECT_EQ(removed.last(), "owner") << removed.join(' ').toStdString();
 }
 
-/// Everything under the folder, hidden entries too, as "name=content", "name->link" or "name/".
+/// Everything under the folder, hidden entries too, as "name=content", "name->link", "name/" or "name|".
 QStringList treeOf(const QString& root)
 {
     QStringList tree;
@@ -432,6 +432,7 @@ QStringList treeOf(const QString& root)
         QFile file(entry.filePath());
         tree << (entry.isSymLink() ? name + "->" + entry.symLinkTarget().mid(root.size())
                  : entry.isDir()   ? name + '/'
+                 : !entry.isFile() ? name + '|' // a pipe, which a reading would wait on
                                    : name + '=' + (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
     }
     tree.sort();
@@ -441,8 +442,8 @@ QStringList treeOf(const QString& root)
 TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
 {
     // Such a folder can come inside an archive that a user unpacks beside the target. Its plants are
-    // "name=text" for a file, "name->path" for a link and "name=>path" for a second name of a file, paths
-    // from the bench.
+    // "name=text" for a file, "name->path" for a link, "name=>path" for a second name of a file, paths
+    // from the bench, and "name~pipe" for a pipe.
     struct Move {
         const char *target, *old, *fresh;
         /// The file, from the bench, whose identity the journal gives the move's files, as one can read it.
@@ -469,6 +470,7 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
         {"a.shp", {{"a.shp", "old-0", ""}, {"a.dbf", "old-0", ""}}, {}},
         {"a.shp", {}, {"notes.txt=mine"}},
         {"a.shp", {}, {"journal=[{\"target\":"}},
+        {"a.shp", {}, {"journal~pipe"}},
         {"a.shp", {}, {"owner->elsewhere/x", "old-0=planted"}, false},
         // A journal as a run on the set itself would write it, but for other files, removes or replaces none.
         {"a.shp", {{"a.dbf", "old-0", ""}}, {}},
@@ -506,6 +508,9 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
                 QDir(bench.path(folder + plant.left(link))).removeRecursively();
                 ASSERT_TRUE(
                     QFile::link(bench.path(plant.mid(link + 2)), bench.path(folder + plant.left(link))));
+            } else if (const int kind = plant.indexOf('~'); kind > 0) {
+                ASSERT_EQ(mkfifo(QFile::encodeName(bench.path(folder + plant.left(kind))).constData(), 0600),
+                          0);
             } else if (const int name = plant.indexOf("=>"); name > 0) {
                 ASSERT_EQ(::link(QFile::encodeName(bench.path(plant.mid(name + 2))),
                                  QFile::encodeName(bench.path(folder + plant.left(name)))),

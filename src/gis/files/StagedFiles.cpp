@@ -36,6 +36,8 @@ constexpr char journalName[] = "/journal";
 constexpr char newFolder[] = "/new/";
 /// As many as the system follows.
 constexpr int maximumLinks = 40;
+/// Far more than the journal of a set of six files.
+constexpr qint64 longestJournal = 1 << 20;
 /// The names that a replacement gives the old files in the folder.
 constexpr char oldPrefix[] = "old-";
 
@@ -187,11 +189,22 @@ struct Replacement {
     /// Reads the journal. Returns why it cannot be read.
     QString read()
     {
-        QFile file(folder + journalName);
+        // Only a plain file of the size that a run writes: a pipe would be waited on for ever, and a link or
+        // a huge file read whole into memory.
+        const int handle = open(QFile::encodeName(folder + journalName).constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat status = {};
+        QFile file;
+        if (handle < 0 || fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size > longestJournal ||
+            !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (handle >= 0)
+                close(handle);
+            return status.st_size > longestJournal ? "its journal is longer than a run writes one"
+                                                   : "its journal cannot be read";
+        }
         QJsonParseError error{};
-        const QJsonDocument journal = file.open(QIODevice::ReadOnly)
-                                          ? QJsonDocument::fromJson(file.readAll(), &error)
-                                          : QJsonDocument();
+        const QJsonDocument journal = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !journal.isArray())
             return "its journal cannot be read";
         for (const QJsonValue& value : journal.array()) {
