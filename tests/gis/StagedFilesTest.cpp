@@ -443,7 +443,7 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
 {
     // Such a folder can come inside an archive that a user unpacks beside the target. Its plants are
     // "name=text" for a file, "name->path" for a link, "name=>path" for a second name of a file, paths
-    // from the bench, and "name~pipe" for a pipe.
+    // from the bench, "name~pipe" for a pipe, and "name^mode" for a mode, "." the folder's.
     struct Move {
         const char *target, *old, *fresh;
         /// The file, from the bench, whose identity the journal gives the move's files, as one can read it.
@@ -483,6 +483,9 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
          {"old-0=planted", "new/a.shp=x"},
          true,
          true},
+        // A journal that would be carried out, in a folder or a 'new' in which others may write.
+        {"a.shp", {{"a.shx", "", "new/a.shx", "files/.staged-abcdef/new/a.shx"}}, {"new/a.shx=x", ".^777"}},
+        {"a.shp", {{"a.shx", "", "new/a.shx", "files/.staged-abcdef/new/a.shx"}}, {"new/a.shx=x", "new^770"}},
         // A target spelt through the parent of a link, which the system takes from where the link leads:
         // 'lnk/../a.shp' is 'elsewhere/a.shp', not 'files/a.shp'.
         {"a.shp",
@@ -508,6 +511,10 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
                 QDir(bench.path(folder + plant.left(link))).removeRecursively();
                 ASSERT_TRUE(
                     QFile::link(bench.path(plant.mid(link + 2)), bench.path(folder + plant.left(link))));
+            } else if (const int mode = plant.indexOf('^'); mode > 0) {
+                ASSERT_EQ(chmod(QFile::encodeName(bench.path(folder + plant.left(mode))).constData(),
+                                plant.mid(mode + 1).toUInt(nullptr, 8)),
+                          0);
             } else if (const int kind = plant.indexOf('~'); kind > 0) {
                 ASSERT_EQ(mkfifo(QFile::encodeName(bench.path(folder + plant.left(kind))).constData(), 0600),
                           0);

@@ -259,6 +259,12 @@ struct Replacement {
         if (const QFileInfo fresh(folder + QString(newFolder).chopped(1));
             fresh.isSymLink() || (fresh.exists() && !fresh.isDir()))
             return QString("'%1' is no folder").arg(fresh.filePath());
+        // A run makes both for its user alone. Where others may write, they could put another file in the
+        // place of one that has been looked at, before it moves.
+        for (const QString& path : {folder, folder + QString(newFolder).chopped(1)})
+            if (struct stat made = {}; lstat(QFile::encodeName(path).constData(), &made) == 0 &&
+                                       (made.st_mode & (S_IWGRP | S_IWOTH)))
+                return QString("others may write in '%1'").arg(path);
         return {};
     }
 
