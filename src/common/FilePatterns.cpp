@@ -3,11 +3,37 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool hasWildcards(const QString& name)
 {
     return name.contains('*') || name.contains('?') || name.contains('[');
+}
+
+/// The pattern as the folder's filter takes it. A '[' that no ']' closes stands for itself, as in the shell:
+/// the filter would take it for an expression that is never valid, which matches no file.
+QString withOpenBracketsAsThemselves(const QString& pattern)
+{
+    QString filter;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '[') {
+            filter += pattern[i];
+            continue;
+        }
+        // A ']' just after the '[', or after its '!', is one of the characters that it stands for.
+        const int first =
+            i + 1 + (i + 1 < pattern.size() && (pattern[i + 1] == '!' || pattern[i + 1] == '^'));
+        const int close = pattern.indexOf(']', first + 1);
+        if (close < 0) {
+            filter += "[[]";
+            continue;
+        }
+        filter += pattern.mid(i, close + 1 - i);
+        i = close;
+    }
+    return filter;
 }
 
 } // namespace
@@ -23,10 +49,19 @@ QStringList filesMatching(const QString& pattern)
     const QDir folder = info.absoluteDir();
     QStringList paths;
     if (!info.fileName().isEmpty())
-        for (const QString& name :
-             folder.entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name))
+        for (const QString& name : folder.entryList({withOpenBracketsAsThemselves(info.fileName())},
+                                                    QDir::Files | QDir::Hidden, QDir::Name))
             paths.append(folder.filePath(name));
     return paths.isEmpty() ? QStringList{pattern} : paths;
+}
+
+QString whyNoPlainFile(const QString& path)
+{
+    struct stat file = {};
+    return stat(QFile::encodeName(path).constData(), &file) == 0 && !S_ISREG(file.st_mode) &&
+                   !S_ISDIR(file.st_mode)
+               ? "it is no plain file"
+               : QString();
 }
 
 QString whyUnreadable(const QString& path)
@@ -34,6 +69,8 @@ QString whyUnreadable(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return "it is a folder";
+    if (const QString problem = whyNoPlainFile(path); !problem.isEmpty())
+        return problem;
     if (!info.exists() && hasWildcards(info.fileName()))
         return QFileInfo(info.absolutePath()).isDir()
                    ? QString("no file in '%1' matches '%2'").arg(info.absolutePath(), info.fileName())
@@ -45,7 +82,7 @@ QString whyUnreadable(const QString& path)
 QString kindOfFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!whyNoPlainFile(path).isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray start = file.read(16);
     if (start.isEmpty())

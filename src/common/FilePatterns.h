@@ -15,6 +15,11 @@ QStringList filesMatching(const QString& pattern);
 /// the system's reason, such as "No such file or directory". Empty when it can be opened.
 QString whyUnreadable(const QString& path);
 
+/// "it is no plain file" for a pipe, a socket or a device (also where a link leads), whose opening for
+/// reading would wait for a writer, or whose bytes would never end; empty for a plain file, a folder, and for
+/// nothing.
+QString whyNoPlainFile(const QString& path);
+
 /// What a file given to a reader of another kind is: "it is empty", "it is an SQLite database", "it is part
 /// of a shapefile"; empty when it is none of these, or cannot be read.
 QString kindOfFile(const QString& path);

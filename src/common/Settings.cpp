@@ -39,6 +39,8 @@ bool writeSettings(const QString& path, const QVector<std::pair<QString, QVarian
     bool changed = false;
     for (const auto& [key, value] : values)
         changed = file.set(key, value) || changed;
+    if (file.failed())
+        return false;
     if (!changed)
         return true;
     QSaveFile out(path);

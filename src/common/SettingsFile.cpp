@@ -1,5 +1,6 @@
 #include "common/SettingsFile.h"
 
+#include <QHash>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -284,7 +285,7 @@ void SettingsFile::scan()
 {
     entries.clear();
     bodyStart = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    sections = {{"", bodyStart}};
+    sections = {{"", bodyStart, bodyStart}};
     Section* current = &sections.front();
     const auto physicalLineEnd = [this](int from) {
         const int size = bytes.size();
@@ -311,9 +312,11 @@ void SettingsFile::scan()
             auto found = std::find_if(sections.begin(), sections.end(),
                                       [&](const Section& each) { return each.name == section; });
             if (found == sections.end())
-                found = sections.insert(sections.end(), {section, 0});
+                found = sections.insert(sections.end(), {section, 0, 0});
             current = &*found;
             current->after = physicalLineEnd(line.end);
+            if (!current->header)
+                current->header = current->after;
             continue;
         }
         if (line.equals < 0)
@@ -403,31 +406,84 @@ QByteArray SettingsFile::lineEnd() const
 
 bool SettingsFile::set(const QString& key, const QVariant& value)
 {
+    // Where a value could go. A line typed by hand may leave a quote open, or end in a backslash, up to the
+    // end of the file or of its section, which would take a line put after it for a part of its value: each
+    // place is tried in turn, and taken only when the store reads there every other value as before and
+    // this one as written.
+    std::vector<QByteArray> candidates;
     if (const SettingsEntry* entry = find(key)) {
         if (holds(parse(*entry), value))
             return false;
-        bytes.replace(entry->start, entry->end - entry->start, escaped(value));
-        scan();
-        return true;
-    }
-    const int slash = key.indexOf('/');
-    const QString section = slash < 0 ? QString() : key.left(slash);
-    const QByteArray line = escapedKey(key.mid(slash + 1)) + '=' + escaped(value) + lineEnd();
-    const auto found = std::find_if(sections.begin(), sections.end(),
-                                    [&](const Section& each) { return each.name == section; });
-    if (found != sections.end()) {
-        const int at = found->after;
-        const bool endsLine = at == bodyStart || isLineEnd(bytes[at - 1]);
-        bytes.insert(at, endsLine ? line : lineEnd() + line);
+        candidates.push_back(
+            QByteArray(bytes).replace(entry->start, entry->end - entry->start, escaped(value)));
     } else {
-        QByteArray header = section.compare("general", Qt::CaseInsensitive) == 0 ? '%' + section.toLatin1()
-                                                                                 : escapedKey(section);
-        if (bytes.size() > bodyStart && !isLineEnd(bytes.back()))
-            bytes += lineEnd();
-        if (bytes.size() > bodyStart)
-            bytes += lineEnd();
-        bytes += '[' + header + ']' + lineEnd() + line;
+        const int slash = key.indexOf('/');
+        const QString section = slash < 0 ? QString() : key.left(slash);
+        const QByteArray line = escapedKey(key.mid(slash + 1)) + '=' + escaped(value) + lineEnd();
+        // The store takes a byte order mark for a part of the first line's key.
+        const auto insert = [&](int at) {
+            const bool endsLine = at == 0 || (at != bodyStart && isLineEnd(bytes[at - 1]));
+            candidates.push_back(QByteArray(bytes).insert(at, endsLine ? line : lineEnd() + line));
+        };
+        const auto found = std::find_if(sections.begin(), sections.end(),
+                                        [&](const Section& each) { return each.name == section; });
+        if (found != sections.end()) {
+            insert(found->after);
+            insert(found->header);
+        }
+        const QByteArray header =
+            '[' +
+            (section.compare("general", Qt::CaseInsensitive) == 0 ? '%' + section.toLatin1()
+                                                                  : escapedKey(section)) +
+            ']' + lineEnd();
+        if (found == sections.end()) {
+            QByteArray atEnd = bytes;
+            if (atEnd.size() > bodyStart && !isLineEnd(atEnd.back()))
+                atEnd += lineEnd();
+            if (atEnd.size() > bodyStart)
+                atEnd += lineEnd();
+            candidates.push_back(atEnd + header + line);
+        }
+        // Before everything else, which a header of the general section then follows.
+        candidates.push_back(QByteArray(bytes).insert(
+            bodyStart, (bodyStart ? lineEnd() : QByteArray()) +
+                           (section.isEmpty() ? line : header + line + "[General]" + lineEnd())));
     }
-    scan();
+    const SettingsValue wanted = *SettingsFile("k=" + escaped(value) + lineEnd()).value("k");
+    for (QByteArray& candidate : candidates) {
+        const SettingsFile trial(candidate);
+        if (trial.keepsAllBut(*this, key, wanted)) {
+            bytes = std::move(candidate);
+            scan();
+            return true;
+        }
+    }
+    isUnwritable = true;
+    return false;
+}
+
+bool SettingsFile::keepsAllBut(const SettingsFile& old, const QString& key, const SettingsValue& wanted) const
+{
+    const auto same = [](const SettingsValue& a, const SettingsValue& b) {
+        return a.parts == b.parts && a.separators == b.separators;
+    };
+    // The entry that counts for each key, by the rule of `find`, in one pass.
+    const auto counted = [](const SettingsFile& file) {
+        QHash<QString, const SettingsEntry*> found;
+        for (const SettingsEntry& entry : file.entries)
+            if (const SettingsEntry*& held = found[entry.key]; !held || !(entry.section < held->section))
+                held = &entry;
+        return found;
+    };
+    const QHash<QString, const SettingsEntry*> mine = counted(*this);
+    QHash<QString, const SettingsEntry*> theirs = counted(old);
+    if (mine.size() != theirs.size() + !theirs.contains(key))
+        return false;
+    for (auto each = mine.begin(); each != mine.end(); ++each) {
+        const SettingsEntry* before = theirs.value(each.key());
+        if (each.key() == key ? !same(parse(**each), wanted)
+                              : !before || !same(parse(**each), old.parse(*before)))
+            return false;
+    }
     return true;
 }

@@ -40,6 +40,9 @@ public:
     /// QVariantList) is written as a list, anything else as its text. Returns false when the file already
     /// held that value, which is then left as it was typed.
     bool set(const QString& key, const QVariant& value);
+    /// Whether a value could not be set without changing how the store reads another, or reading back
+    /// otherwise than written: the file is then left as it was.
+    bool failed() const { return isUnwritable; }
 
     /// The file's form of a value, which the store reads back as `value`.
     static QByteArray escaped(const QVariant& value);
@@ -51,14 +54,18 @@ private:
     /// Where a line of a new key of that section goes.
     int insertionPoint(const QString& section) const;
     QByteArray lineEnd() const;
+    /// Whether the store reads every key of `old` here as there but `key`, which it reads as `wanted`.
+    bool keepsAllBut(const SettingsFile& old, const QString& key, const SettingsValue& wanted) const;
 
     struct Section {
-        QString name;  ///< "" for the general section
-        int after = 0; ///< the end of the line of its header or of its last entry
+        QString name;   ///< "" for the general section
+        int after = 0;  ///< the end of the line of its header or of its last entry
+        int header = 0; ///< the end of the line of its first header
     };
 
     QByteArray bytes;
     int bodyStart = 0; ///< after a byte order mark, which makes the values UTF-8
     std::vector<SettingsEntry> entries;
     std::vector<Section> sections;
+    bool isUnwritable = false;
 };

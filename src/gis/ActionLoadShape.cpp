@@ -98,7 +98,7 @@ QString encodingName(const QString& name)
 QString codePageOf(const QString& base)
 {
     QFile file(base + ".cpg");
-    if (!file.open(QIODevice::ReadOnly))
+    if (!whyNoPlainFile(file.fileName()).isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes = file.read(64);
     // Editors on Windows start a text that they save as UTF-8 with a byte-order mark.

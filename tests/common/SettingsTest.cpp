@@ -241,3 +241,36 @@ TEST_F(Settings, RandomValuesWrittenOneAfterAnotherAllReadBack)
         }
     }
 }
+
+TEST_F(Settings, ANewValueGoesWhereNoLineTypedByHandTakesItForAPartOfItsOwn)
+{
+    // A quote left open, or a backslash at the end, carries a value on to the end of the file or of its
+    // section; a byte order mark is taken for a part of the first line's key. Where no place would do, the
+    // write fails and leaves the file as it was.
+    const struct {
+        QByteArray file;
+        QString key;
+        bool isWritten = true;
+    } cases[] = {
+        {"WAMPHome=C:\\wamp\\\r\n", "LantiroServerURL"},
+        {"[GIS]\r\nnote=\"open\r\n", "GIS/componentsUrl"},
+        {"[x]\nk=\"a\n[y]\nq=1\n", "x/new"},
+        {"[x]\nk=\"a\n", "y/new"},
+        {"\xEF\xBB\xBF", "x"},
+        {"\xEF\xBB\xBF; a comment\n", "x"},
+        {"\xEF\xBB\xBFk=\"open\n", "x", false},
+    };
+    for (const auto& [file, key, isWritten] : cases) {
+        SCOPED_TRACE(file.toStdString() + " " + key.toStdString());
+        write(file);
+        const auto before = everything();
+        EXPECT_EQ(setSetting(key, "a, b"), isWritten);
+        auto after = everything();
+        if (isWritten) {
+            EXPECT_EQ(after.take(key).first, "a, b");
+        } else {
+            EXPECT_EQ(content(), file);
+        }
+        EXPECT_EQ(after, before);
+    }
+}

@@ -1,5 +1,7 @@
 #include "GisFiles.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using LoadShape = GisFiles;
@@ -166,8 +168,29 @@ TEST_F(LoadShape, ANameAsWrittenWinsAlsoWithBracketsOrWhereItIsNoFile)
             EXPECT_THAT(result.at(LogError), testing::ElementsAre(Has(problem))) << xml;
         }
     }
-    // The brackets still match where no file has the name as written.
-    EXPECT_EQ(run("<loadShape fileName='z[12].shp'/>").table.column("n"), Row{2});
+    // The brackets still match where no file has the name as written; one that none closes is itself.
+    for (const auto& [pattern, rows] :
+         {std::pair{"z[12].shp", Row{2}}, {"z[*.shp", Row{1}}, {"Z[1*.SHP", Row{1}}})
+        EXPECT_EQ(run(QString("<loadShape fileName='%1'/>").arg(pattern)).table.column("n"), rows) << pattern;
+}
+
+// A part that is a pipe, as an archive may hold one, would wait for a writer that never comes.
+TEST_F(LoadShape, APartThatIsNoPlainFileFailsTheFileAndNoneIsWaitedFor)
+{
+    for (const QString suffix : {"shp", "shx", "dbf", "cpg"}) {
+        const QString base = "pipe" + suffix;
+        gdalWrite(base + ".shp", "WKT,n\nPOINT(1 1),1\n");
+        QFile::remove(path(base + '.' + suffix));
+        ASSERT_EQ(mkfifo(QFile::encodeName(path(base + '.' + suffix)).constData(), 0600), 0);
+        const RunResult result = run("<loadShape fileName='" + base + ".shp'/>");
+        if (suffix == "cpg") {
+            EXPECT_EQ(result.table.column("n"), Row{1}) << result.all();
+        } else {
+            EXPECT_THAT(result.at(LogError),
+                        testing::ElementsAre(Has(path(base + '.' + suffix) + "': it is no plain file")))
+                << suffix.toStdString();
+        }
+    }
 }
 
 // As other programs may write them.

@@ -89,6 +89,37 @@ TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
         EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
 }
 
+TEST(StagedFiles, ATargetSpeltThroughTheParentOfALinkIsStagedWhereTheSystemFindsIt)
+{
+    // 'lnk/../a.shp' is in the parent of where the link leads; its new form is written there, so that it can
+    // be renamed into its place on any file system, and no folder is left in the folder of the link.
+    Workbench bench;
+    QDir(bench.path("")).mkpath("files");
+    QDir(bench.path("")).mkpath("elsewhere/sub");
+    ASSERT_TRUE(QFile::link(bench.path("elsewhere/sub"), bench.path("files/lnk")));
+    const QString target = bench.path("files/lnk/../a.shp");
+    GlobalParameters run;
+    run.runningState = RunningState::Running;
+    {
+        const StagedFiles staged(target);
+        ASSERT_EQ(staged.problem(), "");
+        EXPECT_EQ(staged.path(target).section('/', 0, -4),
+                  QFileInfo(bench.path("elsewhere")).canonicalFilePath());
+        QFile file(staged.path(target));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+        file.close();
+        bool isOld = false;
+        bool replaced = false;
+        EXPECT_EQ(staged.replace({target}, isOld, replaced, run), "");
+        EXPECT_TRUE(replaced);
+    }
+    EXPECT_EQ(bench.readFile("elsewhere/a.shp"), "new");
+    EXPECT_EQ(QDir(bench.path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a.shp", "sub"}));
+    EXPECT_EQ(QDir(bench.path("files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"lnk"});
+}
+
 TEST(StagedFiles, AFolderThatAnotherProcessHoldsLockedIsWaitedForTenSecondsOrUntilAStop)
 {
     Workbench bench;
@@ -389,7 +420,7 @@ TEST(StagedFiles, TheOwnersFileGoesLastSoThatAFolderLeftHalfRemovedIsStillKnownA
     EXPECT_EQ(removed.last(), "owner") << removed.join(' ').toStdString();
 }
 
-/// Everything under the folder, hidden entries too, as "name=content", "name->link" or "name/".
+/// Everything under the folder, hidden entries too, as "name=content", "name->link", "name/" or "name|".
 QStringList treeOf(const QString& root)
 {
     QStringList tree;
@@ -401,6 +432,7 @@ QStringList treeOf(const QString& root)
         QFile file(entry.filePath());
         tree << (entry.isSymLink() ? name + "->" + entry.symLinkTarget().mid(root.size())
                  : entry.isDir()   ? name + '/'
+                 : !entry.isFile() ? name + '|' // a pipe, which a reading would wait on
                                    : name + '=' + (file.open(QIODevice::ReadOnly) ? file.readAll() : "?"));
     }
     tree.sort();
@@ -410,10 +442,12 @@ QStringList treeOf(const QString& root)
 TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
 {
     // Such a folder can come inside an archive that a user unpacks beside the target. Its plants are
-    // "name=text" for a file, "name->path" for a link and "name=>path" for a second name of a file, paths
-    // from the bench.
+    // "name=text" for a file, "name->path" for a link, "name=>path" for a second name of a file, paths
+    // from the bench, "name~pipe" for a pipe, and "name^mode" for a mode, "." the folder's.
     struct Move {
         const char *target, *old, *fresh;
+        /// The file, from the bench, whose identity the journal gives the move's files, as one can read it.
+        const char* identityOf = nullptr;
     };
     const struct {
         const char* set; ///< the target whose run recovers: its shapefile set, or the page alone
@@ -436,6 +470,7 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
         {"a.shp", {{"a.shp", "old-0", ""}, {"a.dbf", "old-0", ""}}, {}},
         {"a.shp", {}, {"notes.txt=mine"}},
         {"a.shp", {}, {"journal=[{\"target\":"}},
+        {"a.shp", {}, {"journal~pipe"}},
         {"a.shp", {}, {"owner->elsewhere/x", "old-0=planted"}, false},
         // A journal as a run on the set itself would write it, but for other files, removes or replaces none.
         {"a.shp", {{"a.dbf", "old-0", ""}}, {}},
@@ -448,13 +483,22 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
          {"old-0=planted", "new/a.shp=x"},
          true,
          true},
+        // A journal that would be carried out, in a folder or a 'new' in which others may write.
+        {"a.shp", {{"a.shx", "", "new/a.shx", "files/.staged-abcdef/new/a.shx"}}, {"new/a.shx=x", ".^777"}},
+        {"a.shp", {{"a.shx", "", "new/a.shx", "files/.staged-abcdef/new/a.shx"}}, {"new/a.shx=x", "new^770"}},
+        // A target spelt through the parent of a link, which the system takes from where the link leads:
+        // 'lnk/../a.shp' is 'elsewhere/a.shp', not 'files/a.shp'.
+        {"a.shp",
+         {{"lnk/../a.shp", "", "new/a.shp", "elsewhere/a.shp"},
+          {"a.shx", "", "new/a.shx", "files/.staged-abcdef/new/a.shx"}},
+         {"../lnk->elsewhere/sub", "new/a.shx=x"}},
     };
     for (const auto& [set, journal, plants, isWarned, hasIdentities] : cases) {
         SCOPED_TRACE((set + (' ' + plants.join(' '))).toStdString());
         Workbench bench;
         const QString folder = "files/.staged-abcdef/";
         QDir(bench.path("")).mkpath(folder + "new");
-        QDir(bench.path("")).mkpath("elsewhere");
+        QDir(bench.path("")).mkpath("elsewhere/sub");
         for (const char* name : {"files/a.shp", "files/a.dbf", "files/b.shp", "files/important.txt",
                                  "files/page.html", "elsewhere/x", "elsewhere/a.shp"})
             bench.writeFile(name, QByteArray("theirs: ") + name);
@@ -467,6 +511,13 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
                 QDir(bench.path(folder + plant.left(link))).removeRecursively();
                 ASSERT_TRUE(
                     QFile::link(bench.path(plant.mid(link + 2)), bench.path(folder + plant.left(link))));
+            } else if (const int mode = plant.indexOf('^'); mode > 0) {
+                ASSERT_EQ(chmod(QFile::encodeName(bench.path(folder + plant.left(mode))).constData(),
+                                plant.mid(mode + 1).toUInt(nullptr, 8)),
+                          0);
+            } else if (const int kind = plant.indexOf('~'); kind > 0) {
+                ASSERT_EQ(mkfifo(QFile::encodeName(bench.path(folder + plant.left(kind))).constData(), 0600),
+                          0);
             } else if (const int name = plant.indexOf("=>"); name > 0) {
                 ASSERT_EQ(::link(QFile::encodeName(bench.path(plant.mid(name + 2))),
                                  QFile::encodeName(bench.path(folder + plant.left(name)))),
@@ -477,14 +528,17 @@ TEST(StagedFiles, APlantedFolderMovesNothingAndIsNamedInAWarning)
         }
         if (!journal.empty()) {
             QJsonArray moves;
-            for (const auto& [target, old, fresh] : journal)
+            for (const auto& [target, old, fresh, identityOf] : journal) {
+                const bool isGiven = hasIdentities || identityOf;
+                const QString identity = fileIdentity(bench.path(identityOf ? identityOf : "elsewhere/x"));
                 moves.append(QJsonObject{
                     {"target",
                      bench.path(QString(target).startsWith("files/") ? target : QString("files/") + target)},
                     {"old", old},
                     {"new", fresh},
-                    {"oldFile", hasIdentities && *old ? fileIdentity(bench.path("elsewhere/x")) : ""},
-                    {"newFile", hasIdentities && *fresh ? fileIdentity(bench.path("elsewhere/x")) : ""}});
+                    {"oldFile", isGiven && *old ? identity : ""},
+                    {"newFile", isGiven && *fresh ? identity : ""}});
+            }
             bench.writeFile(folder + "journal", QJsonDocument(moves).toJson());
         }
         const QStringList before = treeOf(bench.path(""));

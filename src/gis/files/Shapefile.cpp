@@ -69,6 +69,8 @@ Bytes MappedFile::at(qint64 offset, qint64 length)
 
 QString MappedFile::open()
 {
+    if (const QString problem = whyNoPlainFile(file.fileName()); !problem.isEmpty())
+        return QString("cannot open '%1': %2").arg(file.fileName(), problem);
     if (!file.open(QIODevice::ReadOnly))
         return QString("cannot open '%1': %2").arg(file.fileName(), file.errorString()) +
                otherCaseOf(file.fileName());
@@ -143,6 +145,8 @@ public:
     {
         const bool isWrite = access[0] == 'w', isUpdate = std::strchr(access, '+');
         QIODevice::OpenMode mode = QIODevice::Unbuffered;
+        if (access[0] == 'r' && !whyNoPlainFile(file.fileName()).isEmpty())
+            return false;
         if (access[0] == 'r')
             mode |= (isUpdate ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::ExistingOnly;
         else if (isWrite)

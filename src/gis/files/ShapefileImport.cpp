@@ -56,6 +56,8 @@ QString problemWithFields(DBFHandle dbf, const QString& charset)
 QString openAttributes(DbfFile& dbf, const QString& path, qint64 shapes)
 {
     QFile file(path);
+    if (const QString problem = whyNoPlainFile(path); !problem.isEmpty())
+        return QString("cannot open '%1': %2").arg(path, problem);
     if (!file.open(QIODevice::ReadOnly))
         return QString("cannot open '%1': %2").arg(path, file.errorString()) + otherCaseOf(path);
     SAHooks hooks = bufferedHooks();

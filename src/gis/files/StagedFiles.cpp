@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,6 +36,8 @@ constexpr char journalName[] = "/journal";
 constexpr char newFolder[] = "/new/";
 /// As many as the system follows.
 constexpr int maximumLinks = 40;
+/// Far more than the journal of a set of six files.
+constexpr qint64 longestJournal = 1 << 20;
 /// The names that a replacement gives the old files in the folder.
 constexpr char oldPrefix[] = "old-";
 
@@ -45,11 +48,38 @@ bool isOwnEntry(const QString& name)
     return own.match(name).hasMatch();
 }
 
-/// The place of a name: its folder as the system finds it, whatever links lead there, and the name.
+/// The folder part of a name as written, which the system resolves where it stands: a name cleaned first, as
+/// Qt cleans it, would take 'link/..' for the folder of the link, where the system goes to the parent of
+/// where the link leads.
+QString folderAsWritten(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QString(".") : slash == 0 ? QString("/") : path.left(slash);
+}
+
+/// The name made absolute without cleaning it.
+QString absoluteAsWritten(const QString& path)
+{
+    return QDir::isAbsolutePath(path) ? path : QDir::currentPath() + '/' + path;
+}
+
+/// That folder as the system finds it, whatever links lead there; empty when it cannot be found.
+QString realFolderOf(const QString& path)
+{
+    char* real = realpath(QFile::encodeName(folderAsWritten(path)).constData(), nullptr);
+    const QString folder = real ? QFile::decodeName(real) : QString();
+    std::free(real);
+    return folder;
+}
+
+/// The place of a name: its real folder and the name; empty when the folder cannot be found.
 QString placeOf(const QString& path)
 {
-    const QFileInfo file(path);
-    return QFileInfo(file.absolutePath()).canonicalFilePath() + '/' + file.fileName();
+    const QString folder = realFolderOf(path);
+    const QString name = path.mid(path.lastIndexOf('/') + 1);
+    if (folder.isEmpty() || name.isEmpty() || name == "." || name == "..")
+        return {};
+    return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
 /// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file. A link could
@@ -97,7 +127,7 @@ private:
 
 QString folderTemplate(const QString& target)
 {
-    return QFileInfo(target).absolutePath() + folderName;
+    return folderAsWritten(absoluteAsWritten(target)) + folderName;
 }
 
 /// Also a link that leads nowhere.
@@ -159,11 +189,22 @@ struct Replacement {
     /// Reads the journal. Returns why it cannot be read.
     QString read()
     {
-        QFile file(folder + journalName);
+        // Only a plain file of the size that a run writes: a pipe would be waited on for ever, and a link or
+        // a huge file read whole into memory.
+        const int handle = open(QFile::encodeName(folder + journalName).constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat status = {};
+        QFile file;
+        if (handle < 0 || fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size > longestJournal ||
+            !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (handle >= 0)
+                close(handle);
+            return status.st_size > longestJournal ? "its journal is longer than a run writes one"
+                                                   : "its journal cannot be read";
+        }
         QJsonParseError error{};
-        const QJsonDocument journal = file.open(QIODevice::ReadOnly)
-                                          ? QJsonDocument::fromJson(file.readAll(), &error)
-                                          : QJsonDocument();
+        const QJsonDocument journal = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !journal.isArray())
             return "its journal cannot be read";
         for (const QJsonValue& value : journal.array()) {
@@ -190,7 +231,7 @@ struct Replacement {
         QSet<QString> olds;
         for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : moves) {
             const QString place = placeOf(target);
-            if (!QDir::isAbsolutePath(target) || !own.contains(place))
+            if (!QDir::isAbsolutePath(target) || place.isEmpty() || !own.contains(place))
                 return QString("it would move '%1', which is no part of '%2'").arg(target, set.first());
             if (targets.contains(place) || olds.contains(old) || (old.isEmpty() && fresh.isEmpty()) ||
                 !(old.isEmpty() || oldName.match(old).hasMatch()) ||
@@ -218,6 +259,12 @@ struct Replacement {
         if (const QFileInfo fresh(folder + QString(newFolder).chopped(1));
             fresh.isSymLink() || (fresh.exists() && !fresh.isDir()))
             return QString("'%1' is no folder").arg(fresh.filePath());
+        // A run makes both for its user alone. Where others may write, they could put another file in the
+        // place of one that has been looked at, before it moves.
+        for (const QString& path : {folder, folder + QString(newFolder).chopped(1)})
+            if (struct stat made = {}; lstat(QFile::encodeName(path).constData(), &made) == 0 &&
+                                       (made.st_mode & (S_IWGRP | S_IWOTH)))
+                return QString("others may write in '%1'").arg(path);
         return {};
     }
 
@@ -321,7 +368,10 @@ StagedFiles::StagedFiles(const QString& target)
             QString("cannot make a folder in '%1': %2").arg(QFileInfo(target).absolutePath(), systemReason());
         return;
     }
-    folder = QFile::decodeName(name);
+    // By its real name, which Qt's cleaning of names leaves as it is.
+    folder = realFolderOf(QFile::decodeName(name) + ownerName);
+    if (folder.isEmpty())
+        folder = QFile::decodeName(name);
     // Locked before others can see it by its name, so that they never take a live run's folder for a dead
     // one.
     const QByteArray part = QFile::encodeName(folder + ownerName + QString(".part"));
@@ -418,7 +468,10 @@ QStringList StagedFiles::recover(const QStringList& set, const GlobalParameters&
 
 void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& run, QStringList& left)
 {
-    const QDir beside = QFileInfo(set.first()).absoluteDir();
+    const QString real = realFolderOf(absoluteAsWritten(set.first()));
+    if (real.isEmpty())
+        return;
+    const QDir beside(real);
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
@@ -470,7 +523,7 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
     isOld = false;
     replaced = false;
     LockWait wait(run);
-    const FolderLock turn(QFileInfo(targets.first()).absolutePath(), wait);
+    const FolderLock turn(folderAsWritten(absoluteAsWritten(targets.first())), wait);
     if (!run.isRunning())
         return {};
     if (!turn.isHeld) {
