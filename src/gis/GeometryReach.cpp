@@ -280,15 +280,38 @@ bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
 bool wktInReach(std::string_view text, double margin)
 {
     const bool plainInReach = margin + 1e100 <= largest;
+    const auto digits = [&](std::size_t& i) {
+        const std::size_t begin = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > begin;
+    };
     for (std::size_t i = 0; i < text.size();) {
         if (!startsNumber(text[i])) {
             ++i;
             continue;
         }
+        // A number as the WKT reader takes it: a sign only at its start or its exponent's, so that "1-1e200"
+        // is two of them, as it is there, and so is "1.2.3e200" here.
         const std::size_t begin = i;
+        if (text[i] == '-' || text[i] == '+')
+            ++i;
+        bool any = digits(i);
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            any |= digits(i);
+        }
+        if (!any)
+            continue;
         bool exponent = false;
-        for (; i < text.size() && (startsNumber(text[i]) || isExponent(text[i])); ++i)
-            exponent |= isExponent(text[i]);
+        if (std::size_t e = i; e < text.size() && isExponent(text[e])) {
+            if (++e < text.size() && (text[e] == '-' || text[e] == '+'))
+                ++e;
+            if (digits(e)) {
+                exponent = true;
+                i = e;
+            }
+        }
         if (!exponent && i - begin <= plainLength && plainInReach)
             continue;
         const char* first = text.data() + begin + (text[begin] == '+');
