@@ -24,6 +24,7 @@ constexpr int compressedClasses = 1000000;
 /// Any step past the end spoils it.
 class BlobWalk {
 public:
+    /// A `margin` of NaN leaves the coordinates unchecked.
     BlobWalk(const unsigned char* at, const unsigned char* end, bool little, double margin,
              bool watchLatitudes)
         : at(at), end(end), swap(little != (std::endian::native == std::endian::little)), margin(margin),
@@ -110,7 +111,7 @@ private:
 
     void check(double value)
     {
-        if (!coordinateInReach(value, margin)) {
+        if (!std::isnan(margin) && !coordinateInReach(value, margin)) {
             outOfReach = true;
             spoil();
         }
@@ -165,7 +166,7 @@ private:
         for (std::size_t i = 1; watchLatitudes && i < count; i += dimensions)
             watchLatitude(read(i));
         bool inReach = true;
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; !std::isnan(margin) && i < count; ++i)
             inReach &= coordinateInReach(read(i), margin);
         at += 8 * count;
         if (!inReach)
@@ -270,6 +271,11 @@ bool hasLatitudeBeyondPoles(const unsigned char* blob, std::size_t size)
 {
     const auto [check, beyond] = walkBlob(blob, size, 0, true);
     return check != BlobCheck::Malformed && beyond;
+}
+
+bool isMalformedBlob(const unsigned char* blob, std::size_t size)
+{
+    return walkBlob(blob, size, NAN, false).first == BlobCheck::Malformed;
 }
 
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin)

@@ -22,6 +22,8 @@ enum class BlobCheck {
 
 /// What is no SpatiaLite blob at all is in reach, for SpatiaLite to judge: it reads no further.
 BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin = 0);
+/// Malformed, whatever its coordinates.
+bool isMalformedBlob(const unsigned char* blob, std::size_t size);
 /// No coordinate out of reach. A malformed blob is in reach.
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin = 0);
 
