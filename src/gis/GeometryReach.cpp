@@ -1,6 +1,7 @@
 #include "gis/GeometryReach.h"
 
 #include "gis/SpatialiteBlob.h"
+#include "gis/files/GeoPackageImport.h"
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -218,6 +220,12 @@ void reachFunction(sqlite3_context* context, int, sqlite3_value** arguments)
 std::pair<BlobCheck, bool> walkBlob(const unsigned char* blob, std::size_t size, double margin,
                                     bool watchLatitudes)
 {
+    // SpatiaLite's functions of bounding rectangles (MbrMinX and the others) read a GeoPackage geometry too.
+    if (size >= 2 && blob[0] == 'G' && blob[1] == 'P')
+        return {isSoundGeoPackageGeometry(blob, int(std::min<std::size_t>(size, INT_MAX)))
+                    ? BlobCheck::InReach
+                    : BlobCheck::Malformed,
+                false};
     if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
         return {BlobCheck::InReach, false};
     const unsigned char* end = blob + size - 1;
