@@ -130,8 +130,9 @@ QString Attributes::rangeProblem() const
 
 QString codeEscaped(QString code)
 {
-    // A parser would turn a carriage return into a line feed, also inside a quoted text.
-    return code.replace('&', "&amp;").replace('<', "&lt;").replace('\r', "&#13;");
+    // A parser would turn a carriage return into a line feed, also inside a quoted text; "]]>" may not stand
+    // in a text, as in SELECT ']]>'.
+    return code.replace('&', "&amp;").replace('<', "&lt;").replace("]]>", "]]&gt;").replace('\r', "&#13;");
 }
 
 void saveCodeElement(QTextStream& out, const char* name, const QString& code)

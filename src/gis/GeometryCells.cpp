@@ -176,8 +176,12 @@ template<auto write>
 Cell columnToEncodedCell(RowBuffer& buffer, sqlite3_stmt* statement, int column)
 {
     Cell cell = missingTextCell;
-    if (const void* bytes = sqlite3_column_blob(statement, column))
-        write(&cell, sqlite3_column_bytes(statement, column), bytes, &buffer);
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    // SpatiaLite makes a line without vertices of the union of a line of no length, and its bounding
+    // rectangle of the largest doubles: a result that is no geometry is missing, as its input would be.
+    if (bytes && !isMalformedBlob(bytes, std::size_t(size)))
+        write(&cell, size, bytes, &buffer);
     return cell;
 }
 

@@ -1,6 +1,7 @@
 #include "gis/GeometryReach.h"
 
 #include "gis/SpatialiteBlob.h"
+#include "gis/files/GeoPackageImport.h"
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -24,6 +26,7 @@ constexpr int compressedClasses = 1000000;
 /// Any step past the end spoils it.
 class BlobWalk {
 public:
+    /// A `margin` of NaN leaves the coordinates unchecked.
     BlobWalk(const unsigned char* at, const unsigned char* end, bool little, double margin,
              bool watchLatitudes)
         : at(at), end(end), swap(little != (std::endian::native == std::endian::little)), margin(margin),
@@ -110,7 +113,7 @@ private:
 
     void check(double value)
     {
-        if (!coordinateInReach(value, margin)) {
+        if (!std::isnan(margin) && !coordinateInReach(value, margin)) {
             outOfReach = true;
             spoil();
         }
@@ -165,7 +168,7 @@ private:
         for (std::size_t i = 1; watchLatitudes && i < count; i += dimensions)
             watchLatitude(read(i));
         bool inReach = true;
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; !std::isnan(margin) && i < count; ++i)
             inReach &= coordinateInReach(read(i), margin);
         at += 8 * count;
         if (!inReach)
@@ -217,6 +220,12 @@ void reachFunction(sqlite3_context* context, int, sqlite3_value** arguments)
 std::pair<BlobCheck, bool> walkBlob(const unsigned char* blob, std::size_t size, double margin,
                                     bool watchLatitudes)
 {
+    // SpatiaLite's functions of bounding rectangles (MbrMinX and the others) read a GeoPackage geometry too.
+    if (size >= 2 && blob[0] == 'G' && blob[1] == 'P')
+        return {isSoundGeoPackageGeometry(blob, int(std::min<std::size_t>(size, INT_MAX)))
+                    ? BlobCheck::InReach
+                    : BlobCheck::Malformed,
+                false};
     if (size < 2 || blob[0] != layout::start || blob[size - 1] != layout::end)
         return {BlobCheck::InReach, false};
     const unsigned char* end = blob + size - 1;
@@ -272,6 +281,11 @@ bool hasLatitudeBeyondPoles(const unsigned char* blob, std::size_t size)
     return check != BlobCheck::Malformed && beyond;
 }
 
+bool isMalformedBlob(const unsigned char* blob, std::size_t size)
+{
+    return walkBlob(blob, size, NAN, false).first == BlobCheck::Malformed;
+}
+
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
 {
     return checkBlob(blob, size, margin) != BlobCheck::OutOfReach;
@@ -280,15 +294,38 @@ bool blobInReach(const unsigned char* blob, std::size_t size, double margin)
 bool wktInReach(std::string_view text, double margin)
 {
     const bool plainInReach = margin + 1e100 <= largest;
+    const auto digits = [&](std::size_t& i) {
+        const std::size_t begin = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > begin;
+    };
     for (std::size_t i = 0; i < text.size();) {
         if (!startsNumber(text[i])) {
             ++i;
             continue;
         }
+        // A number as the WKT reader takes it: a sign only at its start or its exponent's, so that "1-1e200"
+        // is two of them, as it is there, and so is "1.2.3e200" here.
         const std::size_t begin = i;
+        if (text[i] == '-' || text[i] == '+')
+            ++i;
+        bool any = digits(i);
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            any |= digits(i);
+        }
+        if (!any)
+            continue;
         bool exponent = false;
-        for (; i < text.size() && (startsNumber(text[i]) || isExponent(text[i])); ++i)
-            exponent |= isExponent(text[i]);
+        if (std::size_t e = i; e < text.size() && isExponent(text[e])) {
+            if (++e < text.size() && (text[e] == '-' || text[e] == '+'))
+                ++e;
+            if (digits(e)) {
+                exponent = true;
+                i = e;
+            }
+        }
         if (!exponent && i - begin <= plainLength && plainInReach)
             continue;
         const char* first = text.data() + begin + (text[begin] == '+');

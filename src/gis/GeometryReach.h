@@ -20,8 +20,12 @@ enum class BlobCheck {
     Malformed,
 };
 
-/// What is no SpatiaLite blob at all is in reach, for SpatiaLite to judge: it reads no further.
+/// What is no SpatiaLite blob at all is in reach, for SpatiaLite to judge: it reads no further. A GeoPackage
+/// geometry, which SpatiaLite's functions of bounding rectangles read by its counts, is malformed when those
+/// counts or its kinds are not what its bytes hold.
 BlobCheck checkBlob(const unsigned char* blob, std::size_t size, double margin = 0);
+/// Malformed, whatever its coordinates.
+bool isMalformedBlob(const unsigned char* blob, std::size_t size);
 /// No coordinate out of reach. A malformed blob is in reach.
 bool blobInReach(const unsigned char* blob, std::size_t size, double margin = 0);
 

@@ -46,6 +46,24 @@ TEST(ConcaveHull, TheModesAreConvexUnionAndConcave)
     EXPECT_EQ(area("mode='1' geometryFormat='1'", squares), "7.0");
 }
 
+TEST(ConcaveHull, AResultThatIsNoGeometryIsMissing)
+{
+    // The union of a line of no length was a line without vertices, around the whole plane.
+    const Table input{{"group", "Geometry"},
+                      {{"a", "LINESTRING(0 0,0 0)"}, {"b", "LINESTRING(0 0,0 0)"}, {"b", "LINESTRING(1 1,2 2)"}}};
+    const struct {
+        const char* mode;
+        Row geometries;
+    } cases[] = {
+        {"0", {"POINT(0 0)", "LINESTRING(0 0, 2 2)"}},
+        {"1", {missing, "MULTILINESTRING((1 1, 2 2))"}},
+    };
+    for (const auto& [mode, geometries] : cases) {
+        const RunResult result = hulls(QString("geometryFormat='2' mode='%1'").arg(mode), input);
+        EXPECT_EQ(evaluate(result.table.column("Geometry")), geometries) << mode << result.all();
+    }
+}
+
 TEST(ConcaveHull, RegisteringEachGroupChangesNoRow)
 {
     const Table input{{"group:K", "Geometry"},

@@ -154,6 +154,21 @@ TEST_F(JoinGIS, WhatIsNoGeometryMatchesNothing)
                   Row{"OK Null"});
 }
 
+TEST_F(JoinGIS, ADamagedGeoPackageGeometryMatchesNothing)
+{
+    // SpatiaLite's bounding rectangle of a GeoPackage geometry went by its counts, beyond its end.
+    const Table a{{"at"},
+                  {{"47500001E61000000101000000000000000000F03F000000000000F03F"},
+                   {"47500001E61000000103000000FFFFFF7F050000000000000000000000000000000000000000000000"},
+                   {"47500001E6100000010300000001FB4D0F0000000000000000000000000000000000000000"},
+                   {"47500011E61000000103000000FFFFFF7F"}}};
+    for (const char* accurate : {"accurate='1'", "accurate='0'"}) {
+        const RunResult result = join(leftJoin + "geometryA='3' " + accurate, a, zones);
+        EXPECT_FALSE(result.failed()) << result.all();
+        EXPECT_EQ(result.table.column("GISJoinStatus"), Row({"OK Null", "OK Null", "OK Null", "OK Null"}));
+    }
+}
+
 TEST_F(JoinGIS, ATableBOfLinesMayBeginWithNoGeometry)
 {
     const Table b{{"name", "area"}, {{"none", "unparsable"}, {"road", "LINESTRING(0 0, 2 2)"}}};

@@ -162,6 +162,29 @@ TEST(SavedGraph, NamesTheActionWhoseCodeHoldsACharacterThatXmlCannotHold)
     EXPECT_EQ(problem, "readSQLite #3 holds the character U+0002, which a graph file cannot hold");
 }
 
+TEST(SavedGraph, ReadsBackTheCodeAsItWasSaved)
+{
+    const QString codes[] = {
+        "SELECT ']]>' AS s",
+        "SELECT 1 WHERE a]]>b OR ']]]]>' = x",
+        "SELECT '<![CDATA[ x ]]>'",
+        "SELECT 1 < 2 AND 3 > 2 AND '&amp;' = '&#13;'",
+        "SELECT 'a\r\nb\rc\td' || '\U0001F600'",
+    };
+    for (const QString& code : codes) {
+        Workbench bench;
+        auto& action = bench.add<ActionReadSQLite>("<readSQLite id='3' fileName=':memory:'/>");
+        action.sql = code;
+        QString problem;
+        const QString saved = saveGraph(bench.graph, &problem);
+        EXPECT_EQ(problem, "");
+        QString error;
+        const XMLNode root = XMLNode::parseString(saved.toUtf8(), "Graph", &error);
+        EXPECT_EQ(error, "") << code.toStdString();
+        EXPECT_EQ(readCodeElement(root.getChildNode("Actions").getChildNode("readSQLite"), "sql"), code);
+    }
+}
+
 TEST_F(EditWindowTest, ARunThatFloodsTheLogShowsProgressAndCanBeStopped)
 {
     user.click("pbRun");

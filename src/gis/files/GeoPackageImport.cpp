@@ -12,7 +12,8 @@ class GeometryCheck {
 public:
     GeometryCheck(const void* bytes, int size) : next(static_cast<const uchar*>(bytes)), left(size) {}
 
-    bool isSound()
+    /// With `evenIfEmpty`, also the body of one that is flagged empty.
+    bool isSound(bool evenIfEmpty = false)
     {
         const uchar* header = take(8);
         if (!header || header[0] != 'G' || header[1] != 'P')
@@ -21,7 +22,7 @@ public:
         const int envelope = header[3] >> 1 & 7;
         isFlaggedEmpty = header[3] & 16;
         quint32 code = 0;
-        return isFlaggedEmpty ||
+        return (isFlaggedEmpty && !evenIfEmpty) ||
                (envelope <= 4 && take(envelopeSizes[envelope]) && readCode(code) && readBody(code));
     }
 
@@ -128,6 +129,11 @@ int prepareCopy(SqliteStatement& insert, sqlite3* database, sqlite3_stmt* featur
 }
 
 } // namespace
+
+bool isSoundGeoPackageGeometry(const void* bytes, int size)
+{
+    return GeometryCheck(bytes, size).isSound(true);
+}
 
 QString importFeatures(sqlite3* database, sqlite3_stmt* features, const QString& geometryColumn)
 {
