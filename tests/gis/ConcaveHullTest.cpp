@@ -49,8 +49,9 @@ TEST(ConcaveHull, TheModesAreConvexUnionAndConcave)
 TEST(ConcaveHull, AResultThatIsNoGeometryIsMissing)
 {
     // The union of a line of no length was a line without vertices, around the whole plane.
-    const Table input{{"group", "Geometry"},
-                      {{"a", "LINESTRING(0 0,0 0)"}, {"b", "LINESTRING(0 0,0 0)"}, {"b", "LINESTRING(1 1,2 2)"}}};
+    const Table input{
+        {"group", "Geometry"},
+        {{"a", "LINESTRING(0 0,0 0)"}, {"b", "LINESTRING(0 0,0 0)"}, {"b", "LINESTRING(1 1,2 2)"}}};
     const struct {
         const char* mode;
         Row geometries;

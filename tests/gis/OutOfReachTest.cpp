@@ -225,15 +225,9 @@ TEST(GeometryReach, ReadsTheNumbersOfWktAsTheWktReaderSplitsThem)
 {
     // The reader starts a number at a sign that follows a digit: "1e1-1e200" is 10 and -1e200.
     const std::pair<const char*, bool> texts[] = {
-        {"POINT(1e1-1e200)", false},
-        {"POINT(12-.5e200)", false},
-        {"POINT(1e-1-1e200)", false},
-        {"POINT(1 2e+200)", false},
-        {"POINT(1.2.3e200 1)", false},
-        {"POINT(1e-1-1e-5)", true},
-        {"POINT(-1e-149 +1e149)", true},
-        {"POINT(1 1e)", true},
-        {"LINESTRING(0 0,1-1e-5,2 2)", true},
+        {"POINT(1e1-1e200)", false},     {"POINT(12-.5e200)", false},   {"POINT(1e-1-1e200)", false},
+        {"POINT(1 2e+200)", false},      {"POINT(1.2.3e200 1)", false}, {"POINT(1e-1-1e-5)", true},
+        {"POINT(-1e-149 +1e149)", true}, {"POINT(1 1e)", true},         {"LINESTRING(0 0,1-1e-5,2 2)", true},
     };
     for (const auto& [text, expected] : texts)
         EXPECT_EQ(wktInReach(text), expected) << text;
