@@ -370,11 +370,13 @@ bool SqliteWriter::emptyOldFile()
         const bool moved = connection.fileHasMoved();
         return commitAndClose() || (!moved && removeOldFile()) || open() || (moved && emptyOldFile());
     }
-    if (code == SQLITE_OK && (code = dropAll()) == SQLITE_OK && (code = connection.execute("COMMIT")) == SQLITE_OK) {
+    if (code == SQLITE_OK && (code = dropAll()) == SQLITE_OK && (code = noteInEmptiedFile()) == SQLITE_OK &&
+        (code = connection.execute("COMMIT")) == SQLITE_OK) {
         // The old file's pages go with them. Where that fails, the file is empty all the same.
         connection.execute("VACUUM");
         return false;
     }
+    claim = 0;
     if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_ERROR) {
         connection.execute("ROLLBACK");
         return resetOldFile();
@@ -391,16 +393,18 @@ int SqliteWriter::dropAll()
 {
     for (;;) {
         SqliteStatement query;
-        int code = prepareSqlite(query, connection.get(),
-                                 "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND (name "
-                                 "NOT LIKE 'sqlite\\_%' ESCAPE '\\' OR name LIKE 'sqlite\\_stat%' ESCAPE "
-                                 "'\\') ORDER BY rootpage <> 0, type = 'table' LIMIT 1");
+        int code =
+            prepareSqlite(query, connection.get(),
+                          "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND (name "
+                          "NOT LIKE 'sqlite\\_%' ESCAPE '\\' OR name LIKE 'sqlite\\_stat%' ESCAPE "
+                          "'\\') ORDER BY rootpage <> 0, type = 'table' LIMIT 1");
         if (code == SQLITE_OK && (code = sqlite3_step(query.get())) == SQLITE_DONE)
             break;
         if (code != SQLITE_ROW)
             return code;
-        const QString drop = QString("DROP %1 %2").arg(sqliteColumnText(query.get(), 0).toUpper(),
-                                                      sqlIdentifier(sqliteColumnText(query.get(), 1)));
+        const QString drop = QString("DROP %1 %2")
+                                 .arg(sqliteColumnText(query.get(), 0).toUpper(),
+                                      sqlIdentifier(sqliteColumnText(query.get(), 1)));
         query.reset();
         if (code = connection.execute(drop); code != SQLITE_OK)
             return code;
@@ -410,20 +414,22 @@ int SqliteWriter::dropAll()
 
 /// Resets the file to an empty database. The reset reads the file as if it held nothing, and so would not see
 /// that another connection has put it in WAL mode since this one last read it: it would write the file past
-/// the other's log, whose pages would then stand for the new file's. It therefore resets the file in WAL mode,
-/// which no other connection can end while this one keeps the log open, and then gives the file back its
-/// journal mode.
+/// the other's log, whose pages would then stand for the new file's. It therefore resets the file in WAL
+/// mode, which no other connection can end while this one keeps the log open, and then gives the file back
+/// its journal mode.
 bool SqliteWriter::resetOldFile()
 {
     const qint64 schemaVersion = selectInteger(connection.get(), "PRAGMA schema_version");
     const QString journalMode = selectText(connection.get(), "PRAGMA journal_mode");
     if ((connection.execute("PRAGMA journal_mode = WAL") & 0xff) == SQLITE_BUSY)
-        return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
+        return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() +
+                               "'.");
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
     const int code = connection.execute("VACUUM");
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
     if (code != SQLITE_OK)
-        return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
+        return connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() +
+                               "'.");
     // Another connection in WAL mode keeps it, as it would have kept it in any case.
     if (journalMode != "wal" && !journalMode.isEmpty())
         connection.execute("PRAGMA journal_mode = " + journalMode);

@@ -44,6 +44,9 @@ private:
     bool prepareStatement();
     int execute(const QString& sql);
     bool claimTarget();
+    bool noteThisRun();
+    int noteInEmptiedFile();
+    static qint64 newRun();
     bool checkClaim();
     /// Returns true when it has failed the run, and then leaves the note. At the end of a run, a note that
     /// another run has taken away fails it.
