@@ -229,7 +229,7 @@ bool SqliteConnection::commit()
     // again every second, as a row; not where the reader is this graph's own chain, which waits for the
     // commit.
     for (int attempt = 1; (code & 0xff) == SQLITE_BUSY && attempt < commitAttempts && inTransaction() &&
-                          lockHolderOnThisThread().isEmpty() && action.isRunning();
+                          !isHeldByOwnChain() && action.isRunning();
          ++attempt) {
         action.warn("Warning: database is busy. Waiting 1sec. before retry");
         if (pauseUnlessStopped(*action.globalParameters, std::chrono::seconds(1)))

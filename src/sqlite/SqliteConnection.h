@@ -54,6 +54,9 @@ public:
     bool commitAndFlush();
     /// From now on a commit that another connection holds up is tried again every second, 100 times in all.
     void retryBusyCommits() { commitAttempts = 100; }
+    /// Whether a connection of this graph's chain holds the file, which it cannot let go while this one
+    /// waits.
+    bool isHeldByOwnChain() const { return !lockHolderOnThisThread().isEmpty(); }
     /// Whether the file's name now names another file, or none: another process has removed or replaced it
     /// since it was opened. What the connection writes then goes into a file that nobody can open any more.
     bool fileHasMoved() const;

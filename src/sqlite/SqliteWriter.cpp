@@ -124,7 +124,7 @@ std::optional<int> SqliteWriter::stepWhileBusy(sqlite3_stmt* statement)
     constexpr int maxAttempts = 100;
     for (int attempt = 1;; ++attempt) {
         const int code = sqlite3_step(statement);
-        if (code != SQLITE_BUSY || !action.isRunning())
+        if (code != SQLITE_BUSY || !action.isRunning() || connection.isHeldByOwnChain())
             return code;
         if (attempt == maxAttempts) {
             action.fail("Error: database is busy for too long.");
@@ -375,17 +375,16 @@ bool SqliteWriter::emptyOldFile()
         const bool moved = connection.fileHasMoved();
         return commitAndClose() || (!moved && removeOldFile()) || open() || (moved && emptyOldFile());
     }
-    // A file that holds nothing, as one that this run has just made, stays as it is.
-    if (code == SQLITE_OK && holdsNothing()) {
-        connection.execute("ROLLBACK");
-        return false;
-    }
-    if (code == SQLITE_OK && (code = dropAll()) == SQLITE_OK &&
-        (code = connection.execute("COMMIT")) == SQLITE_OK) {
+    // A file that holds nothing, as one that this run has just made, only gets the note.
+    const bool holdsAnything = code == SQLITE_OK && !holdsNothing();
+    if (code == SQLITE_OK && (!holdsAnything || (code = dropAll()) == SQLITE_OK) &&
+        (code = noteInEmptiedFile()) == SQLITE_OK && (code = commitWhileBusy()) == SQLITE_OK) {
         // The old file's pages go with them. Where that fails, the file is empty all the same.
-        connection.execute("VACUUM");
+        if (holdsAnything)
+            connection.execute("VACUUM");
         return false;
     }
+    claim = 0;
     if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_ERROR) {
         connection.execute("ROLLBACK");
         return resetOldFile();
@@ -394,6 +393,17 @@ bool SqliteWriter::emptyOldFile()
         connection.fail("Error: cannot delete old sqlite database '" + action.outputDatabasePath() + "'.");
     connection.execute("ROLLBACK");
     return failed;
+}
+
+/// Commits, trying again every second while a reader holds the file, as a row does. Returns SQLite's result
+/// code.
+int SqliteWriter::commitWhileBusy()
+{
+    SqliteStatement commit;
+    if (const int code = prepareSqlite(commit, connection.get(), "COMMIT"); code != SQLITE_OK)
+        return code;
+    const std::optional<int> code = stepWhileBusy(commit.get());
+    return !code ? SQLITE_BUSY : *code == SQLITE_DONE ? SQLITE_OK : *code;
 }
 
 bool SqliteWriter::holdsNothing()

@@ -32,6 +32,7 @@ private:
     bool failsToReplaceLink() const;
     bool emptyOldFile();
     bool holdsNothing();
+    int commitWhileBusy();
     int dropAll();
     bool resetOldFile();
     bool continueSchemaVersion(qint64 old);
@@ -45,6 +46,9 @@ private:
     bool prepareStatement();
     int execute(const QString& sql);
     bool claimTarget();
+    bool noteThisRun();
+    int noteInEmptiedFile();
+    static qint64 newRun();
     bool checkClaim();
     /// Returns true when it has failed the run, and then leaves the note. At the end of a run, a note that
     /// another run has taken away fails it.

@@ -57,14 +57,35 @@ bool SqliteWriter::claimTarget()
     const bool inTransactions = connection.setJournalMode(action.lockingMode);
     if (lockFile(emptyingFailure()) || targetsNotes())
         return true;
+    // A run that has emptied the file noted itself in that transaction; another may have emptied it since.
+    if (claim != 0) {
+        const std::optional<bool> noted = namesThisRun();
+        if (!noted || !*noted)
+            return !noted || lostTarget();
+    } else if (noteThisRun()) {
+        return true;
+    }
+    // Without transactions, each row looks at the note itself.
+    if (!inTransactions)
+        return runStatement("COMMIT", emptyingFailure());
+    if (prepareSqlite(claimCheck, connection.get(),
+                      "UPDATE " + sqlIdentifier(notes) + " SET run = run WHERE name = " + sqlLiteral(table) +
+                          " AND run = " + QString::number(claim)) != SQLITE_OK)
+        return connection.fail(emptyingFailure());
+    return false;
+}
+
+bool SqliteWriter::noteThisRun()
+{
     const std::optional<QString> found = findNotesTable();
     if (!found)
         return connection.fail(emptyingFailure());
     notes = *found;
-    const qint64 run = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
+    const qint64 run = newRun();
     const QString name = sqlLiteral(table);
     const QString claims = sqlIdentifier(notes);
-    // Another run may have emptied the file as well since this one did, and begun to fill it.
+    // A file that was no database, or was reset, is emptied without a note: another run may have emptied it
+    // as well since this one did, and begun to fill it.
     const QString note =
         action.dataBaseMode == Action::DeleteFile
             ? "INSERT INTO " + claims + " SELECT " + name + ", " + QString::number(run) +
@@ -76,14 +97,31 @@ bool SqliteWriter::claimTarget()
     if (sqlite3_changes(connection.get()) != 1)
         return lostTarget();
     claim = run;
-    // Without transactions, each row looks at the note itself.
-    if (!inTransactions)
-        return runStatement("COMMIT", emptyingFailure());
-    if (prepareSqlite(claimCheck, connection.get(),
-                      "UPDATE " + claims + " SET run = run WHERE name = " + name +
-                          " AND run = " + QString::number(run)) != SQLITE_OK)
-        return connection.fail(emptyingFailure());
     return false;
+}
+
+/// In the transaction that empties the file, after all that it held has gone. What another run or program
+/// writes into the file once it is committed comes after the replacement, and stays beside this run's rows.
+/// Returns SQLite's result code.
+int SqliteWriter::noteInEmptiedFile()
+{
+    const std::optional<QString> found = findNotesTable();
+    if (!found)
+        return SQLITE_ERROR;
+    notes = *found;
+    const qint64 run = newRun();
+    int code = execute(notesDefinition(notes));
+    if (code == SQLITE_OK)
+        code = execute("INSERT INTO " + sqlIdentifier(notes) + " VALUES (" + sqlLiteral(table) + ", " +
+                       QString::number(run) + ")");
+    if (code == SQLITE_OK)
+        claim = run;
+    return code;
+}
+
+qint64 SqliteWriter::newRun()
+{
+    return qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
 }
 
 /// Returns true on a failure, which the caller reports.

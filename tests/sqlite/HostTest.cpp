@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -287,6 +288,49 @@ TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
         EXPECT_EQ(first.exitCode(), 0) << log;
         EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
     }
+}
+
+// Another program that keeps writing a table of its own writes it before or after the replacement, never
+// between: the replacing run may not take its table for another run's that emptied the file meanwhile.
+TEST_F(Host, AnotherProgramThatWritesTheFileMeanwhileWritesAfterTheReplacement)
+{
+    const QString rows = "SELECT 3 AS id UNION ALL SELECT 4 UNION ALL SELECT 5";
+    for (const char* journal : {"DELETE", "WAL"})
+        for (const QString lockingMode : {"0", "3"}) {
+            SCOPED_TRACE(QString("%1, lockingMode %2").arg(journal, lockingMode).toStdString());
+            const QString graph = copyingGraph(":memory:", rows, "lockingMode='" + lockingMode + "'");
+            QStringList failures;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                    QFile::remove(path("a.db") + suffix);
+                execute(QString("PRAGMA journal_mode = %1; CREATE TABLE old(x)").arg(journal));
+                SqliteDatabase database;
+                openSqlite(database, path("a.db"), SQLITE_OPEN_READWRITE);
+                sqlite3_busy_timeout(database.get(), 10000);
+                execSqlite(database.get(), "SELECT count(*) FROM old");
+                std::atomic<bool> done = false;
+                std::thread other([&] {
+                    while (!done) {
+                        execSqlite(database.get(),
+                                   "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS p(x); INSERT INTO "
+                                   "p VALUES (1); COMMIT");
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const ProgramResult result = runHost({"run", graph});
+                done = true;
+                other.join();
+                if (result.exitCode != 0)
+                    failures.append(result.err);
+                else if (const QString written =
+                             selectText(database.get(), "SELECT group_concat(id, ' ') FROM t");
+                         written != "3 4 5")
+                    failures.append("rows " + written);
+                EXPECT_EQ(selectText(database.get(), "PRAGMA integrity_check"), "ok");
+            }
+            EXPECT_EQ(failures.join('\n'), "");
+        }
 }
 
 TEST_F(Host, WithoutTransactionsEachRowWaitsForTheFileAsTimeOutSays)

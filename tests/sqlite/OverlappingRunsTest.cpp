@@ -130,9 +130,11 @@ protected:
         SqliteStatement query;
         const int code = prepareSqlite(
             query, database.get(), QString("SELECT count(*) FROM %1 WHERE run = 'r%2'").arg(table).arg(run));
-        if (code != SQLITE_OK)
+        // A run that replaces the file may drop the table between the query's compiling and its step, which
+        // compiles it again.
+        if (code != SQLITE_OK || sqlite3_step(query.get()) != SQLITE_ROW)
             return QString(sqlite3_errmsg(database.get())).startsWith("no such table") ? 0 : -1;
-        return sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int64(query.get(), 0) : -1;
+        return sqlite3_column_int64(query.get(), 0);
     }
 
     QString integrityOf(const QString& file) const
