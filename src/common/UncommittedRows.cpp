@@ -156,3 +156,15 @@ bool UncommittedRows::failRun(ConnectorAction& action)
     action.fail("ERROR " + action.getName() + ": " + problem + ".\n");
     return false;
 }
+
+bool ReleasingRun::release(bool failed)
+{
+    hasEnded |= failed;
+    rows.release(owner, failed);
+    return true;
+}
+
+bool ReleasingRun::handOn()
+{
+    return !handOnNext() && (hasEnded || !owner.isRunning());
+}

@@ -83,3 +83,30 @@ private:
     qint64 rowsReleased = 0;
     QString problem;
 };
+
+/// What the runs of the upsert actions share: the rows of their open transaction, which go on once it has
+/// ended, and the end of the run once they have left.
+class ReleasingRun {
+public:
+    void tellLeftBehind() { rows.tellLeftBehind(owner); }
+
+protected:
+    explicit ReleasingRun(ConnectorAction& owner) : owner(owner) {}
+    virtual ~ReleasingRun() = default;
+
+    /// The rows held so far go on, each as ERROR when `failed`, which ends the run. Returns true.
+    bool release(bool failed);
+    /// What a step returns once rows have been released, or the run is over.
+    bool handOn();
+    /// Hands on the next row that the database holds, or that it has lost. False when none is left.
+    bool handOnNext() { return rows.handOnNext(owner, statusColumn()); }
+    /// The output's column for the status; none when negative.
+    virtual int statusColumn() const = 0;
+
+    UncommittedRows rows;
+    /// Once the rows that are going on have left, the run is over.
+    bool hasEnded = false;
+
+private:
+    ConnectorAction& owner;
+};

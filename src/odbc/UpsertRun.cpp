@@ -106,24 +106,9 @@ bool UpsertRun::failTransaction()
     return release(true);
 }
 
-/// Returns true.
-bool UpsertRun::release(bool failed)
+int UpsertRun::statusColumn() const
 {
-    hasEnded |= failed;
-    rows.release(action, failed);
-    return true;
-}
-
-/// What a step returns once rows have been released, or the run is over.
-bool UpsertRun::handOn()
-{
-    return !handOnNext() && (hasEnded || !action.isRunning());
-}
-
-/// Hands on the next row that the database holds, or that it has lost. False when none is left.
-bool UpsertRun::handOnNext()
-{
-    return rows.handOnNext(action, columns.outputColumns.size());
+    return int(columns.outputColumns.size());
 }
 
 bool UpsertRun::skipRow(const OneRow& row)

@@ -6,13 +6,12 @@
 
 /// One run of upsertODBC: gathers a block of rows and has it written. Its rows go on once the database holds
 /// them: at once in auto-commit mode, else when their transaction has been committed.
-class UpsertRun {
+class UpsertRun : public ReleasingRun {
 public:
-    explicit UpsertRun(ActionUpsertODBC& action) : action(action) {}
+    explicit UpsertRun(ActionUpsertODBC& action) : ReleasingRun(action), action(action) {}
 
     /// Returns true at the end of the run. So do the private functions.
     bool step();
-    void tellLeftBehind() { rows.tellLeftBehind(action); }
 
     quint64 rowsProcessed = 0;
 
@@ -25,9 +24,7 @@ private:
     bool settleBlock();
     bool finishInput();
     bool failTransaction();
-    bool release(bool failed);
-    bool handOn();
-    bool handOnNext();
+    int statusColumn() const override;
     bool skipRow(const OneRow& row);
     OneRow& outputRow(Cell status);
 
@@ -37,8 +34,4 @@ private:
     RowFilter filter;
     /// Null when the graph runs without database writes, and after the end.
     std::unique_ptr<UpsertTarget> target;
-
-    UncommittedRows rows;
-    /// Once the rows that are going on have left, the run is over.
-    bool hasEnded = false;
 };

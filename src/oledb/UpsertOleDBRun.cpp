@@ -143,25 +143,9 @@ bool UpsertOleDBRun::endTransaction()
     return release(action.deferringFailure([&] { return closeTarget(true); }));
 }
 
-/// Returns true.
-bool UpsertOleDBRun::release(bool failed)
+int UpsertOleDBRun::statusColumn() const
 {
-    hasEnded |= failed;
-    rows.release(action, failed);
-    return true;
-}
-
-/// What a step returns once rows have been released, or the run is over.
-bool UpsertOleDBRun::handOn()
-{
-    return !handOnNext() && (hasEnded || !action.isRunning());
-}
-
-/// Hands on the next row that the database holds, or that it has lost. False when none is left.
-bool UpsertOleDBRun::handOnNext()
-{
-    return rows.handOnNext(
-        action, statusColumnPresent ? action.getOutputRowForOutputPin(0)->numberOfColumns() - 1 : -1);
+    return statusColumnPresent ? action.getOutputRowForOutputPin(0)->numberOfColumns() - 1 : -1;
 }
 
 bool UpsertOleDBRun::passRow(const OneRow& row, Cell status)

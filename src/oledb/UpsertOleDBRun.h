@@ -7,16 +7,15 @@
 /// One run of upsertOleDB: gathers a block of rows and has it written. Its rows go on once the database holds
 /// them: at once in auto-commit mode, else when their transaction has been committed. A row that is not
 /// written leaves at once, before those that wait.
-class UpsertOleDBRun {
+class UpsertOleDBRun : public ReleasingRun {
 public:
-    explicit UpsertOleDBRun(ActionUpsertOleDB& action) : action(action) {}
+    explicit UpsertOleDBRun(ActionUpsertOleDB& action) : ReleasingRun(action), action(action) {}
 
     /// Returns true at the end of the run. So do the private functions.
     bool step();
     /// The last commit, and the release of the connection. Returns true when that commit fails. Without
     /// `commits` the transaction is rolled back: its rows could not go on.
     bool closeTarget(bool commits);
-    void tellLeftBehind() { rows.tellLeftBehind(action); }
 
 private:
     bool setUpOutput(const OneRow& row);
@@ -27,9 +26,7 @@ private:
     bool writeBlock();
     bool finishInput();
     bool endTransaction();
-    bool release(bool failed);
-    bool handOn();
-    bool handOnNext();
+    int statusColumn() const override;
     bool passRow(const OneRow& row, Cell status);
     Cell* outputCells(Cell status);
 
@@ -41,8 +38,5 @@ private:
     /// Null until a row is to be written, and after the end.
     std::unique_ptr<OleDBTarget> target;
 
-    UncommittedRows rows;
     bool endOfInput = false;
-    /// Once the rows that are going on have left, the run is over.
-    bool hasEnded = false;
 };
