@@ -67,11 +67,28 @@ bool isSameLetter(QChar a, QChar b)
     return a == b || a.toCaseFolded() == b.toCaseFolded();
 }
 
-void addWholeSecret(QVector<Span>& spans, const QString& text, const QString& secret)
+/// Each whole secret that stands as a value. Secrets that touch or overlap, as where a statement puts two
+/// values side by side, are also one value: masked where the run of them stands alone.
+void addWholeSecrets(QVector<Span>& spans, const QString& text, const QStringList& secrets)
 {
-    for (int at = text.indexOf(secret, 0, anyCase); at >= 0; at = text.indexOf(secret, at + 1, anyCase))
-        if (standsAlone(text, at, secret))
-            spans.append({at, at + int(secret.size())});
+    QVector<Span> found;
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty() && secret != passwordMask)
+            for (auto at = text.indexOf(secret, 0, anyCase); at >= 0;
+                 at = text.indexOf(secret, at + 1, anyCase)) {
+                found.append({int(at), int(at + secret.size())});
+                if (standsAlone(text, int(at), secret))
+                    spans.append(found.back());
+            }
+    std::sort(found.begin(), found.end());
+    for (auto span = found.cbegin(); span != found.cend();) {
+        const int start = span->first;
+        int end = span->second;
+        for (++span; span != found.cend() && span->first <= end; ++span)
+            end = std::max(end, span->second);
+        if (standsAlone(text, start, text.mid(start, end - start)))
+            spans.append({start, end});
+    }
 }
 
 bool isLonger(const QString& a, const QString& b)
@@ -264,9 +281,7 @@ void addNamedWords(QVector<Span>& spans, const QString& text, const QStringList&
 QString withSecretsAndBeginningsMasked(const QString& text, const QStringList& secrets)
 {
     QVector<Span> spans;
-    for (const QString& secret : secrets)
-        if (!secret.isEmpty() && secret != passwordMask)
-            addWholeSecret(spans, text, secret);
+    addWholeSecrets(spans, text, secrets);
     addCutSecrets(spans, text, secrets);
     addNamedWords(spans, text, secrets);
     if (spans.isEmpty())

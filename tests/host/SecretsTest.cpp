@@ -46,6 +46,10 @@ TEST(Passwords, AreMaskedWhereTheyStandAndNotInsideOtherWords)
         {"xs3cret s3cretx s3cret_1", {"s3cret"}, "xs3cret s3cretx s3cret_1"},
         {"/home/me/a.db", {"/home/me"}, "********/a.db"},
         {"ab abc", {"ab", "abc"}, "******** ********"},
+        // Secrets side by side are one value, as where a statement joins two: neither is a word's part.
+        {"column \"huntertwoxyzs3cret\" and s3crets3cret or xs3cretHunterTwoXyz",
+         {"s3cret", "HunterTwoXyz"},
+         "column \"********\" and ******** or xs3cretHunterTwoXyz"},
         {"empty", {""}, "empty"},
     };
     for (const auto& c : cases)
