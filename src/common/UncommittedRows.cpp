@@ -106,14 +106,29 @@ void UncommittedRows::tellLeftBehind(ConnectorAction& action)
     qint64 ok = 0;
     for (Cell status; (status = next(cells.data())); ++left)
         ok += qStringFromBytes(status) == "OK";
+    // Of those that would be ERROR, the database may hold some of a block that was interrupted, as told.
+    const QString held = left == ok
+                             ? QString("the database holds %1 of them, whose status would be OK").arg(ok)
+                             : QString("the database holds the %1 of them whose status would be OK; the "
+                                       "other %2 would be ERROR")
+                                   .arg(ok)
+                                   .arg(left - ok);
     if (areHeld && left > 0)
         action.warn(
-            QString("WARNING %1: the run has ended before the last %2 row(s) that it had written could go "
-                    "on; the database holds %3 of them, whose status would be OK. They are the input rows "
-                    "that follow the last one handed on.\n")
+            QString("WARNING %1: the run has ended before the last %2 row(s) that it had written could "
+                    "go on; %3. They are the input rows that follow the last one handed on.\n")
                 .arg(action.getName())
                 .arg(left)
-                .arg(ok));
+                .arg(held));
+}
+
+void warnOfBlockInDoubt(ConnectorAction& action, qsizetype rows, bool stopped)
+{
+    action.warn(
+        QString("WARNING %1: %2 has interrupted a block of %3 rows in auto-commit mode: the database "
+                "may hold some of them, %4.\n")
+            .arg(action.getName(), stopped ? "the stop" : "the loss of the connection", QString::number(rows),
+                 stopped ? "which do not go on" : "which go on as ERROR: look before sending them again"));
 }
 
 void UncommittedRows::forget()

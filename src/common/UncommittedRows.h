@@ -84,6 +84,11 @@ private:
     QString problem;
 };
 
+/// Where a block of `rows` sent in auto-commit mode has failed because of a stop or of the loss of the
+/// connection, says that the database may hold some of its rows: a driver may send a block in parts, which
+/// auto-commit mode keeps.
+void warnOfBlockInDoubt(ConnectorAction& action, qsizetype rows, bool stopped);
+
 /// What the runs of the upsert actions share: the rows of their open transaction, which go on once it has
 /// ended, and the end of the run once they have left.
 class ReleasingRun {

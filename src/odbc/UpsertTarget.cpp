@@ -1,6 +1,7 @@
 #include "odbc/UpsertTarget.h"
 
 #include "common/Cells.h"
+#include "common/UncommittedRows.h"
 #include "odbc/UpsertDescriber.h"
 
 namespace {
@@ -131,12 +132,9 @@ Cell UpsertTarget::executeBlock()
     const BlockResult result = canceller.during(session.statement, [&] { return parameters->execute(); });
     parameters->clear();
     rowsPendingCommit += rows;
-    // A driver may send a block in parts, which auto-commit mode keeps.
-    if (result.failed() && isStopped() && action.commitInterval == 0 && rows > 1)
-        action.warn(
-            QString("WARNING upsertODBC: the stop has interrupted a block of %1 rows in auto-commit mode: "
-                    "the database may hold some of them, which do not go on.\n")
-                .arg(rows));
+    if (result.failed() && action.commitInterval == 0 && rows > 1 &&
+        (isStopped() || isConnectionLost(session.connection, result.diagnostics)))
+        warnOfBlockInDoubt(action, rows, isStopped());
     if (result.failed())
         return isStopped() || endsRun(result) ? nullptr : Cell(statusCells::error);
     hasUncommittedChanges |= action.commitInterval > 0 && result.rowCount > 0;

@@ -68,7 +68,7 @@ bool OleDBTarget::updateRowset(std::span<Cell> statuses)
     std::ranges::transform(told, statuses.begin(), [](DBROWSTATUS status) {
         return status == DBROWSTATUS_S_OK ? Cell(statusCells::ok) : statusCells::error;
     });
-    if (errors.endsRun(result, 611))
+    if (errors.endsRun(result, 611, rowStatuses ? 0 : statuses.size()))
         return true;
     if (rows)
         errors.note(rowset->ReleaseRows(count, rows.get(), nullptr, nullptr, nullptr), 612);
@@ -102,7 +102,7 @@ bool OleDBTarget::executeBlock(std::span<Cell> statuses)
     DBPARAMS params{paramBuffer.data(), statuses.size(), hAccessor};
     if (action.statusMode == ActionUpsertOleDB::NoStatus) {
         const HRESULT result = commandText->Execute(nullptr, IID_NULL, &params, nullptr, nullptr);
-        if (errors.endsRun(result, 631))
+        if (errors.endsRun(result, 631, statuses.size()))
             return true;
         // They show only where the statement stands in for a rowset insert.
         if (!isWriteError(result))
@@ -111,8 +111,8 @@ bool OleDBTarget::executeBlock(std::span<Cell> statuses)
         DBROWCOUNT affected = 0;
         ComPtr<IMultipleResults> results;
         if (errors.endsRun(
-                commandText->Execute(nullptr, IID_IMultipleResults, &params, &affected, results.put()),
-                632) ||
+                commandText->Execute(nullptr, IID_IMultipleResults, &params, &affected, results.put()), 632,
+                statuses.size()) ||
             (results && readResults(*results.get(), statuses)))
             return true;
     }

@@ -1,5 +1,6 @@
 #include "oledb/WriteErrors.h"
 
+#include "common/UncommittedRows.h"
 #include "connections/OleDBErrors.h"
 
 #include <algorithm>
@@ -20,12 +21,14 @@ void WriteErrors::reportCapped(Counter& counter, Report report)
         MainUI::addLog(LogInfo, counter.closingLine);
 }
 
-bool WriteErrors::endsRun(HRESULT result, int step)
+bool WriteErrors::endsRun(HRESULT result, int step, std::size_t rowsInDoubt)
 {
     if (!isWriteError(result))
         return false;
-    if (isStopped()) // the stop has interrupted the call
+    if (isStopped()) { // the stop has interrupted the call
+        warnOfBlockInDoubt(rowsInDoubt, true);
         return true;
+    }
     const bool isData = isDataError(result);
     bool isReported = false;
     QStringList states;
@@ -36,12 +39,20 @@ bool WriteErrors::endsRun(HRESULT result, int step)
     if (!isReported)
         states = takeOleDBErrorStates();
     // No later row could be written, and a run that went on would end as if it had done its work.
-    if (std::ranges::any_of(states, isConnectionLostState))
+    if (std::ranges::any_of(states, isConnectionLostState)) {
+        warnOfBlockInDoubt(rowsInDoubt, false);
         return action.fail("ERROR upsertOleDB: the connection to the database is lost.\n");
+    }
     const bool goesOn = isData ? action.errorMode != ActionUpsertOleDB::AbortAlways
                                : action.errorMode == ActionUpsertOleDB::AbortNever;
     action.hasWarning |= isData || goesOn;
     return !goesOn && action.fail();
+}
+
+void WriteErrors::warnOfBlockInDoubt(std::size_t rowsInDoubt, bool stopped)
+{
+    if (action.commitInterval == 0 && rowsInDoubt > 1)
+        ::warnOfBlockInDoubt(action, qsizetype(rowsInDoubt), stopped);
 }
 
 bool WriteErrors::isFatal(HRESULT result, int step)

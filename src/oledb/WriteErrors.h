@@ -18,8 +18,9 @@ public:
 
     // `step` is the number of the call site in the report, as for `displayOleDBError`.
 
-    /// For a call that writes rows: `errorMode` decides.
-    bool endsRun(HRESULT result, int step);
+    /// For a call that writes rows: `errorMode` decides. `rowsInDoubt` of them are sent at once, and not
+    /// told of one by one.
+    bool endsRun(HRESULT result, int step, std::size_t rowsInDoubt = 0);
     /// For a call without which the run cannot go on.
     bool isFatal(HRESULT result, int step);
     /// For a commit, which may have ended well where the connection is lost.
@@ -37,6 +38,7 @@ private:
 
     template<class Report>
     static void reportCapped(Counter& counter, Report report);
+    void warnOfBlockInDoubt(std::size_t rowsInDoubt, bool stopped);
     bool isStopped() const { return action.globalParameters->runningState == RunningState::Stopped; }
 
     ActionUpsertOleDB& action;

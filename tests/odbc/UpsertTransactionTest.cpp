@@ -14,6 +14,17 @@ protected:
         db.execute("create table journal (n integer)");
     }
 
+    /// Runs the writer on `rows` numbered rows, while another thread does `act` 0.7 s after the start.
+    RunResult runInterrupted(const QString& writer, int rows, const std::function<void()>& act)
+    {
+        ActionItem& action = bench.add(writer, {numbered(rows)});
+        const std::jthread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            act();
+        });
+        return bench.run(action);
+    }
+
     const QString closeSQL = "<SQLClose>insert into journal select count(*) from t</SQLClose>";
 };
 
@@ -137,12 +148,7 @@ TEST_P(UpsertTransactionOnPostgreSQL, WhatEndsARunDuringACommitIsToldOfTheRowsTh
     for (const QString& writer : {upsert(both), "<upsertOleDB oledbName='db' writeAllColumns='1' " + both +
                                                     "><table>t</table></upsertOleDB>"}) {
         for (const Ending& ending : endings) {
-            ActionItem& action = bench.add(writer, {numbered(6)});
-            const std::jthread user([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                ending.act();
-            });
-            const RunResult result = bench.run(action);
+            const RunResult result = runInterrupted(writer, 6, ending.act);
             SCOPED_TRACE(writer + result.all());
             EXPECT_EQ(result.state, ending.state);
             EXPECT_EQ(result.table.column("s"), ending.statuses);
@@ -153,23 +159,45 @@ TEST_P(UpsertTransactionOnPostgreSQL, WhatEndsARunDuringACommitIsToldOfTheRowsTh
     }
 }
 
-TEST_P(UpsertTransactionOnPostgreSQL, AStopThatInterruptsABlockInAutoCommitModeSaysThatSomeRowsMayBeHeld)
+TEST_P(UpsertTransactionOnPostgreSQL, WhatInterruptsABlockInAutoCommitModeSaysThatSomeRowsMayBeHeld)
 {
     db.execute("create function slowly() returns trigger language plpgsql as "
                "$$ begin perform pg_sleep(1.5); return new; end $$");
     db.execute(
         "create trigger slow before insert on t for each row when (new.id = 250) execute function slowly()");
-    ActionItem& action = bench.add(upsert("rowSetBufferSize='300'"), {numbered(300)});
-    const std::jthread user([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        bench.parameters.stop();
-    });
-    const RunResult result = bench.run(action);
-    EXPECT_EQ(result.state, RunningState::Stopped);
-    EXPECT_TRUE(result.table.rows.empty());
-    // The driver has sent, and the database committed, the parts of the block before the slow row.
-    EXPECT_GT(countRows(db), 0);
-    EXPECT_THAT(result.warnings(), Has("interrupted a block of 300 rows in auto-commit mode"));
+    struct Ending {
+        std::function<void()> act;
+        RunningState state;
+        const char* told;
+    };
+    // Where the connection is lost, the rows of the block go on as ERROR, or, from upsertOleDB's INSERT
+    // statements in blocks without their statuses, as they came; none goes on after a stop.
+    const Ending endings[] = {
+        {[&] { bench.parameters.stop(); }, RunningState::Stopped,
+         "the stop has interrupted a block of 300 rows in auto-commit mode: the database may hold some of "
+         "them, which do not go on"},
+        {[&] { PrivateServer::endOtherSessions(db); }, RunningState::Failed,
+         "the loss of the connection has interrupted a block of 300 rows in auto-commit mode: the database "
+         "may hold some of them, which go on as ERROR"},
+    };
+    const QString both = "rowSetBufferSize='300'";
+    for (const QString& writer :
+         {upsert("statusName='s' " + both), "<upsertOleDB oledbName='db' writeAllColumns='1' operation='1' " +
+                                                both + "><table>t</table></upsertOleDB>"}) {
+        for (const Ending& ending : endings) {
+            const RunResult result = runInterrupted(writer, 300, ending.act);
+            SCOPED_TRACE(writer + result.all());
+            EXPECT_EQ(result.state, ending.state);
+            EXPECT_EQ(result.table.rows.size(), ending.state == RunningState::Stopped ? 0 : 300);
+            if (result.table.columns.contains("s")) {
+                EXPECT_EQ(result.table.column("s"), Row(300, "ERROR"));
+            }
+            // The driver has sent, and the database committed, the parts of the block before the slow row.
+            EXPECT_GT(countRows(db), 0);
+            EXPECT_THAT(result.warnings(), Has(ending.told));
+            db.execute("delete from t");
+        }
+    }
 }
 
 ON_ENGINES(UpsertTransactionOnPostgreSQL, Engine::PostgreSQL);
