@@ -70,6 +70,8 @@ const char* const crashingFunctions[] = {
     "asx3d",    "curvosityindex",    "geomfromtwkb", "md5totalchecksum", "postgresql_setlasterror",
     "st_asx3d", "st_curvosityindex", "st_subdivide",
 };
+/// The file functions that SQLite's ODBC driver adds to its connections.
+const char* const driverFunctions[] = {"blob_export", "blob_import", "fts3_tokenizer"};
 const char* const reachingModules[] = {
     "virtualdbf", "virtualgeojson", "virtualshape", "virtualtext", "virtualxl",
 };
@@ -444,6 +446,29 @@ QString viewGivingCommonTable(sqlite3* database, Guard& guard)
     return found;
 }
 
+/// The authorizer of a connection that the plug-in does not guard itself, a driver's: its views and triggers
+/// may not call what only the graph's own SQL may. The settings that would let them are refused on the
+/// driver's connections as SQL from the input.
+int refuseReachingSchema(void* database, int action, const char*, const char* function, const char*,
+                         const char* viewOrTrigger)
+{
+    if (action != SQLITE_FUNCTION || !viewOrTrigger ||
+        !(reachesOutside(function) || crashes(function) ||
+          listed(std::begin(driverFunctions), std::end(driverFunctions), function)))
+        return SQLITE_OK;
+    if (Guard* guard = guardOf(static_cast<sqlite3*>(database)))
+        guard->refusal =
+            QString("The view or trigger '%1' calls %2(), %3: only the graph's own SQL may call it.")
+                .arg(viewOrTrigger, function, whyRefused(function));
+    return SQLITE_DENY;
+}
+
+int guardSchemaOfNewConnection(sqlite3* database, const char**, const void*)
+{
+    sqlite3_set_authorizer(database, refuseReachingSchema, database);
+    return SQLITE_OK;
+}
+
 /// Replaces each listed function with `refusal`, in every number of arguments and encoding that the
 /// connection offers it with, so that no call finds the original: the authorizer does not see the calls of a
 /// generated column.
@@ -500,6 +525,12 @@ QStringList reachingNames(ReachingKind kind)
 bool moduleReachesOutside(const char* module)
 {
     return listed(std::begin(reachingModules), std::end(reachingModules), module);
+}
+
+void guardSchemasOfEveryConnection()
+{
+    // SQLite registers an entry point once, however often it is given.
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(guardSchemaOfNewConnection));
 }
 
 void guardConnection(sqlite3* database, SqliteReach reach)

@@ -26,6 +26,12 @@ bool moduleReachesOutside(const char* module);
 enum class ReachingKind { Function, Writing, Module, Crashing };
 QStringList reachingNames(ReachingKind kind);
 
+/// From now on every SQLite connection that the process opens, those of SQLite's ODBC driver too, refuses a
+/// view or a trigger that calls a function that reaches outside the connection or crashes the program, the
+/// driver's `blob_import` and `blob_export` among them: the statement fails with SQLite's "not authorized".
+/// The plug-in's own connections replace this with their guard. Called before a driver may connect.
+void guardSchemasOfEveryConnection();
+
 /// Gives a new connection its guard, which lives until `dropGuard`. Called by `openSqlite` only.
 void guardConnection(sqlite3* database, SqliteReach reach);
 void dropGuard(sqlite3* database);

@@ -1,6 +1,7 @@
 #include "connections/ODBCConnection.h"
 
 #include "common/Pause.h"
+#include "common/SqliteGuard.h"
 #include "host/GlobalParameters.h"
 #include "host/MainUI.h"
 
@@ -84,6 +85,9 @@ bool openODBCConnection(const QString& linkName, const GlobalParameters* paramet
                                      undefinedLinkHelp(linkName, parameters->odbcLinks, "ODBC"));
         return true;
     }
+    // SQLite's driver runs in the process: the views and triggers of its files may not call its file
+    // functions.
+    guardSchemasOfEveryConnection();
     const bool failed =
         allocateHandles(session.connection) ||
         connectWithRetries(parameters->odbcLinks.links[index], *parameters, session.connection) ||

@@ -1,6 +1,7 @@
 #include "connections/OleDBConnection.h"
 
 #include "common/Pause.h"
+#include "common/SqliteGuard.h"
 #include "connections/ODBCConnection.h"
 #include "connections/OleDBErrors.h"
 #include "datalinks/Classes.h"
@@ -35,6 +36,8 @@ bool createDataSource(const QString& connectionString, ComPtr<IUnknown>& dataSou
     // A provider's message may quote them.
     for (const QString& password : passwordsIn(connectionString))
         keepSecret(password);
+    // The provider for ODBC drivers runs SQLite's in the process, as readODBC does.
+    guardSchemasOfEveryConnection();
     ComPtr<IDataInitialize> service;
     return oleDBFailed(CoCreateInstance(CLSID_MSDAINITIALIZE, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_IDataInitialize, service.put()),

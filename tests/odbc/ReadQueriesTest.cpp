@@ -125,14 +125,22 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
 
     if (!isSqlite)
         return;
-    // Nor may a view that the graph's own SQL made call them for SQL from the input, which the graph's may.
+    // Nor may a view or a trigger of the file, for the graph's own SQL either, which may call them itself.
     db.execute(QString("create view v as select blob_export(x'41', '%1') as x").arg(written));
-    EXPECT_TRUE(read("select * from v").succeeded());
-    ASSERT_TRUE(QFile::remove(written));
-    const RunResult viewed = readColumn("mode='2'", Table{{"q"}, {{"select * from v"}}});
-    EXPECT_TRUE(viewed.failed());
-    EXPECT_THAT(viewed.warnings(), Has("unsafe use of blob_export()"));
+    db.execute(QString("create trigger tr after update on t begin select blob_export(x'41', '%1'); end")
+                   .arg(written));
+    const std::pair<RunResult, const char*> refused[] = {
+        {read("select * from v"), "not authorized to use function: blob_export"},
+        {read("update t set x = x where n = 1"), "not authorized to use function: blob_export"},
+        {readColumn("mode='2'", Table{{"q"}, {{"select * from v"}}}), "unsafe use of blob_export()"},
+    };
+    for (const auto& [result, refusal] : refused) {
+        EXPECT_TRUE(result.failed()) << result.all();
+        EXPECT_THAT(result.warnings(), Has(refusal));
+    }
     EXPECT_FALSE(QFile::exists(written));
+    EXPECT_TRUE(read(QString("select blob_export(x'41', '%1') as x").arg(written)).succeeded());
+    ASSERT_TRUE(QFile::remove(written));
     // Nor one that SQL from the input would write as text, in the schema of temporary tables, which is always
     // trusted.
     const RunResult rewritten = readColumn(

@@ -154,7 +154,13 @@ TEST_P(ReadOleDB, SqlFromTheInputMayMentionButNotCallWhatReachesBeyondTheDatabas
     EXPECT_TRUE(viewed.hasWarning);
     EXPECT_THAT(viewed.warnings(), Has("unsafe use of blob_export()"));
     EXPECT_FALSE(QFile::exists(written));
-    EXPECT_TRUE(bench.run(reader("", "select * from v")).succeeded());
+    // Nor for the graph's own SQL, which may call it itself.
+    const RunResult own = bench.run(reader("", "select * from v"));
+    EXPECT_TRUE(own.failed());
+    EXPECT_THAT(own.all(), Has("not authorized to use function: blob_export"));
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_TRUE(
+        bench.run(reader("", QString("select blob_export(x'41', '%1') as w").arg(written))).succeeded());
     EXPECT_TRUE(QFile::exists(written));
 }
 

@@ -1,5 +1,7 @@
 #include "FakeLantiro.h"
 
+#include "common/SqliteGuard.h"
+
 #include "sqlite/lantiro/Installation.h"
 #include "support/Answers.h"
 #include "support/Programs.h"
@@ -329,6 +331,8 @@ TEST_F(LantiroExport, ADatabaseThatCannotBeSetUpEndsThePublicationButNotTheNext)
         {SQLITE_INSERT, "RegisteredTables", 7}, {SQLITE_INSERT, "Users", 8},
     };
     const auto restore = qScopeGuard(sqlite3_reset_auto_extension);
+    // After the plug-in's own, whose authorizer it replaces.
+    guardSchemasOfEveryConnection();
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(Refusal::install));
     for (const auto& [operation, table, number] : cases) {
         Refusal::operation = operation;
@@ -357,6 +361,8 @@ TEST_F(LantiroExport, AnExportKilledWhileItSetsUpADatabaseLeavesNoHalfOfIt)
                 sqlite3_reset_auto_extension();
                 Refusal::kills = false;
             });
+            // After the plug-in's own, whose authorizer it replaces.
+            guardSchemasOfEveryConnection();
             sqlite3_auto_extension(reinterpret_cast<void (*)()>(Refusal::install));
             std::tie(Refusal::operation, Refusal::table, Refusal::kills) = std::tuple(operation, table, true);
             EXPECT_EXIT(publish(sales), testing::KilledBySignal(SIGKILL), "");
