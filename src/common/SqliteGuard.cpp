@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -103,6 +104,8 @@ struct Guard {
     /// The common tables that the statement compiled gives, and those of them in which it calls what only the
     /// graph's own SQL may: SQLite names a common table where it names a view.
     std::set<std::string> commonTables, commonTablesCalling;
+    /// The modules that reach outside and that a table of a file uses, which have left the connection.
+    std::set<std::string> leftOutModules;
     QString refusal;
 };
 
@@ -446,6 +449,68 @@ QString viewGivingCommonTable(sqlite3* database, Guard& guard)
     return found;
 }
 
+/// Drops the modules of the connection of which `drops` says so.
+template<class Drops>
+void dropModules(sqlite3* database, Drops drops)
+{
+    std::vector<QByteArray> kept;
+    eachRow(database, "PRAGMA module_list", [&](sqlite3_stmt* row) {
+        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0)); !drops(name))
+            kept.emplace_back(name);
+    });
+    std::vector<const char*> names;
+    for (const QByteArray& name : kept)
+        names.push_back(name.constData());
+    names.push_back(nullptr);
+    sqlite3_drop_modules(database, names.data());
+}
+
+/// A virtual table of a file opens what its definition names as soon as a statement that uses it is
+/// compiled, before the guard can refuse it: where the statement uses a virtual table, and a file holds one
+/// whose module reaches outside, that module leaves the connection first. A compile that may not use
+/// virtual tables tells, and reads the schema as the statement's own would.
+void leaveOutModulesOfFileTables(sqlite3* database, Guard& guard, const QByteArray& sql)
+{
+    sqlite3_stmt* probe = nullptr;
+    const int code = sqlite3_prepare_v3(database, sql.constData(), int(sql.size()), SQLITE_PREPARE_NO_VTAB,
+                                        &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (code == SQLITE_OK)
+        return;
+    findReachingTables(database, guard);
+    std::set<std::string> modules;
+    for (const auto& [table, called] : guard.reachingTables)
+        if (const QByteArray name = called.toUtf8();
+            moduleReachesOutside(name.constData()) && !guard.leftOutModules.count(lower(name.constData())))
+            modules.insert(lower(name.constData()));
+    if (modules.empty())
+        return;
+    dropModules(database, [&](const char* name) { return modules.count(lower(name)) > 0; });
+    guard.leftOutModules.insert(modules.begin(), modules.end());
+}
+
+/// Where a statement has met a module that has left the connection, the table of a file that uses it, with
+/// the module as the table names it.
+std::optional<std::pair<std::string, QString>> tableOfLeftOutModule(sqlite3* database, const Guard& guard)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(database));
+    const QString prefix = "no such module: ";
+    if (!message.startsWith(prefix))
+        return {};
+    for (const auto& [table, called] : guard.reachingTables)
+        if (called.compare(message.mid(prefix.size()), Qt::CaseInsensitive) == 0 &&
+            guard.leftOutModules.count(lower(called.toUtf8().constData())))
+            return std::pair(table.second, called);
+    return {};
+}
+
+/// Why a table of a file is not used.
+QString tableRefusal(const std::string& table, const QString& called)
+{
+    return QString("The table '%1' calls %2() in its definition, %3: it is not used.")
+        .arg(QString::fromStdString(table), called, whyRefused(called.toUtf8().constData()));
+}
+
 /// The authorizer of a connection that the plug-in does not guard itself, a driver's: its views and triggers
 /// may not call what only the graph's own SQL may. The settings that would let them are refused on the
 /// driver's connections as SQL from the input.
@@ -564,17 +629,7 @@ void sealRegistrations(sqlite3* database)
         return;
     replaceFunctions(database, std::begin(reachingFunctions), std::end(reachingFunctions), refuseCall);
     replaceFunctions(database, std::begin(crashingFunctions), std::end(crashingFunctions), refuseCall);
-    std::vector<QByteArray> kept;
-    eachRow(database, "PRAGMA module_list", [&](sqlite3_stmt* row) {
-        if (const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-            !moduleReachesOutside(name))
-            kept.emplace_back(name);
-    });
-    std::vector<const char*> names;
-    for (const QByteArray& name : kept)
-        names.push_back(name.constData());
-    names.push_back(nullptr);
-    sqlite3_drop_modules(database, names.data());
+    dropModules(database, [](const char* name) { return moduleReachesOutside(name); });
 }
 
 int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteArray& sql,
@@ -583,6 +638,8 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteAr
     Guard* guard = guardOf(database);
     if (!guard)
         return compile();
+    if (guard->reach == SqliteReach::OwnSql && statement)
+        leaveOutModulesOfFileTables(database, *guard, sql);
     guard->compiling = statement != nullptr;
     guard->touched.clear();
     guard->refusal.clear();
@@ -606,15 +663,20 @@ int compileUnderGuard(sqlite3* database, sqlite3_stmt** statement, const QByteAr
             sqlite3_finalize(std::exchange(*statement, nullptr));
             return SQLITE_AUTH;
         }
+    if (code != SQLITE_OK && !guard->leftOutModules.empty())
+        if (const auto found = tableOfLeftOutModule(database, *guard)) {
+            guard->refusal = tableRefusal(found->first, found->second) +
+                             " While a file of the connection holds such a table, the graph's own SQL cannot "
+                             "use its module either.";
+            return SQLITE_AUTH;
+        }
     if (code != SQLITE_OK || !statement || guard->reach != SqliteReach::OwnSql || guard->touched.empty())
         return code;
     findReachingTables(database, *guard);
     for (const auto& [databaseName, table] : guard->touched)
         if (const auto found = guard->reachingTables.find({databaseName, lower(table.c_str())});
             found != guard->reachingTables.end()) {
-            guard->refusal = QString("The table '%1' calls %2() in its definition, %3: it is not used.")
-                                 .arg(QString::fromStdString(table), found->second,
-                                      whyRefused(found->second.toUtf8().constData()));
+            guard->refusal = tableRefusal(table, found->second);
             sqlite3_finalize(std::exchange(*statement, nullptr));
             return SQLITE_AUTH;
         }

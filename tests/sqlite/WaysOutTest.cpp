@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 /// SQL that loads the probe library, as a text that a SpatiaLite procedure holds.
@@ -11,6 +14,31 @@ QString procedureLoading(const QString& sql)
 {
     return "SqlProc_Execute(SqlProc_FromText(CAST(X'" + sql.toUtf8().toHex() + "' AS TEXT)))";
 }
+
+/// Counts how often a file is opened while it lives.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) : watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { close(watch); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    int opens() const
+    {
+        // An event of the watched file itself names nothing.
+        inotify_event events[64];
+        int count = 0;
+        for (ssize_t size; (size = read(watch, events, sizeof events)) > 0;)
+            count += int(size / sizeof(inotify_event));
+        return count;
+    }
+
+private:
+    const int watch;
+};
 
 // The ways out of a connection that SpatiaLite offers, with SPATIALITE_SECURITY=relaxed, which offers the
 // most: files, libraries, connections of its own.
@@ -77,6 +105,9 @@ TEST_F(WaysOut, AFilesViewsTriggersAndTablesMayNotReachOutside)
         {"SELECT b FROM generated", "", "The table 'generated' calls BlobFromFile() in its definition"},
         {"SELECT * FROM text", "", "The table 'text' calls VirtualText() in its definition"},
     };
+    // Not even compiling a statement opens what a file's virtual table names: a device or a pipe would never
+    // end.
+    const OpenWatch secretOpens(secret);
     for (const auto& [sql, attributes, refusal] : cases)
         for (const char* mode : {"", "mode='1' nMaxRunJS='1'"}) {
             SCOPED_TRACE(std::string(sql) + ' ' + attributes + ' ' + mode);
@@ -92,6 +123,7 @@ TEST_F(WaysOut, AFilesViewsTriggersAndTablesMayNotReachOutside)
             EXPECT_FALSE(result.all().contains("swordfish"));
             expectNothingReached();
         }
+    EXPECT_EQ(secretOpens.opens(), 0);
     // The rest of the file reads as ever, and a file that the graph's own SQL attaches meanwhile is looked
     // at.
     EXPECT_EQ(read("SELECT x FROM t", "spatialite='1'").table.rows, Rows{{2.5}});
