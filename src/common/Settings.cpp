@@ -8,17 +8,19 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace {
 
-/// The settings store keeps what it has read of a file until the file's size or time changes. A write of
-/// the same size within the same millisecond would leave it with the old values.
-void markChanged(const QString& path, const QFileInfo& before)
+/// The settings store keeps what it has read of a file until the file's size or time changes. A write within
+/// the millisecond of the one before, or of one that the store read earlier, could leave it with the old
+/// values: each write's time comes after that of the file that it replaced.
+void markChanged(const QString& path, const std::optional<QDateTime>& before)
 {
-    const QFileInfo after(path);
-    if (!before.exists() || after.size() != before.size() || after.lastModified() != before.lastModified())
+    if (!before || QFileInfo(path).lastModified() > *before)
         return;
     if (QFile file(path); file.open(QIODevice::Append))
-        file.setFileTime(before.lastModified().addMSecs(1), QFileDevice::FileModificationTime);
+        file.setFileTime(before->addMSecs(1), QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -30,11 +32,13 @@ bool writeSettings(const QString& path, const QVector<std::pair<QString, QVarian
     QLockFile lock(path + ".lock");
     if (!lock.lock())
         return false;
-    const QFileInfo before(path);
+    // Read now: a file's facts are looked up when they are first asked for, which would be after the write.
+    const QFileInfo info(path);
+    const std::optional<QDateTime> before = info.exists() ? std::optional(info.lastModified()) : std::nullopt;
     QFile old(path);
-    if (before.exists() && !old.open(QIODevice::ReadOnly))
+    if (before && !old.open(QIODevice::ReadOnly))
         return false;
-    SettingsFile file(before.exists() ? old.readAll() : QByteArray());
+    SettingsFile file(before ? old.readAll() : QByteArray());
     old.close();
     bool changed = false;
     for (const auto& [key, value] : values)

@@ -302,13 +302,15 @@ void SettingsFile::scan()
             if (close < 0 || close >= line.end)
                 close = line.end;
             const QByteArray name = bytes.mid(line.start + 1, close - line.start - 1).trimmed();
+            // As the store names it in its keys: "[]" is a section "/", whose keys no name reaches, and
+            // no part of the general section.
             QString section;
             if (name.compare("general", Qt::CaseInsensitive) == 0)
                 section = "";
             else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.mid(1));
+                section = QString::fromLatin1(name.mid(1)) + '/';
             else
-                section = unescapedKey(name, 0, name.size());
+                section = unescapedKey(name, 0, name.size()) + '/';
             auto found = std::find_if(sections.begin(), sections.end(),
                                       [&](const Section& each) { return each.name == section; });
             if (found == sections.end())
@@ -325,7 +327,7 @@ void SettingsFile::scan()
         while (keyEnd > line.start && isBlank(bytes[keyEnd - 1]))
             --keyEnd;
         SettingsEntry entry;
-        entry.section = current->name.isEmpty() ? QString() : current->name + '/';
+        entry.section = current->name;
         // The store takes a byte order mark for the start of the key of the first line.
         const int keyStart = line.start == bodyStart ? 0 : line.start;
         entry.key = entry.section + unescapedKey(bytes, keyStart, keyEnd);
@@ -425,8 +427,9 @@ bool SettingsFile::set(const QString& key, const QVariant& value)
             const bool endsLine = at == 0 || (at != bodyStart && isLineEnd(bytes[at - 1]));
             candidates.push_back(QByteArray(bytes).insert(at, endsLine ? line : lineEnd() + line));
         };
+        const QString prefix = slash < 0 ? QString() : section + '/';
         const auto found = std::find_if(sections.begin(), sections.end(),
-                                        [&](const Section& each) { return each.name == section; });
+                                        [&](const Section& each) { return each.name == prefix; });
         if (found != sections.end()) {
             insert(found->after);
             insert(found->header);

@@ -58,7 +58,7 @@ private:
     bool keepsAllBut(const SettingsFile& old, const QString& key, const SettingsValue& wanted) const;
 
     struct Section {
-        QString name;   ///< "" for the general section
+        QString name;   ///< "group/", as its keys begin, or "" for the general section
         int after = 0;  ///< the end of the line of its header or of its last entry
         int header = 0; ///< the end of the line of its first header
     };

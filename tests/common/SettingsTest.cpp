@@ -140,7 +140,7 @@ TEST_F(Settings, AWriteChangesTheValueThatTheStoreReads)
 {
     // The same key twice in a section, in a section that stands twice, spelt two ways, in two sections
     // whose order the store does not take from the file, and after a byte order mark, which the store takes
-    // for a part of the first key.
+    // for a part of the first key; and after a header without a name, whose keys are no general ones.
     const std::pair<QByteArray, QString> files[] = {
         {"[x]\ny=1\ny=2\n", "x/y"},
         {"[x]\ny=1\n[z]\nq=1\n[x]\ny=2\n", "x/y"},
@@ -148,6 +148,8 @@ TEST_F(Settings, AWriteChangesTheValueThatTheStoreReads)
         {"[x\\y]\nz=1\n[x]\ny\\z=2\n", "x/y/z"},
         {"[x]\ny=1\n[General]\nx\\y=2\n", "x/y"},
         {"\xEF\xBB\xBFy=1\n[x]\ny=2\n", "y"},
+        {"y=1\n[]\ny=2\n", "y"},
+        {"[ ]\ny=2\n", "y"},
     };
     for (const auto& [file, key] : files) {
         SCOPED_TRACE(file.toStdString());

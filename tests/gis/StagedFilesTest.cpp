@@ -89,6 +89,46 @@ TEST(StagedFiles, TargetsMayHaveTheNamesOfTheFoldersOwnFiles)
         EXPECT_EQ(bench.readFile(name), "new") << name.toStdString();
 }
 
+TEST(StagedFiles, AFolderPutInThePlaceOfTheStagingFolderIsNeitherEmptiedNorMovedFrom)
+{
+    // Whoever may write beside the target can rename the folder while the run writes, and put there a link
+    // to a folder of theirs, or to one of the user's: the old set stays, that folder keeps what it holds, and
+    // the run says why.
+    for (const bool isLink : {true, false}) {
+        SCOPED_TRACE(isLink ? "a link" : "a folder");
+        Workbench bench;
+        bench.writeFile("a.shp", "old");
+        QDir(bench.path("")).mkpath("victim/new/deeper");
+        for (const char* name : {"victim/kept", "victim/new/a.shp", "victim/new/deeper/kept"})
+            bench.writeFile(name, "theirs");
+        const QString shp = bench.path("a.shp");
+        GlobalParameters run;
+        run.runningState = RunningState::Running;
+        QString victim = "victim/";
+        {
+            const StagedFiles staged(shp);
+            QFile file(staged.path(shp));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
+            file.close();
+            const QString folder = QFileInfo(staged.path(shp)).absolutePath().chopped(4);
+            ASSERT_EQ(::rename(QFile::encodeName(folder), QFile::encodeName(bench.path("moved"))), 0);
+            ASSERT_TRUE(isLink ? QFile::link(bench.path("victim"), folder)
+                               : QDir().rename(bench.path("victim"), folder));
+            if (!isLink)
+                victim = QFileInfo(folder).fileName() + '/';
+            bool isOld = false;
+            bool replaced = false;
+            EXPECT_EQ(staged.replace({shp}, isOld, replaced, run), shp);
+            EXPECT_FALSE(replaced);
+            EXPECT_THAT(staged.reason(), Has("was replaced while the run wrote them"));
+        }
+        EXPECT_EQ(bench.readFile("a.shp"), "old");
+        for (const char* name : {"kept", "new/a.shp", "new/deeper/kept"}) {
+            EXPECT_EQ(bench.readFile(victim + name), "theirs") << name;
+        }
+    }
+}
+
 TEST(StagedFiles, ATargetSpeltThroughTheParentOfALinkIsStagedWhereTheSystemFindsIt)
 {
     // 'lnk/../a.shp' is in the parent of where the link leads; its new form is written there, so that it can

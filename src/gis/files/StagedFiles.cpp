@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -82,17 +83,79 @@ QString placeOf(const QString& path)
     return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
-/// Why recovery may not move what is at `path`; empty for nothing there, and for a plain file. A link could
-/// have the file it names moved, or written later where it leads. A file of several names may move: it is
-/// one that the ended run moved, as the journal proves, and no file that someone put there.
-QString whyNotMovable(const QString& path)
+/// A name in a folder, looked up and renamed through the folder's handle when it has one: a folder held open
+/// stays the same folder, whatever is put at its path, even a link to another. `at` is AT_FDCWD for a path.
+struct Place {
+    int at = AT_FDCWD;
+    QByteArray name;
+};
+
+Place placeOfPath(const QString& path)
+{
+    return {AT_FDCWD, QFile::encodeName(path)};
+}
+
+/// The entry itself, not where a link leads; false, with errno set, when there is none.
+bool lookAt(const Place& place, struct stat& file)
+{
+    if (place.at < 0 && place.at != AT_FDCWD) {
+        errno = ENOENT; // in a folder that is not there
+        return false;
+    }
+    return fstatat(place.at, place.name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/// Why recovery may not move what is at `place`, shown as `shown`; empty for nothing there, and for a plain
+/// file. A link could have the file it names moved, or written later where it leads. A file of several names
+/// may move: it is one that the ended run moved, as the journal proves, and no file that someone put there.
+QString whyNotMovable(const Place& place, const QString& shown)
 {
     struct stat file = {};
-    if (lstat(QFile::encodeName(path).constData(), &file) != 0)
-        return errno == ENOENT ? QString() : QString("'%1' cannot be looked at").arg(path);
+    if (!lookAt(place, file))
+        return errno == ENOENT ? QString() : QString("'%1' cannot be looked at").arg(shown);
     if (S_ISLNK(file.st_mode))
-        return QString("'%1' is a link").arg(path);
-    return S_ISREG(file.st_mode) ? QString() : QString("'%1' is no plain file").arg(path);
+        return QString("'%1' is a link").arg(shown);
+    return S_ISREG(file.st_mode) ? QString() : QString("'%1' is no plain file").arg(shown);
+}
+
+/// A folder opened where it stands, never through a link; -1 when there is none.
+int openFolder(int at, const QByteArray& name)
+{
+    return openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void closeHandle(int& handle)
+{
+    if (handle >= 0)
+        close(handle);
+    handle = -1;
+}
+
+/// Whether `path` still names the folder held open as `handle`.
+bool isStillAt(const QString& path, int handle)
+{
+    struct stat named = {}, held = {};
+    return handle >= 0 && lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           fstat(handle, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+/// The names in the folder held open as `handle`.
+QList<QByteArray> namesIn(int handle)
+{
+    QList<QByteArray> names;
+    const int listed = handle < 0 ? -1 : fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    DIR* folder = listed < 0 ? nullptr : fdopendir(listed);
+    if (!folder) {
+        if (listed >= 0)
+            close(listed);
+        return names;
+    }
+    rewinddir(folder);
+    while (const dirent* entry = readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    closedir(folder);
+    return names;
 }
 
 /// Holds the lock of a folder, with which the runs that replace files there take turns, so that the files of
@@ -131,26 +194,39 @@ QString folderTemplate(const QString& target)
 }
 
 /// Also a link that leads nowhere.
-bool isPresent(const QString& path)
+bool isPresent(const Place& place)
 {
-    const QFileInfo file(path);
-    return file.exists() || file.isSymLink();
+    struct stat file = {};
+    return lookAt(place, file);
 }
 
-bool move(const QString& from, const QString& to)
+bool isPresent(const QString& path)
+{
+    return isPresent(placeOfPath(path));
+}
+
+bool move(const Place& from, const Place& to)
 {
     // Unlike QFile::rename, it never copies: a copy cut short would be half a file.
-    return ::rename(QFile::encodeName(from), QFile::encodeName(to)) == 0;
+    return renameat(from.at, from.name.constData(), to.at, to.name.constData()) == 0;
 }
 
 /// A move back, to where nothing should be: a file that someone has put there since is not lost.
-bool moveBack(const QString& from, const QString& to)
+bool moveBack(const Place& from, const Place& to)
 {
-    const QByteArray source = QFile::encodeName(from), destination = QFile::encodeName(to);
-    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+    if (renameat2(from.at, from.name.constData(), to.at, to.name.constData(), RENAME_NOREPLACE) == 0)
         return true;
     // Some file systems cannot be asked.
     return errno == EINVAL && !isPresent(to) && move(from, to);
+}
+
+/// What tells the entry apart from every other of its file system; empty when there is none.
+QString identityOf(const Place& place)
+{
+    struct stat file = {};
+    // The files of one replacement share the file system of their folder, whose device number may change
+    // when it is mounted again.
+    return lookAt(place, file) ? QString::number(quint64(file.st_ino)) : QString();
 }
 
 /// One target of a replacement; `old` and `fresh` are the names in the folder of its old and its new file,
@@ -163,12 +239,23 @@ struct Move {
     QString freshIdentity;
 };
 
-/// A replacement, as the folder `folder` records it, or as it is to be recorded there.
+/// A replacement, as the folder `folder` records it, or as it is to be recorded there. The folder and its
+/// 'new' are held open as `handle` and `fresh` (-1 when there is none): what moves in or out of them moves
+/// through those, so that a folder or a link put at their paths in the meantime is never written or emptied.
 struct Replacement {
     QString folder;
+    int handle = -1;
+    int fresh = -1;
     std::vector<Move> moves;
 
-    QString inFolder(const QString& name) const { return folder + '/' + name; }
+    /// A name of the journal: "new/NAME" in the folder's 'new', else at its top.
+    Place inFolder(const QString& name) const
+    {
+        const QString inNew = newFolder + 1;
+        return name.startsWith(inNew) ? Place{fresh, QFile::encodeName(name.mid(inNew.size()))}
+                                      : Place{handle, QFile::encodeName(name)};
+    }
+    QString shown(const QString& name) const { return folder + '/' + name; }
 
     bool record() const
     {
@@ -180,10 +267,19 @@ struct Replacement {
                                     {"oldFile", m.oldIdentity},
                                     {"newFile", m.freshIdentity}});
         // Whole or absent: a journal cut short must not be read.
-        QFile file(folder + journalName + QString(".part"));
+        const QByteArray part = QByteArray(journalName + 1) + ".part";
+        const int file =
+            openat(handle, part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         const QByteArray text = QJsonDocument(list).toJson(QJsonDocument::Compact);
-        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() &&
-               move(file.fileName(), folder + journalName);
+        bool written = file >= 0;
+        for (qsizetype at = 0; written && at < text.size();) {
+            const ssize_t step = write(file, text.constData() + at, size_t(text.size() - at));
+            written = step > 0;
+            at += step;
+        }
+        if (file >= 0)
+            written = close(file) == 0 && written;
+        return written && move({handle, part}, {handle, journalName + 1});
     }
 
     /// Reads the journal. Returns why it cannot be read.
@@ -191,20 +287,19 @@ struct Replacement {
     {
         // Only a plain file of the size that a run writes: a pipe would be waited on for ever, and a link or
         // a huge file read whole into memory.
-        const int handle = open(QFile::encodeName(folder + journalName).constData(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int file = openat(handle, journalName + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat status = {};
-        QFile file;
-        if (handle < 0 || fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+        QFile journalFile;
+        if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_size > longestJournal ||
-            !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            if (handle >= 0)
-                close(handle);
+            !journalFile.open(file, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (file >= 0)
+                close(file);
             return status.st_size > longestJournal ? "its journal is longer than a run writes one"
                                                    : "its journal cannot be read";
         }
         QJsonParseError error{};
-        const QJsonDocument journal = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument journal = QJsonDocument::fromJson(journalFile.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !journal.isArray())
             return "its journal cannot be read";
         for (const QJsonValue& value : journal.array()) {
@@ -215,11 +310,12 @@ struct Replacement {
         return {};
     }
 
-    /// Why a later run may not carry out the journal for `set`; empty when it may. Anyone who may write
-    /// beside the target may have left the folder, or unpacked it from an archive, to have the run move
-    /// other files: only the names of the set move, only between their places and the folder, and only
-    /// plain files of one name each.
-    QString refusal(const QStringList& set) const
+    /// Why a later run may not carry out the journal for `set`; empty when it may, and each target is then
+    /// the set's own name for it, not the journal's spelling. Anyone who may write beside the target may
+    /// have left the folder, or unpacked it from an archive, to have the run move other files: only the
+    /// names of the set move, only between their places and the folder, and only plain files of one name
+    /// each.
+    QString refusal(const QStringList& set)
     {
         QStringList own;
         for (const QString& name : set)
@@ -229,7 +325,7 @@ struct Replacement {
         static const QRegularExpression oldName(QString(R"(\A%1\d+\z)").arg(oldPrefix));
         QSet<QString> targets;
         QSet<QString> olds;
-        for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : moves) {
+        for (auto& [target, old, fresh, oldIdentity, freshIdentity] : moves) {
             const QString place = placeOf(target);
             if (!QDir::isAbsolutePath(target) || place.isEmpty() || !own.contains(place))
                 return QString("it would move '%1', which is no part of '%2'").arg(target, set.first());
@@ -238,33 +334,40 @@ struct Replacement {
                 !(fresh.isEmpty() || fresh == newFolder + 1 + QFileInfo(target).fileName()) ||
                 old.isEmpty() != oldIdentity.isEmpty() || fresh.isEmpty() != freshIdentity.isEmpty())
                 return QString("its journal does not read as a replacement would write it");
+            // The renames go to the set's own name, which no link along the journal's spelling redirects.
+            target = set[own.indexOf(place)];
             // A journal names the files of its own set too when it was made for them, by hand or by a run
             // on a copy of the set: only the very files that its run moved may move back.
-            for (const auto& [path, identities] :
-                 {std::pair{target, QStringList{oldIdentity, freshIdentity}},
-                  std::pair{old.isEmpty() ? QString() : inFolder(old), QStringList{oldIdentity}},
-                  std::pair{fresh.isEmpty() ? QString() : inFolder(fresh), QStringList{freshIdentity}}})
-                if (const QString identity = path.isEmpty() ? QString() : fileIdentity(path);
-                    !identity.isEmpty() && !identities.contains(identity))
-                    return QString("'%1' is not a file that its run moved").arg(path);
+            const std::pair<Place, QString> files[] = {
+                {placeOfPath(target), target},
+                {old.isEmpty() ? Place{} : inFolder(old), old.isEmpty() ? QString() : shown(old)},
+                {fresh.isEmpty() ? Place{} : inFolder(fresh), fresh.isEmpty() ? QString() : shown(fresh)}};
+            const QStringList identities[] = {{oldIdentity, freshIdentity}, {oldIdentity}, {freshIdentity}};
+            for (int i = 0; i < 3; ++i) {
+                const auto& [file, name] = files[i];
+                if (name.isEmpty())
+                    continue;
+                if (const QString identity = identityOf(file);
+                    !identity.isEmpty() && !identities[i].contains(identity))
+                    return QString("'%1' is not a file that its run moved").arg(name);
+                if (const QString problem = whyNotMovable(file, name); !problem.isEmpty())
+                    return problem;
+            }
             targets << place;
             if (!old.isEmpty())
                 olds << old;
-            for (const QString& path : {target, old.isEmpty() ? QString() : inFolder(old),
-                                        fresh.isEmpty() ? QString() : inFolder(fresh)})
-                if (const QString problem = path.isEmpty() ? QString() : whyNotMovable(path);
-                    !problem.isEmpty())
-                    return problem;
         }
-        if (const QFileInfo fresh(folder + QString(newFolder).chopped(1));
-            fresh.isSymLink() || (fresh.exists() && !fresh.isDir()))
-            return QString("'%1' is no folder").arg(fresh.filePath());
+        const QString freshShown = folder + QString(newFolder).chopped(1);
+        if (struct stat made = {}; lookAt({handle, QByteArray(newFolder + 1).chopped(1)}, made)
+                                       ? !S_ISDIR(made.st_mode)
+                                       : errno != ENOENT)
+            return QString("'%1' is no folder").arg(freshShown);
         // A run makes both for its user alone. Where others may write, they could put another file in the
         // place of one that has been looked at, before it moves.
-        for (const QString& path : {folder, folder + QString(newFolder).chopped(1)})
-            if (struct stat made = {}; lstat(QFile::encodeName(path).constData(), &made) == 0 &&
-                                       (made.st_mode & (S_IWGRP | S_IWOTH)))
-                return QString("others may write in '%1'").arg(path);
+        for (const auto& [held, shownName] : {std::pair{handle, folder}, std::pair{fresh, freshShown}})
+            if (struct stat made = {};
+                held >= 0 && fstat(held, &made) == 0 && (made.st_mode & (S_IWGRP | S_IWOTH)))
+                return QString("others may write in '%1'").arg(shownName);
         return {};
     }
 
@@ -282,15 +385,15 @@ struct Replacement {
     {
         bool done = true;
         for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
-            const QString kept = inFolder(m->old);
-            const QString staged = inFolder(m->fresh);
+            const Place target = placeOfPath(m->target);
+            const Place kept = inFolder(m->old);
+            const Place staged = inFolder(m->fresh);
             if (!m->old.isEmpty() && isPresent(kept)) {
-                if (!m->fresh.isEmpty() && isPresent(m->target) && !isPresent(staged))
-                    moveBack(m->target, staged);
-                done = moveBack(kept, m->target) && done;
-            } else if (m->old.isEmpty() && !m->fresh.isEmpty() && isPresent(m->target) &&
-                       !isPresent(staged)) {
-                done = moveBack(m->target, staged) && done;
+                if (!m->fresh.isEmpty() && isPresent(target) && !isPresent(staged))
+                    moveBack(target, staged);
+                done = moveBack(kept, target) && done;
+            } else if (m->old.isEmpty() && !m->fresh.isEmpty() && isPresent(target) && !isPresent(staged)) {
+                done = moveBack(target, staged) && done;
             }
         }
         return done;
@@ -301,19 +404,36 @@ struct Replacement {
     bool complete() const { return isPlaced() || undo(); }
 };
 
-/// Removes a folder of ours, its owner file last: a process that ends in the middle leaves a folder that the
-/// next run still knows for one of ours, and removes.
-void removeFolder(const QString& folder)
+/// Empties the folder held open as `handle`, but for the owner's file at its top; what it holds is removed
+/// through the handles of its folders, and so never where a link leads.
+void removeEntries(int handle, bool isTop, int depth = 0)
 {
-    QDir directory(folder);
-    for (const QFileInfo& entry :
-         directory.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!entry.fileName().startsWith(QLatin1String(ownerName + 1)))
-            entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                : QFile::remove(entry.filePath());
-    QFile::remove(folder + ownerName + QString(".part"));
-    QFile::remove(folder + ownerName);
-    directory.rmdir(folder);
+    for (const QByteArray& name : namesIn(handle)) {
+        if (isTop && name.startsWith(ownerName + 1))
+            continue;
+        if (unlinkat(handle, name.constData(), 0) == 0 || errno != EISDIR)
+            continue;
+        // A folder that no run of ours makes, deeper than one of ours goes, is left.
+        if (int inner = depth < maximumLinks ? openFolder(handle, name) : -1; inner >= 0) {
+            removeEntries(inner, false, depth + 1);
+            closeHandle(inner);
+            unlinkat(handle, name.constData(), AT_REMOVEDIR);
+        }
+    }
+}
+
+/// Removes a folder of ours, held open as `handle`, its owner file last: a process that ends in the middle
+/// leaves a folder that the next run still knows for one of ours, and removes. The folder's name goes only
+/// while it still names that folder.
+void removeFolder(const QString& folder, int handle)
+{
+    if (handle < 0)
+        return;
+    removeEntries(handle, true);
+    unlinkat(handle, QByteArray(ownerName + 1).append(".part").constData(), 0);
+    unlinkat(handle, ownerName + 1, 0);
+    if (isStillAt(folder, handle))
+        rmdir(QFile::encodeName(folder).constData());
 }
 
 QString systemReason()
@@ -322,21 +442,19 @@ QString systemReason()
 }
 
 /// Why the folder holds more than a run of ours leaves there; empty when it does not.
-QString strangerIn(const QString& folder)
+QString strangerIn(int handle)
 {
-    for (const QString& name :
-         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!isOwnEntry(name))
-            return QString("it holds '%1', which no run puts there").arg(name);
+    for (const QByteArray& name : namesIn(handle))
+        if (const QString decoded = QFile::decodeName(name); !isOwnEntry(decoded))
+            return QString("it holds '%1', which no run puts there").arg(decoded);
     return {};
 }
 
 /// The owner's file, under its name or its first one; -1 when there is no such plain file.
-int openOwner(const QString& folder)
+int openOwner(int handle)
 {
-    for (const QString& name : {folder + ownerName, folder + ownerName + QString(".part")}) {
-        const int owner =
-            open(QFile::encodeName(name).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    for (const QByteArray& name : {QByteArray(ownerName + 1), QByteArray(ownerName + 1) + ".part"}) {
+        const int owner = openat(handle, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat file = {};
         if (owner >= 0 && fstat(owner, &file) == 0 && S_ISREG(file.st_mode))
             return owner;
@@ -372,20 +490,32 @@ StagedFiles::StagedFiles(const QString& target)
     folder = realFolderOf(QFile::decodeName(name) + ownerName);
     if (folder.isEmpty())
         folder = QFile::decodeName(name);
+    // Held open from here on: whatever is put at its path later, a link say, is neither written nor emptied.
+    handle = openFolder(AT_FDCWD, name);
+    struct stat made = {};
+    if (handle < 0 || fstat(handle, &made) != 0 || made.st_uid != geteuid() || (made.st_mode & 077)) {
+        failure =
+            QString("cannot write to '%1': %2").arg(folder, handle < 0 ? systemReason() : "it was replaced");
+        closeHandle(handle);
+        return;
+    }
     // Locked before others can see it by its name, so that they never take a live run's folder for a dead
     // one.
-    const QByteArray part = QFile::encodeName(folder + ownerName + QString(".part"));
-    lock = open(part.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0 || !move(QFile::decodeName(part), folder + ownerName) ||
-        mkdir(QFile::encodeName(folder + newFolder).constData(), 0700) != 0)
+    const QByteArray part = QByteArray(ownerName + 1) + ".part";
+    lock = openat(handle, part.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray fresh = QByteArray(newFolder + 1).chopped(1);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0 || !move({handle, part}, {handle, ownerName + 1}) ||
+        mkdirat(handle, fresh.constData(), 0700) != 0 || (freshHandle = openFolder(handle, fresh)) < 0)
         failure = QString("cannot write to '%1': %2").arg(folder, systemReason());
 }
 
 StagedFiles::~StagedFiles()
 {
     // Old files that could not come back wait there for a later run to bring them back.
-    if (!folder.isEmpty() && !keep)
-        removeFolder(folder);
+    if (!keep)
+        removeFolder(folder, handle);
+    closeHandle(freshHandle);
+    closeHandle(handle);
     if (lock >= 0)
         close(lock);
 }
@@ -475,19 +605,19 @@ void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& 
     for (const QString& name : beside.entryList(
              {folderPattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QString folder = beside.filePath(name);
-        // A folder of another user, or without an owner, is none of ours; one whose owner holds its lock
-        // belongs to a live run. A run that ended while it made its folder left the owner under its first
-        // name, and nothing else.
+        // Held open once it has been listed, so that all that follows is done in that folder, even should
+        // another be put in its place. A folder of another user, or without an owner, is none of ours; one
+        // whose owner holds its lock belongs to a live run. A run that ended while it made its folder left
+        // the owner under its first name, and nothing else.
+        int handle = openFolder(AT_FDCWD, QFile::encodeName(folder));
         struct stat made = {};
-        if (lstat(QFile::encodeName(folder).constData(), &made) != 0 || made.st_uid != geteuid())
-            continue;
-        const int owner = openOwner(folder);
-        if (owner < 0)
-            continue;
-        if (flock(owner, LOCK_EX | LOCK_NB) == 0) {
-            Replacement replacement{folder, {}};
-            QString problem = strangerIn(folder);
-            if (problem.isEmpty() && isPresent(folder + journalName)) {
+        const int owner =
+            handle >= 0 && fstat(handle, &made) == 0 && made.st_uid == geteuid() ? openOwner(handle) : -1;
+        if (owner >= 0 && flock(owner, LOCK_EX | LOCK_NB) == 0) {
+            int fresh = openFolder(handle, QByteArray(newFolder + 1).chopped(1));
+            Replacement replacement{folder, handle, fresh, {}};
+            QString problem = strangerIn(handle);
+            if (problem.isEmpty() && isPresent(Place{handle, journalName + 1})) {
                 // The files are looked at in the turn in which they move: a run that replaces them in the
                 // meantime would have its new ones taken for those of the ended run.
                 LockWait wait(run);
@@ -502,18 +632,21 @@ void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& 
                     // ended run left it or whole, and this run's own replacement has the last word.
                     const UninterruptedReplacement uninterrupted([] {});
                     if (replacement.complete())
-                        removeFolder(folder);
+                        removeFolder(folder, handle);
                     else
                         problem = "its files could not all be put back in their places";
                 }
             }
             if (problem.isEmpty())
-                removeFolder(folder);
+                removeFolder(folder, handle);
             else
                 left << QString("the folder '%1', which a run that ended left, is left as it is: %2")
                             .arg(folder, problem);
+            closeHandle(fresh);
         }
-        close(owner);
+        if (owner >= 0)
+            close(owner);
+        closeHandle(handle);
     }
 }
 
@@ -536,16 +669,26 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
         isOld = true;
         return old;
     }
-    Replacement replacement{folder, {}};
+    // The new files were written by the folder's name: had another folder been put there meanwhile, they
+    // went into that one, and the held folder, which lacks them, would have the old files removed.
+    if (!isStillAt(folder, handle) || !isStillAt(folder + QString(newFolder).chopped(1), freshHandle)) {
+        moveFailure =
+            QString("the folder '%1' in which the new files were written was replaced while the run "
+                    "wrote them")
+                .arg(folder);
+        return targets.first();
+    }
+    Replacement replacement{folder, handle, freshHandle, {}};
     int number = 0;
     for (const QString& target : unique) {
+        const QString fresh = newFolder + 1 + QFileInfo(target).fileName();
         const bool hasOld = isPresent(target);
-        const bool hasNew = isPresent(path(target));
+        const bool hasNew = isPresent(replacement.inFolder(fresh));
         if (hasOld || hasNew)
             replacement.moves.push_back({target, hasOld ? oldPrefix + QString::number(number++) : QString(),
-                                         hasNew ? newFolder + 1 + QFileInfo(target).fileName() : QString(),
+                                         hasNew ? fresh : QString(),
                                          hasOld ? fileIdentity(target) : QString(),
-                                         hasNew ? fileIdentity(path(target)) : QString()});
+                                         hasNew ? identityOf(replacement.inFolder(fresh)) : QString()});
     }
     if (replacement.moves.empty())
         return {};
@@ -558,12 +701,12 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
         // The old files are moved into the folder first, so that they can come back if a new one fails to
         // move, and so that the folder tells which set to make whole if the process ends in the middle.
         // The folder goes within, so that a forced exit leaves none, whenever it comes.
-        const UninterruptedReplacement uninterrupted([this] { removeFolder(folder); });
+        const UninterruptedReplacement uninterrupted([this] { removeFolder(folder, handle); });
         const auto settle = [&](bool isPlaced) {
             const bool isWhole = isPlaced || replacement.undo();
             keep = !isWhole;
             if (isWhole)
-                removeFolder(folder);
+                removeFolder(folder, handle);
             UninterruptedReplacement::settle(outcomeOf(targets.first(), isPlaced, isWhole, folder));
         };
         const auto undo = [&](const QString& target, bool old) {
@@ -573,10 +716,10 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
             return target;
         };
         for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : replacement.moves)
-            if (!old.isEmpty() && !move(target, replacement.inFolder(old)))
+            if (!old.isEmpty() && !move(placeOfPath(target), replacement.inFolder(old)))
                 return undo(target, true);
         for (const auto& [target, old, fresh, oldIdentity, freshIdentity] : replacement.moves)
-            if (!fresh.isEmpty() && !move(replacement.inFolder(fresh), target))
+            if (!fresh.isEmpty() && !move(replacement.inFolder(fresh), placeOfPath(target)))
                 return undo(target, false);
         settle(true);
     }
@@ -586,12 +729,7 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
 
 QString fileIdentity(const QString& path)
 {
-    struct stat file = {};
-    if (lstat(QFile::encodeName(path).constData(), &file) != 0)
-        return {};
-    // The files of one replacement share the file system of their folder, whose device number may change
-    // when it is mounted again.
-    return QString::number(quint64(file.st_ino));
+    return identityOf(placeOfPath(path));
 }
 
 QString stoppedAfterReplacing(const QString& target)

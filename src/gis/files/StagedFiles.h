@@ -52,6 +52,9 @@ private:
     static void recoverBeside(const QStringList& set, const GlobalParameters& run, QStringList& left);
 
     QString folder;
+    /// The folder and its 'new', held open: what moves in or out moves through these.
+    int handle = -1;
+    int freshHandle = -1;
     int lock = -1;
     QString failure;
     mutable bool keep = false;
