@@ -2,14 +2,24 @@
 
 #include "common/ConnectorAction.h"
 
-void ValueLosses::report(ConnectorAction& owner, const OneRow& row)
+template<class NameOf>
+void ValueLosses::reportNamed(ConnectorAction& owner, NameOf nameOf)
 {
     for (const Loss& loss : std::exchange(losses, {}))
         owner.warn(QString("Warning: %1: column '%2': %3 %4")
-                       .arg(owner.getName(),
-                            loss.column < row.numberOfColumns() ? row.colName(loss.column) : QString(),
-                            describe(loss), loss.remedy)
+                       .arg(owner.getName(), nameOf(loss.column), describe(loss), loss.remedy)
                        .trimmed());
+}
+
+void ValueLosses::report(ConnectorAction& owner, const OneRow& row)
+{
+    reportNamed(owner,
+                [&](int column) { return column < row.numberOfColumns() ? row.colName(column) : QString(); });
+}
+
+void ValueLosses::report(ConnectorAction& owner, const QStringList& columnNames)
+{
+    reportNamed(owner, [&](int column) { return columnNames.value(column); });
 }
 
 QString ValueLosses::describe(const Loss& loss)
@@ -29,6 +39,8 @@ QString ValueLosses::describe(const Loss& loss)
          "%2 values, %1, could not be read, and are replaced by their status."},
         {"1 text %1 was read as the number at its start, and the rest of it dropped.",
          "%2 texts, %1, were read as the number at their start, and the rest of each dropped."},
+        {"1 value %1 was stored as NULL, as SQLite stores it.",
+         "%2 values, %1, were stored as NULL, as SQLite stores them."},
     };
     const bool isOne = loss.count == 1;
     const QString first = QString(isOne ? "on row %1 (%2)" : "the first on row %1 (%2)")

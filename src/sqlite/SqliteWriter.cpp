@@ -206,6 +206,7 @@ bool SqliteWriter::commitAndClose()
     const bool writing = connection.inTransaction();
     if (connection.commitAndClose())
         return true;
+    layout.reportLosses();
     if (writing)
         committed = rowCount;
     if (prepared && action.globalParameters->runningState == RunningState::Stopped)

@@ -3,6 +3,7 @@
 #include "common/SqlText.h"
 #include "sqlite/GeoCoordinate.h"
 
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -37,6 +38,9 @@ int bindCell(sqlite3_stmt* statement, int parameter, char type, Cell cell)
 
 bool TableLayout::chooseColumns(const OneRow& row)
 {
+    inputNames.clear();
+    for (int column = 0; column < row.numberOfColumns(); ++column)
+        inputNames << row.colName(column);
     QStringList geoNames = action.geoColumns.split(',', Qt::SkipEmptyParts);
     for (QString& name : geoNames)
         name = name.trimmed();
@@ -153,12 +157,17 @@ QString TableLayout::keyQuery(const QString& table) const
            " AS target";
 }
 
-bool TableLayout::bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIndex) const
+bool TableLayout::bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIndex)
 {
     const bool keysOnly = action.operation == Action::Delete;
     const int count = keysOnly ? keyCount : int(sources.size());
     for (int i = 0; i < count; ++i) {
-        const int code = bindCell(statement, i + 1, sources[i].type, row.cell(sources[i].column));
+        const auto [column, type] = sources[i];
+        const Cell cell = row.cell(column);
+        if (type == 'F' && !isMissingDouble(cell) && std::isnan(cellDouble(cell)))
+            losses.note(
+                ValueLosses::Kind::StoredAsNull, column, qint64(rowIndex), [] { return QString("NaN"); }, "");
+        const int code = bindCell(statement, i + 1, type, cell);
         if (code != SQLITE_OK)
             return action.fail("Error: error in database operation:" + sqliteErrorText(code));
     }

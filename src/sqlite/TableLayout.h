@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SqliteHandles.h"
+#include "common/ValueLosses.h"
 #include "sqlite/ActionWriteSQLite.h"
 
 /// The columns that writeSQLite writes, and the statements that follow from them. The parameters of a
@@ -23,7 +24,9 @@ public:
 
     /// The row's cells must stay in place until the statement has been stepped.
     /// `rowIndex` counts the rows from 0, for the messages.
-    bool bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIndex) const;
+    bool bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIndex);
+    /// Tells of the values that the file holds otherwise than they came, once a column, and forgets them.
+    void reportLosses() { losses.report(action, inputNames); }
 
 private:
     /// A column of the table.
@@ -52,4 +55,6 @@ private:
     int keyCount = 0;
     std::vector<Source> sources;
     QVector<int> geoColumns;
+    QStringList inputNames;
+    ValueLosses losses;
 };

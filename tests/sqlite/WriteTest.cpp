@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -47,6 +48,21 @@ TEST_F(Write, EveryTypeOfCellArrivesExactly)
     EXPECT_EQ(
         query("SELECT quote(id), quote(a), quote(b), quote(big) FROM t"),
         "4294967293|0.1|'Łódź 😀'|9223372036854775807; 0|NULL|''|-1234567890123456789; NULL|-2.0|NULL|NULL");
+}
+
+TEST_F(Write, ANaNThatSQLiteStoresAsNullIsToldOncePerColumn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Table input{{"a:F", "b:F", "c:F"}, {{1.5, nan, 2.0}, {nan, nan, missing}, {2.5, nan, 3.0}}};
+    const RunResult result = run(writer(), {input});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(query("SELECT quote(a), quote(b), quote(c) FROM t"),
+              "1.5|NULL|2.0; NULL|NULL|NULL; 2.5|NULL|3.0");
+    EXPECT_THAT(result.warnings(), Has("column 'a': 1 value on row 1 (NaN) was stored as NULL"));
+    EXPECT_THAT(result.warnings(),
+                Has("column 'b': 3 values, the first on row 0 (NaN), were stored as NULL"));
+    // A missing value is no NaN.
+    EXPECT_THAT(result.warnings(), Not(Has("column 'c'")));
 }
 
 TEST_F(Write, ALeadingByteOrderMarkIsPartOfTheText)
