@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // What the plug-in's connections offer that reaches outside, in lower case and in order. A call of each
@@ -511,17 +513,108 @@ QString tableRefusal(const std::string& table, const QString& called)
         .arg(QString::fromStdString(table), called, whyRefused(called.toUtf8().constData()));
 }
 
-/// The authorizer of a connection that the plug-in does not guard itself, a driver's: its views and triggers
-/// may not call what only the graph's own SQL may. The settings that would let them are refused on the
-/// driver's connections as SQL from the input.
-int refuseReachingSchema(void* database, int action, const char*, const char* function, const char*,
-                         const char* viewOrTrigger)
+/// Whether a driver's connection refuses the name where a file's schema calls it.
+bool refusedInDriverSchema(const char* name)
 {
+    return reachesOutside(name) || crashes(name) || moduleReachesOutside(name) ||
+           listed(std::begin(driverFunctions), std::end(driverFunctions), name);
+}
+
+/// What the tables of a file call in their definitions (defaults, generated columns, checks, indexes, virtual
+/// tables) that a driver's connection refuses, by table in lower case, as the file stood when it was read.
+struct FileTables {
+    std::vector<qint64> stamp; ///< of the file and of its write-ahead log
+    std::map<std::string, QString> calls;
+};
+std::mutex fileTablesMutex;
+std::map<std::string, FileTables> fileTables;
+
+std::vector<qint64> stampOf(const std::string& file)
+{
+    std::vector<qint64> stamp;
+    for (const std::string& path : {file, file + "-wal"}) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0)
+            stamp.insert(stamp.end(), {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
+                                       qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)});
+        stamp.push_back(-1);
+    }
+    return stamp;
+}
+
+/// Reads them on a connection of its own: an authorizer may not run SQL on the connection that asks it.
+std::optional<std::map<std::string, QString>> readFileTables(const std::string& file)
+{
+    sqlite3* handle = nullptr;
+    const int opened =
+        sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const SqliteDatabase connection(handle);
+    if (opened != SQLITE_OK)
+        return std::nullopt;
+    // It is asked nothing of this connection's own reading.
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, 100);
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(handle,
+                           "SELECT tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'index') AND sql "
+                           "IS NOT NULL",
+                           -1, &query, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    const SqliteStatement statement(query);
+    std::map<std::string, QString> calls;
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(query)) == SQLITE_ROW) {
+        const QByteArray sql(reinterpret_cast<const char*>(sqlite3_column_text(query, 1)));
+        for (const std::string& called : namesCalledIn(sql))
+            if (refusedInDriverSchema(called.c_str()))
+                calls.emplace(lower(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))),
+                              QString::fromStdString(called));
+    }
+    if (code != SQLITE_DONE)
+        return std::nullopt;
+    return calls;
+}
+
+/// What the definition of the file's table calls that a driver's connection refuses; empty when nothing. A
+/// file whose schema cannot be read now, as while the connection itself holds it locked for a write, is taken
+/// as it was last read; one never read calls nothing, as the connection could not read it either but for its
+/// own lock.
+QString callOfFileTable(const std::string& file, const char* table)
+{
+    const std::vector<qint64> stamp = stampOf(file);
+    const std::lock_guard lock(fileTablesMutex);
+    auto known = fileTables.find(file);
+    if (known == fileTables.end() || known->second.stamp != stamp)
+        if (auto calls = readFileTables(file))
+            known = fileTables.insert_or_assign(file, FileTables{stamp, std::move(*calls)}).first;
+    if (known == fileTables.end())
+        return {};
+    const auto found = known->second.calls.find(lower(table));
+    return found == known->second.calls.end() ? QString() : found->second;
+}
+
+/// The authorizer of a connection that the plug-in does not guard itself, a driver's: its views and triggers
+/// may not call what only the graph's own SQL may, nor may the tables of its files, whose defaults and
+/// generated columns SQLite computes without asking. The settings that would let them are refused on the
+/// driver's connections as SQL from the input.
+int refuseReachingSchema(void* data, int action, const char* first, const char* function,
+                         const char* databaseName, const char* viewOrTrigger)
+{
+    auto* database = static_cast<sqlite3*>(data);
+    Guard* const guard = guardOf(database);
+    // The plug-in's own connections keep the tables of their files from it themselves.
+    const bool touchesTable = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE;
+    const char* file = !guard && touchesTable && first && databaseName && !isTemporary(databaseName)
+                           ? sqlite3_db_filename(database, databaseName)
+                           : nullptr;
+    if (file && *file && !lower(first).starts_with("sqlite_"))
+        if (!callOfFileTable(file, first).isEmpty())
+            return SQLITE_DENY;
     if (action != SQLITE_FUNCTION || !viewOrTrigger ||
         !(reachesOutside(function) || crashes(function) ||
           listed(std::begin(driverFunctions), std::end(driverFunctions), function)))
         return SQLITE_OK;
-    if (Guard* guard = guardOf(static_cast<sqlite3*>(database)))
+    if (guard)
         guard->refusal =
             QString("The view or trigger '%1' calls %2(), %3: only the graph's own SQL may call it.")
                 .arg(viewOrTrigger, function, whyRefused(function));

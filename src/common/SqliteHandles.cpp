@@ -3,6 +3,14 @@
 #include "host/GlobalParameters.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +52,53 @@ int isStopped(void* parameters)
     return static_cast<const GlobalParameters*>(parameters)->runningState == RunningState::Stopped;
 }
 
+/// When each connection that `openSqlite` made was opened, as the system tells the times of files.
+std::mutex openedMutex;
+std::unordered_map<sqlite3*, timespec> openedAt;
+
+bool isBefore(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+/// The files of the connection's databases that it only reads, and beside which it has left the empty log and
+/// the index of SQLite's write-ahead mode, which a connection makes to read a file in that mode, made or
+/// taken up since it opened. Only a connection that may write removes them, as the last one of the file
+/// closes.
+std::vector<std::string> logsLeftBy(sqlite3* database, const timespec& since)
+{
+    std::vector<std::string> files;
+    for (int i = 0; const char* name = sqlite3_db_name(database, i); ++i) {
+        const char* file = sqlite3_db_filename(database, name);
+        if (i == 1 || !file || !*file || sqlite3_db_readonly(database, name) != 1)
+            continue;
+        struct stat log {
+        }, index{};
+        const std::string path = file;
+        if (::lstat((path + "-wal").c_str(), &log) == 0 && S_ISREG(log.st_mode) && log.st_size == 0 &&
+            ::lstat((path + "-shm").c_str(), &index) == 0 && S_ISREG(index.st_mode) &&
+            !isBefore(index.st_ctim, since) &&
+            // A journal left by a writer that failed would be rolled back by a connection that may write.
+            ::access((path + "-journal").c_str(), F_OK) != 0)
+            files.push_back(path);
+    }
+    return files;
+}
+
+/// Has SQLite remove the empty log and index of the file, which it does only where no other connection holds
+/// the file: a connection that may write, and writes nothing, reads it and closes.
+void removeEmptyLog(const std::string& file)
+{
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_db_readonly(handle, "main") == 0) {
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+        sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(handle);
+}
+
 } // namespace
 
 int rollBackLeftJournal(sqlite3* database)
@@ -62,14 +117,30 @@ void SqliteCloser::operator()(sqlite3* database) const
 {
     rollBackLeftJournal(database);
     dropGuard(database);
+    std::vector<std::string> logs;
+    {
+        const std::lock_guard lock(openedMutex);
+        if (const auto opened = openedAt.find(database); opened != openedAt.end()) {
+            logs = logsLeftBy(database, opened->second);
+            openedAt.erase(opened);
+        }
+    }
     sqlite3_close_v2(database);
+    for (const std::string& file : logs)
+        removeEmptyLog(file);
 }
 
 int openSqlite(SqliteDatabase& database, const QString& path, int flags, SqliteSchema schema,
                SqliteReach reach, int* systemError)
 {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (handle && (flags & SQLITE_OPEN_READONLY)) {
+        const std::lock_guard lock(openedMutex);
+        openedAt[handle] = now;
+    }
     database.reset(handle);
     if (code != SQLITE_OK) {
         if (systemError)

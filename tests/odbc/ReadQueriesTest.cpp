@@ -129,9 +129,14 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
     db.execute(QString("create view v as select blob_export(x'41', '%1') as x").arg(written));
     db.execute(QString("create trigger tr after update on t begin select blob_export(x'41', '%1'); end")
                    .arg(written));
+    // A default or a generated column SQLite computes without asking: the table is not used.
+    db.execute(QString("create table d(a, b default (blob_export(x'41', '%1')))").arg(written));
+    db.execute(QString("create table r(a, b default (length(blob_import('%1'))))").arg(source));
     const std::pair<RunResult, const char*> refused[] = {
         {read("select * from v"), "not authorized to use function: blob_export"},
         {read("update t set x = x where n = 1"), "not authorized to use function: blob_export"},
+        {read("insert into d(a) values (1)"), "not authorized"},
+        {read("insert into r(a) values (1)"), "not authorized"},
         {readColumn("mode='2'", Table{{"q"}, {{"select * from v"}}}), "unsafe use of blob_export()"},
     };
     for (const auto& [result, refusal] : refused) {

@@ -1,5 +1,6 @@
 #include "SqliteTest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -163,6 +164,28 @@ TEST_F(ReadQueries, AReadOnlyFileWritesNothingThatTheConnectionReaches)
     EXPECT_TRUE(
         read("ATTACH '" + path("other.db") + "' AS v; DELETE FROM v.keep", "openMode='1'").succeeded());
     EXPECT_EQ(SqliteFile(path("other.db")).query("SELECT count(*) FROM keep"), "0");
+}
+
+TEST_F(ReadQueries, AReadOnlyFileInWriteAheadModeLeavesNothingBesideIt)
+{
+    execute("PRAGMA journal_mode = WAL");
+    SqliteFile(path("other.db")).execute("PRAGMA journal_mode = WAL; CREATE TABLE keep(a)");
+    const QStringList files = {"a.db", "other.db"};
+    const QString attach = "ATTACH '" + path("other.db") + "' AS o2";
+    for (const QString& sql : {QString("SELECT count(*) FROM t"), attach})
+        for (const auto& [openMode, dryRun] : {std::pair{"0", false}, {"3", false}, {"1", true}}) {
+            SCOPED_TRACE(sql + " openMode=" + openMode + (dryRun ? " dry run" : ""));
+            parameters.skipDatabaseWrites = dryRun;
+            EXPECT_TRUE(read(sql, QString("openMode='%1'").arg(openMode)).succeeded());
+            parameters.skipDatabaseWrites = false;
+            EXPECT_EQ(QDir(path("")).entryList(QDir::Files), files);
+        }
+    // Where another connection holds the file, its log stays for it.
+    SqliteFile holder(path("a.db"));
+    EXPECT_EQ(holder.query("SELECT count(*) FROM t"), "2");
+    EXPECT_TRUE(read("SELECT count(*) FROM t").succeeded());
+    EXPECT_TRUE(QFile::exists(path("a.db-wal")));
+    EXPECT_EQ(holder.query("SELECT count(*) FROM t"), "2");
 }
 
 TEST_F(ReadQueries, AReadOnlyFileReadsItsVirtualTables)
