@@ -64,10 +64,14 @@ private:
         return take(count * pointSizes[code / 1000]);
     }
 
-    bool readBody(quint32 code)
+    /// A line of one vertex, or a part without any, is damaged: SpatiaLite keeps it, and no action can
+    /// compute on it. A whole line without vertices is empty.
+    bool readBody(quint32 code, bool isPart = false)
     {
         quint32 count = 1;
         if (code % 1000 != Point && !read(count))
+            return false;
+        if (code % 1000 == Line && (count == 1 || (isPart && count == 0)))
             return false;
         if (code % 1000 <= Line)
             return readPoints(code, count);
@@ -80,14 +84,14 @@ private:
     bool readRing(quint32 code)
     {
         quint32 count = 0;
-        return read(count) && count > 0 && readPoints(code, count);
+        return read(count) && count >= 2 && readPoints(code, count);
     }
 
     bool readMember(quint32 whole)
     {
         quint32 code = 0;
         return readCode(code) && code / 1000 == whole / 1000 && code % 1000 <= Polygon &&
-               (whole % 1000 == Collection || whole - code == MultiPoint - Point) && readBody(code);
+               (whole % 1000 == Collection || whole - code == MultiPoint - Point) && readBody(code, true);
     }
 
     const uchar* next;

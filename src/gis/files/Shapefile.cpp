@@ -94,12 +94,15 @@ bool isSupported(qint64 type)
            (flat == SHPT_POINT || flat == SHPT_ARC || flat == SHPT_POLYGON || flat == SHPT_MULTIPOINT);
 }
 
+/// Each part a line or ring of at least 2 vertices: SpatiaLite would keep one of a single vertex, which no
+/// action can compute on.
 bool hasSoundParts(const Bytes& content, qint64 parts, qint64 points)
 {
-    qint64 previous = -1;
+    constexpr qint64 least = 2;
+    qint64 previous = -least;
     for (qint64 i = 0; i < parts; ++i) {
         const qint64 start = content.littleEndian(44 + 4 * i);
-        if (start <= previous || start >= points || (i == 0 && start != 0))
+        if (start < previous + least || start > points - least || (i == 0 && start != 0))
             return false;
         previous = start;
     }
