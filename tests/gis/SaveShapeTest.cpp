@@ -202,6 +202,10 @@ TEST_F(SaveShape, WritesEachGeometryFormat)
          {"FID (Integer64) = 0", "FID (Integer64) = 1; LINESTRING (0 0,1 1)",
           "FID (Integer64) = 2; MULTILINESTRING ((0 0,1 1),(2 2,3 3))"}},
         {4, {base64Of("LINESTRING(0 0,1 1)")}, {"FID (Integer64) = 0; LINESTRING (0 0,1 1)"}},
+        // SpatiaLite wrote the y of a point in the place of its measure.
+        {3,
+         {hexOf("POINTM(1 2 7)"), hexOf("POINTM(3 4 -9.5)")},
+         {"FID (Integer64) = 0; POINT M (1 2 7)", "FID (Integer64) = 1; POINT M (3 4 -9.5)"}},
     };
     for (const auto& [format, cells, features] : cases) {
         const RunResult result =
