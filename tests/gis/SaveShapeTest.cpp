@@ -717,6 +717,18 @@ TEST_F(WebMapPage, HoldsOneWellFormedGeometry)
     }
 }
 
+TEST_F(WebMapPage, LeavesOffAndSaysOnceEachSridThatSpatialiteDoesNotKnow)
+{
+    // SpatiaLite printed its own complaint for each such row, outside the log.
+    const RunResult result = write(4, {base64Of("POINT(1 2)", 99999), base64Of("POINT(3 4)"),
+                                       base64Of("POINT(5 6)", 0), base64Of("POINT(7 8)", 99999)});
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_THAT(readFile("a.html"), Has("<body onload='app.gmap=app.init(\"MULTIPOINT(3 4)\");'>"));
+    const QString said = "SaveShape: row %1 has a geometry of SRID %2, which SpatiaLite does not know: it is "
+                         "left off the page, as is every geometry of that SRID";
+    EXPECT_EQ(result.warnings(), said.arg(0).arg(99999) + '\n' + said.arg(2).arg(0));
+}
+
 TEST_F(WebMapPage, AMalformedCellFailsTheRun)
 {
     for (const auto& [format, cell, error] : std::vector<std::tuple<int, QString, QString>>{
