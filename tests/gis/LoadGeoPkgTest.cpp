@@ -116,6 +116,8 @@ TEST_F(LoadGeoPkg, ALineOrRingOfOneVertexOrAnEmptyPartIsDamage)
     const std::pair<QByteArray, bool> cases[] = {
         {"LINESTRING(0 0)", false},
         {"POLYGON((0 0))", false},
+        {"POLYGON((0 0,1 0,1 1,0 0),(5 5,5 5))", false},
+        {"POLYGON((0 0,1 0))", true},
         {"MULTILINESTRING((0 0,1 1),EMPTY)", false},
         {"GEOMETRYCOLLECTION(POINT(1 2),LINESTRING EMPTY)", false},
         {"POLYGON((0 0,1 0,0 0))", true},

@@ -228,6 +228,9 @@ TEST_F(LoadShape, APartOfOneVertexOrAFieldOfNoBytesIsDamage)
         {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1))", 48, 7,
          "record 1 of '" + path("a.shp") + "' is damaged"},
         {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1))", 48, 6, {}}, // a ring of 2 vertices is read
+        // but not one of a vertex twice: the last two of the hole
+        {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1,5 1))", 48, 7,
+         "record 1 of '" + path("a.shp") + "' is damaged"},
         {"POINT(1 2)", 32 + 16, 0, "field 1 of the .dbf file is 0 bytes long"},
         {"POINT(1 2)", 32 + 16, 1, {}},
     };

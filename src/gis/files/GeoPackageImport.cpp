@@ -57,9 +57,10 @@ private:
         return read(code) && code < 4000 && code % 1000 >= Point && code % 1000 <= Collection;
     }
 
+    static constexpr int pointSizes[] = {16, 24, 24, 32};
+
     bool readPoints(quint32 code, qint64 count)
     {
-        constexpr int pointSizes[] = {16, 24, 24, 32};
         points += count;
         return take(count * pointSizes[code / 1000]);
     }
@@ -81,10 +82,21 @@ private:
         return true;
     }
 
+    /// Nor is a ring of two vertices that are one vertex twice, which GEOS cannot make.
     bool readRing(quint32 code)
     {
         quint32 count = 0;
-        return read(count) && count >= 2 && readPoints(code, count);
+        if (!read(count) || count < 2)
+            return false;
+        const uchar* first = next;
+        if (!readPoints(code, count))
+            return false;
+        const int step = pointSizes[code / 1000];
+        const auto coordinate = [&](int offset) {
+            return isLittleEndian ? qFromLittleEndian<double>(first + offset)
+                                  : qFromBigEndian<double>(first + offset);
+        };
+        return count > 2 || coordinate(0) != coordinate(step) || coordinate(8) != coordinate(step + 8);
     }
 
     bool readMember(quint32 whole)
