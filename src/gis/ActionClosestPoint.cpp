@@ -46,9 +46,12 @@ bool ActionClosestPoint::setUp(const OneRow& input)
     if (geometryFormat != WktFormat && !isBlobFormat(geometryFormat))
         return failOnFormat(geometryFormat, {WktFormat, HexFormat, Base64Format});
     QString srid;
-    if ((!SRID.isEmpty() && checkInteger(srid, "SRID", SRID)) || prepareStatement(statementText(srid)))
+    if ((!SRID.isEmpty() && checkInteger(srid, "SRID", SRID)) ||
+        (precise &&
+         checkSrids("what it measures in metres is missing, as for every geometry of that SRID")) ||
+        prepareStatement(statementText(srid)))
         return true;
-    const QString lengthText = precise ? "select GLength(%1,TRUE)" : "select ST_Length(%1)";
+    const QString lengthText = precise ? "select GLength(KnownSrid(%1,true),TRUE)" : "select ST_Length(%1)";
     return computePos && prepare(projection.lengthStatement, run->database,
                                  lengthText.arg(geometrySql(geometryFormat, 1, srid)));
 }
@@ -73,7 +76,8 @@ QString ActionClosestPoint::statementText(const QString& srid) const
                   point = geometrySql(PointFormat, pointParameter, srid);
     if (!computeDist && !computePos)
         return "select " + projected.arg(line, point);
-    QString columns = precise ? "gpr, ST_Distance(gpr,gpo,TRUE)" : "gpr, ST_Distance(gpr,gpo)";
+    QString columns =
+        precise ? "gpr, ST_Distance(KnownSrid(gpr,true),gpo,TRUE)" : "gpr, ST_Distance(gpr,gpo)";
     if (computePos)
         columns += ", ST_Line_Locate_Point(gl,gpr)";
     // Only what the columns use goes through the inner selects, each value a copy. The offset keeps SQLite

@@ -71,7 +71,7 @@ int ActionJoinGIS::firstStep()
 {
     const OneRow* a = getNextRowFromInPin(0);
     if (!a)
-        return 1;
+        return isRunning() ? startWithoutA() : 1;
     const OneRow* b = getNextRowFromInPin(1);
     if (!b)
         return isRunning() ? startWithoutB(*a) : 1;
@@ -88,6 +88,27 @@ int ActionJoinGIS::firstStep()
     run->columnCountA = a->numberOfColumns();
     setStep<&ActionJoinGIS::rowStep>();
     return matchRow(*a);
+}
+
+/// A without rows still gives the output its columns, and B's where B has a row, so that `--print` writes
+/// their header; the settings are checked against them then too.
+int ActionJoinGIS::startWithoutA()
+{
+    const PinOutMetaData* columns = columnsOnInPin(0);
+    if (!columns || columns->names.isEmpty())
+        return 1;
+    OneRow a;
+    a.copyMeta(*columns);
+    run = std::make_unique<Run>();
+    setUpColumnsOfA(a);
+    if (findColumn(run->geometryIndexA, a, joinColA, "joinColA") ||
+        checkJoinColumn(a, run->geometryIndexA, joinColA, 0))
+        return 1;
+    if (const OneRow* b = getNextRowFromInPin(1);
+        b && !findColumnOnPin(run->geometryIndexB, *b, joinColB, 1, "joinColB") &&
+        !checkJoinColumn(*b, run->geometryIndexB, joinColB, 1) && !findNominalColumns(a, *b))
+        setUpColumnsOfB(*b);
+    return 1;
 }
 
 /// Without a row of B its columns are unknown, so a left join gives those of A alone.

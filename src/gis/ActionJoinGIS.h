@@ -39,6 +39,7 @@ private:
     void saveContent(QTextStream& out) override;
 
     int firstStep();
+    int startWithoutA();
     int startWithoutB(const OneRow& a);
     int passThroughStep();
     bool findColumnOnPin(int& index, const OneRow& row, const QString& name, int pin,

@@ -63,6 +63,9 @@ bool ActionReprojectGIS::setUp(const OneRow&)
         return failOnFormat(geometryFormat, everyFormat, "Error SQLite: " + sqliteErrorText(SQLITE_ERROR));
     unknownSrid =
         !isKnownSrid(destination, "SRIDDestination") || (usesOrigin && !isKnownSrid(origin, "SRIDOriginal"));
+    // A blob's own SRID is looked up as its rows come.
+    if (!usesOrigin && checkSrids("it is missing, as is every geometry of that SRID"))
+        return true;
     return logAndPrepareStatement(statementText(origin, destination));
 }
 
@@ -93,9 +96,12 @@ bool ActionReprojectGIS::computeResults(const OneRow& input, Cell* results)
 QString ActionReprojectGIS::statementText(const QString& origin, const QString& destination) const
 {
     const bool isBlob = isBlobFormat(geometryFormat);
-    const QString sql = QString("select transform(%1,%2) as pp from (select %3 as gg)")
-                            .arg(isBlob && setOrigin ? "SetSRID(gg," + origin + ')' : "gg", destination,
-                                 isBlob ? "(?001)" : multiGeometrySql(geometryFormat, 1, origin));
+    const QString sql =
+        QString("select transform(%1,%2) as pp from (select %3 as gg)")
+            .arg(!isBlob     ? "gg"
+                 : setOrigin ? "SetSRID(gg," + origin + ')'
+                             : "KnownSrid(gg,false)",
+                 destination, isBlob ? "(?001)" : multiGeometrySql(geometryFormat, 1, origin));
     return geometryFormat == PointFormat ? "select ST_X(pp), ST_Y(pp) from (" + sql + ')' : sql;
 }
 

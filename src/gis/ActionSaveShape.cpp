@@ -1,6 +1,7 @@
 #include "gis/ActionSaveShape.h"
 
 #include "common/SqlText.h"
+#include "gis/KnownSrids.h"
 #include "gis/files/Export.h"
 #include "gis/files/FieldNames.h"
 #include "gis/files/StagedFiles.h"
@@ -58,6 +59,9 @@ struct ActionSaveShape::Run {
     qint64 rowIndex = 0;
     GeometryBuffer pageBuffer;
     WebMapPage page;
+    /// Of the page's blobs, which are projected to WGS 84.
+    std::unique_ptr<KnownSrids> srids{};
+    CappedWarning sridWarnings{"SaveShape: Some more SRIDs that SpatiaLite does not know won't be reported"};
 };
 
 ActionSaveShape::ActionSaveShape(XMLNode node, GlobalParameters* parameters)
@@ -346,9 +350,13 @@ bool ActionSaveShape::openPage()
     if (const QString path = expandFile(fileName), problem = run->page.open(path, geometryFormat);
         !problem.isEmpty())
         return fail(QString("ERROR: cannot open HTML file '%1' for write: %2\n").arg(path, problem));
-    return isBlobFormat(geometryFormat) &&
-           prepare(run->statement, run->database,
-                   "select ST_AsText(ST_Multi(transform(CastToXY(?001),4326)))");
+    if (!isBlobFormat(geometryFormat))
+        return false;
+    run->srids = std::make_unique<KnownSrids>(run->database.get());
+    if (const int code = registerSridFunction(run->database.get(), run->srids.get()))
+        return fail("Error SQLite: " + sqliteErrorText(code));
+    return prepare(run->statement, run->database,
+                   "select ST_AsText(ST_Multi(transform(KnownSrid(CastToXY(?001),false),4326)))");
 }
 
 bool ActionSaveShape::addCoordinatesToPage(const OneRow& row)
@@ -378,6 +386,15 @@ bool ActionSaveShape::addBlobToPage(const OneRow& row)
                         .arg(error, misreadCell(geometryFormat, row.cell(run->geometryIndex))));
     if (sqlite3_step(conversion) == SQLITE_ROW)
         run->page.addGeometry(reinterpret_cast<const char*>(sqlite3_column_text(conversion, 0)));
+    if (const std::optional<int> srid = std::exchange(run->srids->unknownMet, std::nullopt)) {
+        hasWarning = true;
+        run->sridWarnings.report([&] {
+            return QString("SaveShape: row %1 has a geometry of SRID %2, which SpatiaLite does not know: it "
+                           "is left off the page, as is every geometry of that SRID")
+                .arg(run->rowIndex)
+                .arg(*srid);
+        });
+    }
     return false;
 }
 

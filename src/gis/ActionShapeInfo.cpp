@@ -14,8 +14,9 @@ const CatalogueEntry catalogueEntry = {
     .keywords = {"geometry", "gis", "shape", "point", "coordinate", "wkt", "info"},
 };
 
-/// The geometry to measure on the ellipsoid, or NULL where a latitude lies beyond the poles.
-#define GEODESIC "LatitudesInRange(gg,SridIsGeographic(ST_SRID(gg)) OR ST_SRID(gg)=0)"
+/// The geometry to measure on the ellipsoid, or NULL where a latitude lies beyond the poles or the SRID is
+/// unknown.
+#define GEODESIC "LatitudesInRange(KnownSrid(gg,true),SridIsGeographic(ST_SRID(gg)) OR ST_SRID(gg)=0)"
 
 struct Fact {
     const char* column;
@@ -75,6 +76,8 @@ bool ActionShapeInfo::setUp(const OneRow&)
     if (detailedInfo) {
         registerLatitudeFunction(run->database.get(), &latitudeBeyondPoles);
         poleWarnings.emplace(bindLabel() + ": Some more rows with a latitude beyond ±90 won't be reported");
+        if (checkSrids("its Area and Perimeter are missing, as are those of every geometry of that SRID"))
+            return true;
     }
     QStringList expressions;
     for (int i = 0; i < factCount(); ++i) {

@@ -67,7 +67,7 @@ public:
             if (rings == 0)
                 return spoil();
             for (; fine && rings > 0; --rings)
-                vertices(count(), 2, dimensions, measure, compressed);
+                vertices(count(), 2, dimensions, measure, compressed, true);
             return;
         }
         if (kind >= 4 && kind <= 7 && !collection && !compressed) {
@@ -130,7 +130,8 @@ private:
 
     /// A compressed line keeps its first and last vertex whole, and the others as single-precision steps
     /// from the one before.
-    void vertices(std::uint32_t n, std::uint32_t least, int dimensions, int measure, bool compressed)
+    void vertices(std::uint32_t n, std::uint32_t least, int dimensions, int measure, bool compressed,
+                  bool ring = false)
     {
         // A line or a ring of one vertex crashed GEOS's triangulation, and one without any SpatiaLite's
         // closest point. Shorter rings than WKT allows are read: SpatiaLite makes them of WKB and
@@ -140,6 +141,11 @@ private:
         const std::size_t step = compressed ? 4 * dimensions + (measure < 0 ? 0 : 4) : 8 * dimensions;
         if (!has(n < 2 ? 8 * dimensions * n : 16 * dimensions + (n - 2) * step))
             return;
+        // SpatiaLite closes a ring of two vertices with its first again, but not one whose two vertices lie
+        // on each other, and GEOS cannot make a ring of two: the triangulation crashed on it as on one of a
+        // single vertex. Both vertices are whole, also when compressed.
+        if (ring && n == 2 && read(0) == read(dimensions) && read(1) == read(dimensions + 1))
+            return spoil();
         if (!compressed)
             return wholeVertices(n, dimensions);
         std::array<double, 4> last{};

@@ -58,6 +58,17 @@ int GisRowOperator::handle(const OneRow& input)
     sqlite3_reset(run->statement.get());
     if (computeResults(input, results))
         setRowReadyForOutput(0);
+    if (run->srids && run->srids->unknownMet) {
+        hasWarning = true;
+        const int srid = *std::exchange(run->srids->unknownMet, std::nullopt);
+        run->sridWarnings->report([&] {
+            return bindLabel() +
+                   QString(": row %1 has a geometry of SRID %2, which SpatiaLite does not know: %3")
+                       .arg(run->rowIndex)
+                       .arg(srid)
+                       .arg(run->missingOfUnknownSrid);
+        });
+    }
     ++run->rowIndex;
     return hasError;
 }
@@ -93,6 +104,17 @@ bool GisRowOperator::logAndPrepareStatement(const QString& sql)
 {
     logCommand(2, sql);
     return prepareStatement(sql);
+}
+
+bool GisRowOperator::checkSrids(const QString& missing)
+{
+    run->srids = std::make_unique<KnownSrids>(run->database.get());
+    run->missingOfUnknownSrid = missing;
+    run->sridWarnings.emplace(bindLabel() +
+                              ": Some more SRIDs that SpatiaLite does not know won't be reported");
+    if (const int code = registerSridFunction(run->database.get(), run->srids.get()))
+        return fail("Error SQLite: " + sqliteErrorText(code));
+    return false;
 }
 
 bool GisRowOperator::bindRowGeometry(const OneRow& input)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "gis/GisAction.h"
+#include "gis/KnownSrids.h"
+
+#include <optional>
 
 /// An action that runs one statement on the geometry of each row, and hands the row on with the result.
 /// A row whose geometry is malformed, or for which the statement gives nothing, has missing results.
@@ -25,6 +28,10 @@ protected:
         /// The results take the geometry's place, unless columns are added for them.
         int firstResult = 0;
         std::vector<Cell> missingResults{missingTextCell};
+        /// With `checkSrids`.
+        std::unique_ptr<KnownSrids> srids{};
+        QString missingOfUnknownSrid{};
+        std::optional<CappedWarning> sridWarnings{};
     };
 
     /// The spatial tables that the statements need. SpatiaLite looks a SRID up there to project or to measure
@@ -47,6 +54,9 @@ protected:
     bool prepareStatement(const QString& sql) { return prepare(run->statement, run->database, sql); }
     /// Shows it as command 2 first.
     bool logAndPrepareStatement(const QString& sql);
+    /// Gives the statement KnownSrid (see KnownSrids.h). Each SRID that it finds unknown is said once, with
+    /// `missing`, what is then missing of a geometry, in place of SpatiaLite's complaint for each row.
+    bool checkSrids(const QString& missing);
     /// Binds the row's geometry from parameter 1 on. True when it is not bound.
     bool bindRowGeometry(const OneRow& input);
 

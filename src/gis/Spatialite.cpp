@@ -35,6 +35,7 @@ void fill(SpatialiteApi& api, QLibrary& library)
     resolve(library, "gaiaSpatialite2GPKG", api.gaiaSpatialite2GPKG);
     resolve(library, "gaiaGPKG2Spatialite", api.gaiaGPKG2Spatialite);
     resolve(library, "load_shapefile_ex", api.load_shapefile_ex);
+    resolve(library, "spatialite_set_silent_mode", api.spatialite_set_silent_mode);
     api.loaded.store(true, std::memory_order_release);
 }
 
@@ -83,6 +84,10 @@ SpatialiteCache registerSpatialite(sqlite3* database)
         throw std::bad_alloc();
     const std::lock_guard lock(loaderMutex); // it calls setlocale, which is for one thread at a time
     spatialite.spatialite_init_ex(database, cache.get(), 0);
+    // GEOS's and RTTOPO's words on a geometry that an operation cannot take, which SpatiaLite would print
+    // for each row, outside the log: such a result is missing, or an IsValid of 0.
+    if (spatialite.spatialite_set_silent_mode)
+        spatialite.spatialite_set_silent_mode(cache.get());
     sealRegistrations(database);
     return cache;
 }

@@ -28,6 +28,8 @@ struct SpatialiteApi {
                              int coerce2d, int compressed, int verbose, int spatialIndex, int* rows,
                              char* message) = nullptr;
 
+    void (*spatialite_set_silent_mode)(const void* cache) = nullptr;
+
     /// Set last: whoever sees it also sees the entries.
     std::atomic<bool> loaded = false;
 };

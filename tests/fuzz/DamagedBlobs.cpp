@@ -156,18 +156,27 @@ void put(QByteArray& blob, int at, T value)
     blob.replace(at, sizeof value, QByteArray(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
-/// One to three changes of a class, a count, a coordinate, or the latitude of two vertices in a row, which
-/// makes an edge beyond the poles.
+/// One to three changes of a class, a count, a coordinate, the latitude of two vertices in a row, which
+/// makes an edge beyond the poles, the SRID, or a vertex copied onto the next, which makes a ring of one
+/// vertex twice once a count is cut.
 QByteArray damaged(const QByteArray& sound, const Fields& fields, std::mt19937& random)
 {
     static constexpr quint32 kinds[] = {1, 2, 3, 4, 5, 6, 7}, variants[] = {0, 1000, 2000, 3000, 1000000};
     static constexpr quint32 counts[] = {0, 1, 2, 3, 4, 5, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     static constexpr double coordinates[] = {90, 90.0000001, -95, 1000, -1e9, 1e151, 1e-151, NAN, INFINITY};
+    static constexpr qint32 srids[] = {0, -1, 3857, 99999};
+    constexpr int sridAt = 2;
     QByteArray blob = sound;
     const auto pick = [&](const auto& among) { return among[random() % std::size(among)]; };
     for (int changes = 1 + int(random() % 3); changes > 0; --changes) {
-        const auto choice = random() % 4;
-        if (choice == 0) {
+        const auto choice = random() % 6;
+        if (choice == 4) {
+            put(blob, sridAt, pick(srids));
+        } else if (choice == 5 && fields.latitudes.size() >= 2) {
+            // The x comes before its y.
+            const std::size_t from = random() % (fields.latitudes.size() - 1);
+            blob.replace(fields.latitudes[from + 1] - 8, 16, blob.mid(fields.latitudes[from] - 8, 16));
+        } else if (choice == 0) {
             put(blob, pick(fields.classes), pick(kinds) + pick(variants));
         } else if (choice == 1 && !fields.counts.empty()) {
             const int at = pick(fields.counts);

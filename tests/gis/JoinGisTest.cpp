@@ -205,6 +205,21 @@ TEST_F(JoinGIS, AnEmptyTableBIsAWarningUnlessItsSourceFailed)
     }
 }
 
+TEST_F(JoinGIS, AnEmptyTableAChecksTheSettingsAgainstTheColumns)
+{
+    // Before, a setting that named no column passed without a word. (The host's tests show the header.)
+    const Table noPlaces{places.columns, {}};
+    for (const auto& [columns, fails] : {std::pair{"joinColA='at' joinColB='area'", false},
+                                         {"joinColA='x' joinColB='area'", true},
+                                         {"joinColA='at' joinColB='x'", true}}) {
+        const RunResult result =
+            Workbench().run(QString("<joinGIS %1/>").arg(columns), {Input(noPlaces), Input(zones)});
+        EXPECT_EQ(result.failed(), fails) << columns << result.all();
+        EXPECT_EQ(result.errors().contains("Cannot find column 'x' on pin "), fails) << columns;
+        EXPECT_TRUE(result.table.rows.empty());
+    }
+}
+
 TEST_F(JoinGIS, BadRowsOfBFailTheRunOrAreLeftOut)
 {
     Table b = zones;

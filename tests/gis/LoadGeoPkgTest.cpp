@@ -110,6 +110,31 @@ TEST_F(LoadGeoPkg, ADamagedGeometryGivesItsRowOrAMessage)
         }
 }
 
+TEST_F(LoadGeoPkg, ALineOrRingOfOneVertexOrAnEmptyPartIsDamage)
+{
+    // SpatiaLite kept them, and no action can compute on them. A whole empty geometry is missing.
+    const std::pair<QByteArray, bool> cases[] = {
+        {"LINESTRING(0 0)", false},
+        {"POLYGON((0 0))", false},
+        {"POLYGON((0 0,1 0,1 1,0 0),(5 5,5 5))", false},
+        {"POLYGON((0 0,1 0))", true},
+        {"MULTILINESTRING((0 0,1 1),EMPTY)", false},
+        {"GEOMETRYCOLLECTION(POINT(1 2),LINESTRING EMPTY)", false},
+        {"POLYGON((0 0,1 0,0 0))", true},
+        {"LINESTRING EMPTY", true},
+    };
+    for (const auto& [wkt, isRead] : cases) {
+        gdalWrite("a.gpkg", "WKT,n\n\"" + wkt + "\",1\n", inWgs84);
+        const RunResult result = run("<loadGeoPkg fileName='a.gpkg' tableName='layer'/>");
+        if (isRead) {
+            ASSERT_TRUE(result.succeeded()) << wkt.constData() << result.all();
+            EXPECT_EQ(result.table.rows.size(), 1);
+        } else {
+            EXPECT_THAT(result.errors(), Has("the geometry on row 0 is damaged")) << wkt.constData();
+        }
+    }
+}
+
 /// A GeoPackage whose column "v", declared as given, holds these SQL values.
 class Casting : public GisFiles {
 protected:

@@ -337,10 +337,16 @@ TEST(DamagedBlob, GivesMissingResultsAndTheRunGoesOn)
         }
 }
 
-TEST(DamagedBlob, ARingShorterThanWktAllowsIsRead)
+TEST(DamagedBlob, ARingShorterThanWktAllowsIsReadUnlessItIsOneVertexTwice)
 {
     // Blobs that SpatiaLite itself makes, as loadGeoPkg does of a GeoPackage's WKB.
+    const QString twice =
+        "GeomFromWKB(x'010300000001000000020000000000000000000000000000000000F03F0000000000000000"
+        "000000000000F03F',4326)";
     const std::pair<QString, Row> cases[] = {
+        // GEOS cannot make it, and its triangulation crashed on what SpatiaLite gave it.
+        {twice, {missing, 0u, 0u, missing}},
+        {"CompressGeometry(CastToXYZ(" + twice + "))", {missing, 0u, 0u, missing}},
         {"MakePolygon(GeomFromText('LINESTRING(0 0,1 0,0 0)',4326))", {"POLYGON", 3u, 1u, 0u}},
         {"MakePolygon(GeomFromText('LINESTRING(0 0,4 0,4 4,0 0)',4326),"
          "GeomFromText('MULTILINESTRING((1 1,2 1,1 1))',4326))",

@@ -121,7 +121,8 @@ TEST(GisRowOperator, DebugShowsTheStatement)
          "select CastToMulti(ST_Buffer(MakePoint(?001,?002,4326),1))"},
         {"SimplifyGIS geometryFormat='2' preserveTopology='1' tolerance='${d}'",
          "select CastToMulti(ST_SimplifyPreserveTopology(ST_GeomFromText(?001,4326),-2.5e1))"},
-        {"reprojectGIS SRIDOriginal='unused'", "select transform(gg,4326) as pp from (select (?001) as gg)"},
+        {"reprojectGIS SRIDOriginal='unused'",
+         "select transform(KnownSrid(gg,false),4326) as pp from (select (?001) as gg)"},
     };
     for (const auto& [element, sql] : cases) {
         Workbench bench;
@@ -318,6 +319,54 @@ TEST(ReprojectGIS, SaysOnceThatASettingNamesNoSystemThatSpatialiteKnows)
     }
     // Unless it is used: a blob keeps its own.
     EXPECT_EQ(run("<reprojectGIS SRIDOriginal='99999'/>", geometryTable({base64Of(line)})).warnings(), "");
+}
+
+TEST(GisRowOperator, SaysOnceForEachSridOfABlobThatSpatialiteDoesNotKnow)
+{
+    // SpatiaLite printed its own complaint for each such row, up to four, and took 6 ms a row to project
+    // nothing from the undefined SRIDs 0 and -1. The measures on the ellipsoid take 0 for WGS 84.
+    const int srids[] = {99999, 4326, 99999, -1, 0};
+    Table input{{"Geometry", "Point"}, {}};
+    for (int srid : srids)
+        input.rows.push_back({base64Of(square(0, 0), srid), "0.5 3"});
+    const struct {
+        QString element, result, label, missing;
+        std::vector<int> unknownRows;
+    } cases[] = {
+        {"<reprojectGIS SRIDDestination='3857'/>",
+         "Geometry",
+         "ReprojectGIS",
+         "it is missing, as is every geometry of that SRID",
+         {0, 3, 4}},
+        {"<GeometryInfo detailedInfo='1'/>",
+         "Area",
+         "ShapeInfoGIS",
+         "its Area and Perimeter are missing, as are those of every geometry of that SRID",
+         {0, 3}},
+        {"<ClosestPoint precise='1' computePos='1'/>",
+         "LineLength",
+         "closestPoint",
+         "what it measures in metres is missing, as for every geometry of that SRID",
+         {0, 3}},
+    };
+    for (const auto& [element, result, label, missingWhat, unknownRows] : cases) {
+        const RunResult ran = run(element, input);
+        ASSERT_TRUE(ran.succeeded()) << element << ran.all();
+        QStringList expected;
+        for (int row : unknownRows)
+            expected << QString("%1: row %2 has a geometry of SRID %3, which SpatiaLite does not know: %4")
+                            .arg(label)
+                            .arg(row)
+                            .arg(srids[row])
+                            .arg(missingWhat);
+        EXPECT_EQ(ran.warnings(), expected.join('\n')) << element;
+        EXPECT_TRUE(ran.hasWarning);
+        const Row column = ran.table.column(result);
+        for (int row = 0; row < int(std::size(srids)); ++row) {
+            const bool unknown = srids[row] == 99999 || std::ranges::count(unknownRows, row);
+            EXPECT_EQ(column[row] == missing, unknown) << element << " row " << row;
+        }
+    }
 }
 
 TEST(ClosestPoint, ProjectsPointsBesideAndOnTheLine)

@@ -202,6 +202,10 @@ TEST_F(SaveShape, WritesEachGeometryFormat)
          {"FID (Integer64) = 0", "FID (Integer64) = 1; LINESTRING (0 0,1 1)",
           "FID (Integer64) = 2; MULTILINESTRING ((0 0,1 1),(2 2,3 3))"}},
         {4, {base64Of("LINESTRING(0 0,1 1)")}, {"FID (Integer64) = 0; LINESTRING (0 0,1 1)"}},
+        // SpatiaLite wrote the y of a point in the place of its measure.
+        {3,
+         {hexOf("POINTM(1 2 7)"), hexOf("POINTM(3 4 -9.5)")},
+         {"FID (Integer64) = 0; POINT M (1 2 7)", "FID (Integer64) = 1; POINT M (3 4 -9.5)"}},
     };
     for (const auto& [format, cells, features] : cases) {
         const RunResult result =
@@ -711,6 +715,18 @@ TEST_F(WebMapPage, HoldsOneWellFormedGeometry)
         EXPECT_TRUE(result.succeeded() && result.table == geometryTable(cells)) << result.all();
         EXPECT_THAT(readFile("a.html"), Has("<body onload='app.gmap=app.init(\"" + wkt + "\");'>"));
     }
+}
+
+TEST_F(WebMapPage, LeavesOffAndSaysOnceEachSridThatSpatialiteDoesNotKnow)
+{
+    // SpatiaLite printed its own complaint for each such row, outside the log.
+    const RunResult result = write(4, {base64Of("POINT(1 2)", 99999), base64Of("POINT(3 4)"),
+                                       base64Of("POINT(5 6)", 0), base64Of("POINT(7 8)", 99999)});
+    ASSERT_TRUE(result.succeeded()) << result.all();
+    EXPECT_THAT(readFile("a.html"), Has("<body onload='app.gmap=app.init(\"MULTIPOINT(3 4)\");'>"));
+    const QString said = "SaveShape: row %1 has a geometry of SRID %2, which SpatiaLite does not know: it is "
+                         "left off the page, as is every geometry of that SRID";
+    EXPECT_EQ(result.warnings(), said.arg(0).arg(99999) + '\n' + said.arg(2).arg(0));
 }
 
 TEST_F(WebMapPage, AMalformedCellFailsTheRun)

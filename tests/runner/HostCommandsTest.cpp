@@ -134,6 +134,22 @@ TEST_F(HostCommands, SaysWhatARunThatGivesNothingDid)
         EXPECT_EQ(downstream.out, header) << action;
     }
 
+    // joinGIS takes B's columns from its first row, without reading its geometries.
+    const QString zones = reader(3, "select 'no geometry read' as area, 'z' as name");
+    for (const auto& [b, header] :
+         {std::pair{zones, "\"geometry\",\"b\"\"\",\"name\",\"GISJoinStatus\"\n"},
+          {zones.chopped(QString("</sql></readSQLite>").size()) + " where 0</sql></readSQLite>",
+           "\"geometry\",\"b\"\"\"\n"}}) {
+        const ProgramResult joined = runHost(
+            {"run",
+             graph(none + b +
+                       "<joinGIS id='2' joinColA='geometry' geometryA='2' joinColB='area' joinStatus='1'/>",
+                   "<Wire from='1' to='2'/><Wire from='3' to='2' pin='1'/>"),
+             "--print", "2"});
+        EXPECT_EQ(joined.exitCode, 0) << joined.err;
+        EXPECT_EQ(joined.out, header);
+    }
+
     const ProgramResult nothing = runHost({"run", graph("")});
     EXPECT_EQ(nothing.exitCode, 0);
     EXPECT_EQ(nothing.err, "Warning: the graph has no actions, so nothing ran.\n");

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +102,34 @@ QString withSystemReason(const QString& problem, const QString& base)
     return problem;
 }
 
+/// SpatiaLite writes the y of a point with a measure in the place of its measure. The measures are put back
+/// from the table, whose rows are the records in their order, in a file of such points.
+QString putBackPointMeasures(sqlite3* database, const QString& base)
+{
+    constexpr int headerSize = 100, recordHeaderSize = 8, measureAt = recordHeaderSize + 20;
+    constexpr int pointWithMeasure = 21;
+    QFile shp(base + ".shp");
+    if (!shp.open(QIODevice::ReadWrite))
+        return QString("cannot write to '%1': %2").arg(shp.fileName(), shp.errorString());
+    const qint64 size = shp.size();
+    uchar* bytes = size > headerSize ? shp.map(0, size) : nullptr;
+    if (!bytes || qFromLittleEndian<qint32>(bytes + 32) != pointWithMeasure)
+        return {};
+    SqliteStatement measures;
+    if (prepareSqlite(measures, database, "SELECT ST_M(geometry) FROM main.tmp_poly ORDER BY rowid"))
+        return sqlite3_errmsg(database);
+    for (qint64 at = headerSize; at + recordHeaderSize <= size;
+         at += recordHeaderSize + 2 * qint64(qFromBigEndian<quint32>(bytes + at + 4))) {
+        if (sqlite3_step(measures.get()) != SQLITE_ROW)
+            break;
+        if (at + measureAt + 8 <= size &&
+            qFromLittleEndian<qint32>(bytes + at + recordHeaderSize) == pointWithMeasure &&
+            sqlite3_column_type(measures.get(), 0) != SQLITE_NULL)
+            qToLittleEndian(sqlite3_column_double(measures.get(), 0), bytes + at + measureAt);
+    }
+    return shp.unmap(bytes) ? QString() : QString("cannot write to '%1'").arg(shp.fileName());
+}
+
 /// Writes the .shp, .shx and .prj files, and a .dbf file that is to be replaced.
 QString writeShapes(sqlite3* database, const QString& base)
 {
@@ -122,6 +151,8 @@ QString writeShapes(sqlite3* database, const QString& base)
     qint64 written = 0;
     if (const QString problem = problemWithShapes(base, written); !problem.isEmpty())
         return withSystemReason(problem, base);
+    if (const QString problem = putBackPointMeasures(database, base); !problem.isEmpty())
+        return problem;
     const qint64 wanted = selectInteger(database, "SELECT count(*) FROM main.tmp_poly");
     return written == wanted
                ? QString()

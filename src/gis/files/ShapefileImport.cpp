@@ -37,6 +37,11 @@ QString problemWithFields(DBFHandle dbf, const QString& charset)
     for (int field = 0; field < dbf->nFields; ++field) {
         if (!QByteArray("CDFLMN").contains(DBFGetNativeFieldType(dbf, field)))
             return QString("field %1 of the .dbf file has a type that is not supported").arg(field + 1);
+        // Its values would be lost, and those of the fields after it read from its bytes.
+        int width = 0;
+        DBFGetFieldInfo(dbf, field, nullptr, &width, nullptr);
+        if (width == 0)
+            return QString("field %1 of the .dbf file is 0 bytes long").arg(field + 1);
         QByteArray name = fieldName(dbf, field);
         if (!decoder.decode(name.constData()))
             return QString("the name of field %1 of the .dbf file is not in %2").arg(field + 1).arg(charset);
