@@ -162,6 +162,11 @@ void SqliteConnection::logReason(LogLevel level, bool ofMainFile) const
     const bool namesFile = ofMainFile && concernsFile(code) && !sqlite3_db_name(get(), firstAttached);
     const QString file = namesFile ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
     MainUI::addLog(level, reasonText(message, systemError(code), file));
+    // SQLite calls the file read-only where its folder refuses the journal.
+    if (code == SQLITE_READONLY_DIRECTORY && namesFile)
+        MainUI::addLog(level,
+                       "The folder '" + QFileInfo(file).absolutePath() +
+                           "' cannot be written, and the journal of a write goes there beside the file.");
     if (const QString holder = lockHolderOnThisThread(); !holder.isEmpty() && (code & 0xff) == SQLITE_BUSY)
         MainUI::addLog(level,
                        "The file is locked by " + holder +
