@@ -192,7 +192,7 @@ bool SqliteWriter::writeEmptyResult()
     if (action.dataBaseMode == Action::DeleteFile)
         return removeOldLink(false) ||
                (QFile::exists(action.outputDatabasePath()) && (open() || removeUnderLock()));
-    if ((replacesTable() && lacksTableName()) || hasOtherNames() || open())
+    if ((replacesTable() && (lacksTableName() || hasOtherNames())) || open())
         return true;
     const bool failed =
         replacesTable() && (claimTarget() || (!connection.inTransaction() && lockFile(emptyingFailure())) ||

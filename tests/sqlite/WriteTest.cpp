@@ -232,7 +232,9 @@ TEST_F(Write, AFileWithTwoNamesIsNotWritten)
         EXPECT_THAT(result.errors(), Has(message)) << attributes;
         ASSERT_EQ(rows(), oldRows) << attributes;
     }
-    // A link that another run replaces leaves the file alone.
+    // Nothing to write, or a link that the run replaces, leaves the file alone.
+    EXPECT_TRUE(
+        run("<writeSQLite fileName='b.db' table='t' dataBaseMode='1' tableMode='2'/>", {noRows}).succeeded());
     EXPECT_TRUE(run("<writeSQLite fileName='link.db' table='t'/>", {newRows}).succeeded());
     EXPECT_EQ(rows(), oldRows);
     EXPECT_EQ(SqliteFile(path("link.db")).query("SELECT id FROM t"), "3; 4; 5");
