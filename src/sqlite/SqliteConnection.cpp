@@ -180,6 +180,12 @@ int SqliteConnection::systemError(int code) const
 {
     if (code == SQLITE_READONLY_DIRECTORY)
         return EACCES;
+    // SQLite opens a file that it may not write read-only, and keeps no reason: the file's mode, or a file
+    // system mounted read-only.
+    if (code == SQLITE_READONLY) {
+        const char* const name = sqlite3_db_filename(get(), "main");
+        return name && *name && ::access(name, W_OK) != 0 ? errno : 0;
+    }
     // SQLite reports a write that the disk refuses or cuts short as full, and keeps no number for it; SQL may
     // also have capped the file's size.
     if ((code & 0xff) == SQLITE_FULL)

@@ -389,6 +389,8 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
     writeFile("locked/a.db", "no database");
     execute("CREATE TABLE t(x)");
     SqliteFile(path("locked/b.db")).execute("CREATE TABLE t(x)");
+    SqliteFile(path("readonly.db")).execute("CREATE TABLE t(x)");
+    QFile::setPermissions(path("readonly.db"), QFile::ReadOwner);
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
     const QString text = path("locked/a.db");
     const QString missing = path("no/a.db");
@@ -426,6 +428,10 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
               "'. There is no folder '" + path("locked/sub") + "', and none can be made in '" +
               path("locked") + "', which cannot be written.",
           "writeSQLite #2: " + says("unable to open database file", ENOENT, path("locked/sub/new.db"))}},
+        {writing(path("readonly.db"), "dataBaseMode='1' tableMode='2'"),
+         {"writeSQLite #2: Error: cannot write into table 't' of sqlite database '" + path("readonly.db") +
+              "'.",
+          "writeSQLite #2: " + says("attempt to write a readonly database", EACCES, path("readonly.db"))}},
         // The file may be written, but not the journal beside it.
         {writing(path("locked/b.db"), "dataBaseMode='1' tableMode='2'"),
          {"writeSQLite #2: Error: cannot write into table 't' of sqlite database '" + path("locked/b.db") +
