@@ -112,10 +112,24 @@ QString whyUnwritable(const QString& path)
     const QFileInfo info(path);
     if (info.isDir())
         return "it is a folder";
-    if (const QFileInfo folder(info.absolutePath()); !folder.isDir())
-        return QString("there is no folder '%1'").arg(folder.filePath());
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir()) {
+        // Where a folder that is to be made would go.
+        QFileInfo parent(folder.absolutePath());
+        while (!parent.exists() && !parent.isRoot())
+            parent.setFile(parent.absolutePath());
+        const QString missing = QString("there is no folder '%1'").arg(folder.filePath());
+        if (!parent.isDir())
+            return missing + QString(", and '%1' is a file").arg(parent.filePath());
+        if (!parent.isWritable())
+            return missing +
+                   QString(", and none can be made in '%1', which cannot be written").arg(parent.filePath());
+        return missing;
+    }
     if (info.exists() && !info.isWritable())
         return "it cannot be written";
+    if (!info.exists() && !folder.isWritable())
+        return QString("the folder '%1' cannot be written").arg(folder.filePath());
     return {};
 }
 

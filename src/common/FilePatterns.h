@@ -28,8 +28,8 @@ QString kindOfFile(const QString& path);
 /// other letters; else empty.
 QString otherCaseOf(const QString& path);
 
-/// Why a file cannot be created or written there: "it is a folder", "there is no folder 'D'", the system's
-/// reason. Empty when nothing stands in the way.
+/// Why a file cannot be created or written there: "it is a folder", "there is no folder 'D'" (and why none
+/// can be made there), "the folder 'D' cannot be written". Empty when nothing stands in the way.
 QString whyUnwritable(const QString& path);
 
 /// " It is a folder." after a message's last sentence; nothing for no reason.

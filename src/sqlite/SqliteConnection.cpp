@@ -162,6 +162,11 @@ void SqliteConnection::logReason(LogLevel level, bool ofMainFile) const
     const bool namesFile = ofMainFile && concernsFile(code) && !sqlite3_db_name(get(), firstAttached);
     const QString file = namesFile ? QString::fromUtf8(sqlite3_db_filename(get(), "main")) : QString();
     MainUI::addLog(level, reasonText(message, systemError(code), file));
+    // SQLite calls the file read-only where its folder refuses the journal.
+    if (code == SQLITE_READONLY_DIRECTORY && namesFile)
+        MainUI::addLog(level,
+                       "The folder '" + QFileInfo(file).absolutePath() +
+                           "' cannot be written, and the journal of a write goes there beside the file.");
     if (const QString holder = lockHolderOnThisThread(); !holder.isEmpty() && (code & 0xff) == SQLITE_BUSY)
         MainUI::addLog(level,
                        "The file is locked by " + holder +
@@ -175,6 +180,12 @@ int SqliteConnection::systemError(int code) const
 {
     if (code == SQLITE_READONLY_DIRECTORY)
         return EACCES;
+    // SQLite opens a file that it may not write read-only, and keeps no reason: the file's mode, or a file
+    // system mounted read-only.
+    if (code == SQLITE_READONLY) {
+        const char* const name = sqlite3_db_filename(get(), "main");
+        return name && *name && ::access(name, W_OK) != 0 ? errno : 0;
+    }
     // SQLite reports a write that the disk refuses or cuts short as full, and keeps no number for it; SQL may
     // also have capped the file's size.
     if ((code & 0xff) == SQLITE_FULL)

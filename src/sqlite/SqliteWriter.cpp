@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,7 +192,7 @@ bool SqliteWriter::writeEmptyResult()
     if (action.dataBaseMode == Action::DeleteFile)
         return removeOldLink(false) ||
                (QFile::exists(action.outputDatabasePath()) && (open() || removeUnderLock()));
-    if ((replacesTable() && lacksTableName()) || open())
+    if ((replacesTable() && (lacksTableName() || hasOtherNames())) || open())
         return true;
     const bool failed =
         replacesTable() && (claimTarget() || (!connection.inTransaction() && lockFile(emptyingFailure())) ||
@@ -209,7 +210,9 @@ bool SqliteWriter::commitAndClose()
     layout.reportLosses();
     if (writing)
         committed = rowCount;
-    if (prepared && action.globalParameters->runningState == RunningState::Stopped)
+    // The end of the run closes once more what a stop in the end of its input has closed.
+    if (prepared && action.globalParameters->runningState == RunningState::Stopped &&
+        !std::exchange(stopReported, true))
         reportStop();
     return kept;
 }
@@ -221,7 +224,10 @@ void SqliteWriter::reportStop() const
     const QString rows = QString("%1 %2").arg(committed).arg(committed == 1 ? "row" : "rows");
     const QString file = "sqlite database '" + openedPath + "'";
     const QString target = "table '" + table + "' of " + file;
-    if (action.dataBaseMode == Action::DeleteFile)
+    if (action.dataBaseMode == Action::DeleteFile && committed == 0)
+        action.warn("Warning: the run was stopped: " + file +
+                    " has been emptied, and holds neither its old content nor any row of this run.");
+    else if (action.dataBaseMode == Action::DeleteFile)
         action.warn("Warning: the run was stopped: " + file + " now holds the " + rows +
                     " written before the stop, in table '" + table + "', in place of its old content.");
     else if (replacesTable())
@@ -238,9 +244,15 @@ bool SqliteWriter::prepareWriter(const OneRow& row)
         findsNoTable())
         return true;
     const bool replacesFile = action.dataBaseMode == Action::DeleteFile;
-    if ((replacesFile && removeOldLink(true)) || open() ||
-        (replacesFile && QFile::exists(action.outputDatabasePath()) && emptyOldFile()) || claimTarget() ||
-        prepareTable() || prepareStatement())
+    if ((replacesFile && removeOldLink(true)) || open() || hasOtherNames())
+        return true;
+    if (replacesFile && QFile::exists(action.outputDatabasePath())) {
+        if (emptyOldFile())
+            return true;
+        // A stop from here on, as while the rows wait for the file, leaves it without its old content.
+        prepared = true;
+    }
+    if (claimTarget() || prepareTable() || prepareStatement())
         return true;
     prepared = true;
     // Each transaction takes the file's write lock with its first row.
@@ -273,15 +285,42 @@ bool SqliteWriter::wouldDropItsTarget() const
                            .arg(action.operation == Action::Update ? "update" : "delete", table));
 }
 
-/// A new file holds no table that a mode which creates none could write into.
+/// A new file, or one that is missing, holds no table that a mode which creates none could write into.
 bool SqliteWriter::findsNoTable() const
 {
-    return action.dataBaseMode == Action::DeleteFile && !createsTable() &&
-           action.fail(QString("Error: cannot write rows into the new sqlite database '%1': tableMode %2 "
-                               "creates no table '%3' in it.")
-                           .arg(action.outputDatabasePath())
+    if (createsTable())
+        return false;
+    const QString path = action.outputDatabasePath();
+    if (action.dataBaseMode == Action::DeleteFile)
+        return action.fail(QString("Error: cannot write rows into the new sqlite database '%1': tableMode %2 "
+                                   "creates no table '%3' in it.")
+                               .arg(path)
+                               .arg(action.tableMode)
+                               .arg(table));
+    return !QFileInfo::exists(path) &&
+           action.fail(QString("Error: cannot write rows into sqlite database '%1': there is no such file, "
+                               "and tableMode %2 creates no table '%3'.")
+                           .arg(path)
                            .arg(action.tableMode)
                            .arg(table));
+}
+
+/// SQLite keeps a file's journal, and its write-ahead log, beside the name through which it opened it: runs
+/// that write one file through two of its names would each miss what the other has written there, lose rows
+/// and damage the file. The name that a link leads to is the file's own, and the same for every run.
+bool SqliteWriter::hasOtherNames() const
+{
+    struct stat status {};
+    const QString path = action.outputDatabasePath();
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_nlink <= 1)
+        return false;
+    return action.fail(
+        QString("Error: sqlite database '%1' has %2 names (hard links): runs and programs that "
+                "write it through different names would lose rows and damage it, so this run "
+                "writes nothing. Write into a copy of its own, or remove its other names.")
+            .arg(path)
+            .arg(qulonglong(status.st_nlink)));
 }
 
 bool SqliteWriter::replacesTable() const

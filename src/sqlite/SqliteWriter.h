@@ -23,6 +23,7 @@ private:
     bool needsOldRows() const;
     bool wouldDropItsTarget() const;
     bool findsNoTable() const;
+    bool hasOtherNames() const;
     bool replacesTable() const;
     /// Leaving the table alone, any mode but the six creates nothing.
     bool createsTable() const;
@@ -86,6 +87,7 @@ private:
     QString openedPath;
     /// Once the target has been emptied or opened for the rows.
     bool prepared = false;
+    bool stopReported = false;
     /// While a run writes its target, the file holds a note of it, in the table `notes`, and the run makes
     /// sure that it is still there before the first row of each transaction. A run that empties the target
     /// takes the notes of the others away.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -258,36 +259,52 @@ TEST_F(Host, RunsThatReplaceOtherTablesOfOneFileLeaveEachOtherAlone)
     }
 }
 
-TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAway)
+TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAwayOrSaysOnceThatItWasStopped)
 {
     // The run ends while the test writes the file: it waits for the test, as it would for a row.
     SqliteFile gate(path("gate.db"));
     gate.execute("CREATE TABLE g(x)");
-    for (const QString journal : {"0", "3"}) {
-        SCOPED_TRACE(journal.toStdString());
-        QFile::remove(path("a.db"));
-        const QString graph = gatedGraph("timeOut='0' commitInterval='2' lockingMode='" + journal + "'",
-                                         "SELECT 1 AS i UNION ALL SELECT 2", "SELECT x AS i FROM g");
-        gate.execute("BEGIN EXCLUSIVE");
-        QProcess first;
-        first.start(hostProgram(), {"run", graph});
-        ASSERT_TRUE(eventually([&] { return committedRows() == 2; }));
-        SqliteFile other = connect();
-        other.execute("BEGIN IMMEDIATE");
-        gate.execute("COMMIT");
-        QString log;
-        ASSERT_TRUE(eventually([&] {
-            first.waitForFinished(10);
+    for (const bool stopped : {false, true})
+        for (const QString journal : {"0", "3"}) {
+            SCOPED_TRACE((journal + (stopped ? ", stopped" : "")).toStdString());
+            QFile::remove(path("a.db"));
+            const QString graph = gatedGraph("timeOut='0' commitInterval='2' lockingMode='" + journal + "'",
+                                             "SELECT 1 AS i UNION ALL SELECT 2", "SELECT x AS i FROM g");
+            gate.execute("BEGIN EXCLUSIVE");
+            QProcess first;
+            first.start(hostProgram(), {"run", graph});
+            ASSERT_TRUE(eventually([&] { return committedRows() == 2; }));
+            SqliteFile other = connect();
+            other.execute("BEGIN IMMEDIATE");
+            gate.execute("COMMIT");
+            QString log;
+            ASSERT_TRUE(eventually([&] {
+                first.waitForFinished(10);
+                log += first.readAllStandardError();
+                return log.contains("busy") || first.state() == QProcess::NotRunning;
+            }));
+            // A host that has ended has no process to signal: 0 would name the test's own group.
+            if (const qint64 id = first.processId(); stopped && id > 0)
+                ::kill(pid_t(id), SIGTERM);
+            else
+                other.execute("COMMIT");
+            first.waitForFinished(60000);
+            ASSERT_EQ(first.state(), QProcess::NotRunning);
             log += first.readAllStandardError();
-            return log.contains("busy") || first.state() == QProcess::NotRunning;
-        }));
-        other.execute("COMMIT");
-        first.waitForFinished(60000);
-        ASSERT_EQ(first.state(), QProcess::NotRunning);
-        log += first.readAllStandardError();
-        EXPECT_EQ(first.exitCode(), 0) << log;
-        EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
-    }
+            if (!stopped) {
+                EXPECT_EQ(first.exitCode(), 0) << log;
+                EXPECT_EQ(query("SELECT group_concat(name) FROM sqlite_master"), "t");
+                continue;
+            }
+            other.execute("COMMIT");
+            EXPECT_EQ(first.exitCode(), 1);
+            // The note stays, as that of a run that could not take it away.
+            EXPECT_EQ(log.count("Warning: the run was stopped: sqlite database '" + path("a.db") +
+                                "' now holds the 2 rows written before the stop"),
+                      1)
+                << log;
+            EXPECT_EQ(committedRows(), 2);
+        }
 }
 
 // Another program that keeps writing a table of its own writes it before or after the replacement, never
@@ -371,6 +388,9 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
     QDir().mkpath(path("locked"));
     writeFile("locked/a.db", "no database");
     execute("CREATE TABLE t(x)");
+    SqliteFile(path("locked/b.db")).execute("CREATE TABLE t(x)");
+    SqliteFile(path("readonly.db")).execute("CREATE TABLE t(x)");
+    QFile::setPermissions(path("readonly.db"), QFile::ReadOwner);
     QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
     const QString text = path("locked/a.db");
     const QString missing = path("no/a.db");
@@ -400,8 +420,25 @@ TEST_F(Host, AFileThatCannotBeOpenedOrWrittenIsNamedWithTheSystemsReason)
          {"writeSQLite #2: Error: cannot drop old table 't'.",
           "writeSQLite #2: " + says("file is not a database", 0, text)}},
         {writing(path("locked/new.db"), ""),
-         {"writeSQLite #2: Error: cannot open sqlite database '" + path("locked/new.db") + "'.",
+         {"writeSQLite #2: Error: cannot open sqlite database '" + path("locked/new.db") + "'. The folder '" +
+              path("locked") + "' cannot be written.",
           "writeSQLite #2: " + says("unable to open database file", EACCES, path("locked/new.db"))}},
+        {writing(path("locked/sub/new.db"), "createDir='1'"),
+         {"writeSQLite #2: Error: cannot open sqlite database '" + path("locked/sub/new.db") +
+              "'. There is no folder '" + path("locked/sub") + "', and none can be made in '" +
+              path("locked") + "', which cannot be written.",
+          "writeSQLite #2: " + says("unable to open database file", ENOENT, path("locked/sub/new.db"))}},
+        {writing(path("readonly.db"), "dataBaseMode='1' tableMode='2'"),
+         {"writeSQLite #2: Error: cannot write into table 't' of sqlite database '" + path("readonly.db") +
+              "'.",
+          "writeSQLite #2: " + says("attempt to write a readonly database", EACCES, path("readonly.db"))}},
+        // The file may be written, but not the journal beside it.
+        {writing(path("locked/b.db"), "dataBaseMode='1' tableMode='2'"),
+         {"writeSQLite #2: Error: cannot write into table 't' of sqlite database '" + path("locked/b.db") +
+              "'.",
+          "writeSQLite #2: " + says("attempt to write a readonly database", EACCES, path("locked/b.db")),
+          "writeSQLite #2: The folder '" + path("locked") +
+              "' cannot be written, and the journal of a write goes there beside the file."}},
         {writing(missing, ""),
          {"writeSQLite #2: Error: cannot open sqlite database '" + missing + "'. There is no folder '" +
               path("no") + "'.",

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <limits>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -214,7 +217,43 @@ TEST_F(Write, ANewFileWithoutATableToWriteIsRefusedBeforeAnythingIsTouched)
                       mode + " creates no table 't' in it.");
         ASSERT_EQ(tables(), "other; t");
         ASSERT_EQ(rows(), oldRows);
+        EXPECT_EQ(
+            run("<writeSQLite fileName='new/b.db' createDir='1' table='t' dataBaseMode='1' tableMode='" +
+                    mode + "'/>",
+                {newRows})
+                .errors(),
+            "Error: cannot write rows into sqlite database '" + path("new/b.db") +
+                "': there is no such file, and tableMode " + mode + " creates no table 't'.");
+        EXPECT_FALSE(QFileInfo::exists(path("new")));
     }
+}
+
+TEST_F(Write, AFileWithTwoNamesIsNotWritten)
+{
+    ASSERT_EQ(
+        ::link(QFile::encodeName(path("a.db")).constData(), QFile::encodeName(path("b.db")).constData()), 0);
+    QFile::link("a.db", path("link.db"));
+    const QString message = "' has 2 names (hard links): runs and programs that write it through different "
+                            "names would lose rows and damage it, so this run writes nothing.";
+    const std::pair<QString, Table> cases[] = {
+        {"fileName='a.db' dataBaseMode='1' tableMode='2'", newRows},
+        {"fileName='b.db' dataBaseMode='1' tableMode='0'", newRows},
+        {"fileName='a.db' dataBaseMode='0'", newRows},
+        {"fileName='link.db' dataBaseMode='1' tableMode='4'", newRows},
+        {"fileName='b.db' dataBaseMode='1' tableMode='5'", noRows},
+    };
+    for (const auto& [attributes, input] : cases) {
+        const RunResult result = run("<writeSQLite table='t' " + attributes + "/>", {input});
+        EXPECT_TRUE(result.failed()) << attributes;
+        EXPECT_THAT(result.errors(), Has(message)) << attributes;
+        ASSERT_EQ(rows(), oldRows) << attributes;
+    }
+    // Nothing to write, or a link that the run replaces, leaves the file alone.
+    EXPECT_TRUE(
+        run("<writeSQLite fileName='b.db' table='t' dataBaseMode='1' tableMode='2'/>", {noRows}).succeeded());
+    EXPECT_TRUE(run("<writeSQLite fileName='link.db' table='t'/>", {newRows}).succeeded());
+    EXPECT_EQ(rows(), oldRows);
+    EXPECT_EQ(SqliteFile(path("link.db")).query("SELECT id FROM t"), "3; 4; 5");
 }
 
 TEST_F(Write, AnEmptyResultSaysWhichOtherTablesGoWithTheFile)
@@ -247,6 +286,39 @@ TEST_F(Write, AStopSaysWhatTheTargetNowHolds)
                   "Warning: the run was stopped: " +
                       QString(warning).arg("sqlite database '" + bench.path("a.db") + "'"));
         EXPECT_EQ(bench.query("SELECT count(*) FROM t WHERE name <> 'old'"), "3");
+    }
+}
+
+/// Stops the run once it has emptied the file, while its table waits for a reader of the file.
+struct StoppedAfterEmptying : FilledBench {
+    std::optional<SqliteFile> reader;
+
+    void log(int level, const QString& text) override
+    {
+        FilledBench::log(level, text);
+        if (text.contains("CREATE TABLE IF NOT EXISTS \"t\"") && !reader) {
+            reader.emplace(path("a.db"));
+            reader->execute("BEGIN");
+            reader->query("SELECT count(*) FROM sqlite_master");
+        } else if (text.contains("database is busy")) {
+            parameters.stop();
+        }
+    }
+};
+
+TEST(WriteStops, AStopAfterTheFileWasEmptiedSaysThatItWas)
+{
+    for (const QString lockingMode : {"0", "3"}) {
+        SCOPED_TRACE(lockingMode.toStdString());
+        StoppedAfterEmptying bench;
+        const RunResult result =
+            bench.run(bench.writer("timeOut='0' lockingMode='" + lockingMode + "'"), {newRows});
+        bench.reader.reset();
+        EXPECT_EQ(result.state, RunningState::Stopped);
+        EXPECT_THAT(result.warnings(),
+                    Has("Warning: the run was stopped: sqlite database '" + bench.path("a.db") +
+                        "' has been emptied, and holds neither its old content nor any row of this run."));
+        EXPECT_EQ(bench.tables(), "");
     }
 }
 
