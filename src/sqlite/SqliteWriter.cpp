@@ -286,23 +286,25 @@ bool SqliteWriter::wouldDropItsTarget() const
 }
 
 /// A new file, or one that is missing, holds no table that a mode which creates none could write into.
+/// Refused before anything is touched, with the error that the first row would meet, and why.
 bool SqliteWriter::findsNoTable() const
 {
     if (createsTable())
         return false;
     const QString path = action.outputDatabasePath();
+    const QString error = QString("Error SQLite: no such table: %1\n").arg(table);
     if (action.dataBaseMode == Action::DeleteFile)
-        return action.fail(QString("Error: cannot write rows into the new sqlite database '%1': tableMode %2 "
-                                   "creates no table '%3' in it.")
-                               .arg(path)
-                               .arg(action.tableMode)
-                               .arg(table));
+        return action.fail(error + QString("Error: cannot write rows into the new sqlite database '%1': "
+                                           "tableMode %2 creates no table '%3' in it.")
+                                       .arg(path)
+                                       .arg(action.tableMode)
+                                       .arg(table));
     return !QFileInfo::exists(path) &&
-           action.fail(QString("Error: cannot write rows into sqlite database '%1': there is no such file, "
-                               "and tableMode %2 creates no table '%3'.")
-                           .arg(path)
-                           .arg(action.tableMode)
-                           .arg(table));
+           action.fail(error + QString("Error: cannot write rows into sqlite database '%1': there is no such "
+                                       "file, and tableMode %2 creates no table '%3'.")
+                                   .arg(path)
+                                   .arg(action.tableMode)
+                                   .arg(table));
 }
 
 /// SQLite keeps a file's journal, and its write-ahead log, beside the name through which it opened it: runs

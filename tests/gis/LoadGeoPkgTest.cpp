@@ -110,28 +110,17 @@ TEST_F(LoadGeoPkg, ADamagedGeometryGivesItsRowOrAMessage)
         }
 }
 
-TEST_F(LoadGeoPkg, ALineOrRingOfOneVertexOrAnEmptyPartIsDamage)
+TEST_F(LoadGeoPkg, ALineOrRingOfOneVertexOrAnEmptyPartIsReadAsItStands)
 {
-    // SpatiaLite kept them, and no action can compute on them. A whole empty geometry is missing.
-    const std::pair<QByteArray, bool> cases[] = {
-        {"LINESTRING(0 0)", false},
-        {"POLYGON((0 0))", false},
-        {"POLYGON((0 0,1 0,1 1,0 0),(5 5,5 5))", false},
-        {"POLYGON((0 0,1 0))", true},
-        {"MULTILINESTRING((0 0,1 1),EMPTY)", false},
-        {"GEOMETRYCOLLECTION(POINT(1 2),LINESTRING EMPTY)", false},
-        {"POLYGON((0 0,1 0,0 0))", true},
-        {"LINESTRING EMPTY", true},
-    };
-    for (const auto& [wkt, isRead] : cases) {
-        gdalWrite("a.gpkg", "WKT,n\n\"" + wkt + "\",1\n", inWgs84);
+    // Every action takes them for malformed, as from any other source; the file's other rows are not lost.
+    for (const QByteArray wkt :
+         {"LINESTRING(0 0)", "POLYGON((0 0))", "POLYGON((0 0,1 0,1 1,0 0),(5 5,5 5))", "POLYGON((0 0,1 0))",
+          "MULTILINESTRING((0 0,1 1),EMPTY)", "GEOMETRYCOLLECTION(POINT(1 2),LINESTRING EMPTY)",
+          "POLYGON((0 0,1 0,0 0))"}) {
+        gdalWrite("a.gpkg", "WKT,n\n\"" + wkt + "\",1\n\"POINT(3 4)\",2\n", inWgs84);
         const RunResult result = run("<loadGeoPkg fileName='a.gpkg' tableName='layer'/>");
-        if (isRead) {
-            ASSERT_TRUE(result.succeeded()) << wkt.constData() << result.all();
-            EXPECT_EQ(result.table.rows.size(), 1);
-        } else {
-            EXPECT_THAT(result.errors(), Has("the geometry on row 0 is damaged")) << wkt.constData();
-        }
+        ASSERT_TRUE(result.succeeded()) << wkt.constData() << result.all();
+        EXPECT_EQ(result.table.rows.size(), 2) << wkt.constData();
     }
 }
 

@@ -213,31 +213,29 @@ TEST_F(LoadShape, AFieldNamedAsTheGeometryIsRenamedOrRefused)
     }
 }
 
-TEST_F(LoadShape, APartOfOneVertexOrAFieldOfNoBytesIsDamage)
+TEST_F(LoadShape, APartWithoutVerticesOrAFieldOfNoBytesIsDamage)
 {
-    // SpatiaLite kept a line or ring of one vertex, on which no action can compute, and the fields after one
-    // of no bytes were read from its bytes.
+    // The fields after one of no bytes were read from its bytes. A line or ring of one vertex, or a ring of
+    // one vertex twice, is read: every action takes it for malformed.
+    const QString damaged = "record 1 of '" + path("a.shp") + "' is damaged";
     const struct {
         QByteArray wkt;
         int at; ///< in the record, of the start of its second part, or in the .dbf
         char byte;
         QString problem;
     } cases[] = {
-        {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 4))", 48, 1, "record 1 of '" + path("a.shp") + "' is damaged"},
-        {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 4))", 48, 4, "record 1 of '" + path("a.shp") + "' is damaged"},
-        {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1))", 48, 7,
-         "record 1 of '" + path("a.shp") + "' is damaged"},
-        {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1))", 48, 6, {}}, // a ring of 2 vertices is read
-        // but not one of a vertex twice: the last two of the hole
-        {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1,5 1))", 48, 7,
-         "record 1 of '" + path("a.shp") + "' is damaged"},
+        {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 4))", 48, 0, damaged},
+        {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 4))", 48, 5, damaged},
+        {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 4))", 48, 1, {}},
+        {"MULTILINESTRING((0 0,1 1),(2 2,3 3,4 4))", 48, 4, {}},
+        {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1))", 48, 7, {}},
+        {"POLYGON((0 0,9 0,9 9,0 0),(5 1,8 1,8 4,5 1,5 1))", 48, 7, {}}, // the last two of the hole
         {"POINT(1 2)", 32 + 16, 0, "field 1 of the .dbf file is 0 bytes long"},
         {"POINT(1 2)", 32 + 16, 1, {}},
     };
     for (const auto& [wkt, at, byte, problem] : cases) {
         gdalWrite("a.shp", "WKT,name,n\n\"" + wkt + "\",Ghent,1\n");
-        const QString part =
-            problem.startsWith("field") || (problem.isEmpty() && wkt.startsWith("POINT")) ? "a.dbf" : "a.shp";
+        const QString part = wkt.startsWith("POINT") ? "a.dbf" : "a.shp";
         constexpr int record = 100 + 8;
         writeFile(part, readFile(part).replace(part == "a.dbf" ? at : record + at, 1, &byte, 1));
         const RunResult result = run("<loadShape fileName='a.shp'/>");

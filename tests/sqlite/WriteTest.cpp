@@ -213,8 +213,8 @@ TEST_F(Write, ANewFileWithoutATableToWriteIsRefusedBeforeAnythingIsTouched)
 {
     for (const QString mode : {"4", "6"}) {
         EXPECT_EQ(run(writer("tableMode='" + mode + "'"), {newRows}).errors(),
-                  "Error: cannot write rows into the new sqlite database '" + path("a.db") + "': tableMode " +
-                      mode + " creates no table 't' in it.");
+                  "Error SQLite: no such table: t\nError: cannot write rows into the new sqlite database '" +
+                      path("a.db") + "': tableMode " + mode + " creates no table 't' in it.");
         ASSERT_EQ(tables(), "other; t");
         ASSERT_EQ(rows(), oldRows);
         EXPECT_EQ(
@@ -222,8 +222,9 @@ TEST_F(Write, ANewFileWithoutATableToWriteIsRefusedBeforeAnythingIsTouched)
                     mode + "'/>",
                 {newRows})
                 .errors(),
-            "Error: cannot write rows into sqlite database '" + path("new/b.db") +
-                "': there is no such file, and tableMode " + mode + " creates no table 't'.");
+            "Error SQLite: no such table: t\nError: cannot write rows into sqlite database '" +
+                path("new/b.db") + "': there is no such file, and tableMode " + mode +
+                " creates no table 't'.");
         EXPECT_FALSE(QFileInfo::exists(path("new")));
     }
 }

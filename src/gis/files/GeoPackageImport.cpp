@@ -57,22 +57,19 @@ private:
         return read(code) && code < 4000 && code % 1000 >= Point && code % 1000 <= Collection;
     }
 
-    static constexpr int pointSizes[] = {16, 24, 24, 32};
-
     bool readPoints(quint32 code, qint64 count)
     {
+        constexpr int pointSizes[] = {16, 24, 24, 32};
         points += count;
         return take(count * pointSizes[code / 1000]);
     }
 
-    /// A line of one vertex, or a part without any, is damaged: SpatiaLite keeps it, and no action can
-    /// compute on it. A whole line without vertices is empty.
-    bool readBody(quint32 code, bool isPart = false)
+    /// A line or ring of one vertex, a ring of one vertex twice and a part without vertices are read: every
+    /// action takes them for malformed, as it would take them from any other source.
+    bool readBody(quint32 code)
     {
         quint32 count = 1;
         if (code % 1000 != Point && !read(count))
-            return false;
-        if (code % 1000 == Line && (count == 1 || (isPart && count == 0)))
             return false;
         if (code % 1000 <= Line)
             return readPoints(code, count);
@@ -82,28 +79,17 @@ private:
         return true;
     }
 
-    /// Nor is a ring of two vertices that are one vertex twice, which GEOS cannot make.
     bool readRing(quint32 code)
     {
         quint32 count = 0;
-        if (!read(count) || count < 2)
-            return false;
-        const uchar* first = next;
-        if (!readPoints(code, count))
-            return false;
-        const int step = pointSizes[code / 1000];
-        const auto coordinate = [&](int offset) {
-            return isLittleEndian ? qFromLittleEndian<double>(first + offset)
-                                  : qFromBigEndian<double>(first + offset);
-        };
-        return count > 2 || coordinate(0) != coordinate(step) || coordinate(8) != coordinate(step + 8);
+        return read(count) && count > 0 && readPoints(code, count);
     }
 
     bool readMember(quint32 whole)
     {
         quint32 code = 0;
         return readCode(code) && code / 1000 == whole / 1000 && code % 1000 <= Polygon &&
-               (whole % 1000 == Collection || whole - code == MultiPoint - Point) && readBody(code, true);
+               (whole % 1000 == Collection || whole - code == MultiPoint - Point) && readBody(code);
     }
 
     const uchar* next;

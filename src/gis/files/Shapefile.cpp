@@ -94,27 +94,14 @@ bool isSupported(qint64 type)
            (flat == SHPT_POINT || flat == SHPT_ARC || flat == SHPT_POLYGON || flat == SHPT_MULTIPOINT);
 }
 
-/// Whether the two vertices from `first` on lie on each other.
-bool isVertexTwice(const Bytes& content, qint64 parts, qint64 first)
+/// Each part starts after the one before it and holds a vertex. A line or ring of one vertex, or a ring of
+/// one vertex twice, is read: every action takes it for malformed, as it would take it from any other source.
+bool hasSoundParts(const Bytes& content, qint64 parts, qint64 points)
 {
-    const qint64 at = 44 + 4 * parts + 16 * first;
-    const auto coordinate = [&](qint64 offset) {
-        return qFromLittleEndian<double>(content.data + at + offset);
-    };
-    return coordinate(0) == coordinate(16) && coordinate(8) == coordinate(24);
-}
-
-/// Each part a line or ring of at least 2 vertices, and a ring of two that are not one vertex twice:
-/// SpatiaLite would keep them, and no action can compute on them.
-bool hasSoundParts(const Bytes& content, qint64 parts, qint64 points, bool rings)
-{
-    constexpr qint64 least = 2;
-    qint64 previous = -least;
-    for (qint64 i = 0; i <= parts; ++i) {
-        const qint64 start = i < parts ? content.littleEndian(44 + 4 * i) : points;
-        if (start < previous + least || (i < parts && start > points - least) || (i == 0 && start != 0))
-            return false;
-        if (rings && i > 0 && start - previous == least && isVertexTwice(content, parts, previous))
+    qint64 previous = -1;
+    for (qint64 i = 0; i < parts; ++i) {
+        const qint64 start = content.littleEndian(44 + 4 * i);
+        if (start <= previous || start >= points || (i == 0 && start != 0))
             return false;
         previous = start;
     }
@@ -138,7 +125,7 @@ bool isSoundShape(const Bytes& content, qint64 fileType)
     const qint64 parts = hasParts ? content.littleEndian(36) : 0;
     const qint64 points = content.littleEndian(countsEnd - 4);
     return content.size >= countsEnd + 4 * parts + 16 * points + (hasZ ? 16 + 8 * points : 0) &&
-           (!hasParts || hasSoundParts(content, parts, points, flatType(type) == SHPT_POLYGON));
+           (!hasParts || hasSoundParts(content, parts, points));
 }
 
 bool isSoundRecord(MappedFile& shp, qint64 fileType, qint64 offset)
