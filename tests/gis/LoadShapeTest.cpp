@@ -194,22 +194,52 @@ TEST_F(LoadShape, APartThatIsNoPlainFileFailsTheFileAndNoneIsWaitedFor)
 }
 
 // As other programs may write them.
-TEST_F(LoadShape, AFieldNamedAsTheGeometryIsRenamedOrRefused)
+TEST_F(LoadShape, AFieldNamedAsTheGeometryIsRenamed)
 {
-    for (const QByteArray name : {"GEOMETRY", "geometryz"}) {
-        gdalWrite("a.shp", "WKT," + name + ",n\nPOINT(1 2),text,1\n");
-        if (name.endsWith('z'))
-            writeFile("a.dbf", readFile("a.dbf").replace("geometryz", "geometry "));
-        const RunResult result = run("<loadShape fileName='a.shp'/>");
-        if (name.endsWith('z')) {
-            EXPECT_TRUE(result.failed());
-            EXPECT_THAT(result.errors(), Has("field 1 of the .dbf file, 'geometry ', would be taken for the "
-                                             "geometries"));
-        } else {
-            ASSERT_TRUE(result.succeeded()) << result.all();
-            EXPECT_EQ(result.table.column("col_0"), Row{"text"});
-            EXPECT_EQ(evaluate(result.table.column("Geometry")), Row{"POINT(1 2)"});
+    // The table took a field "geometry" with blanks at its end for the geometry column: the run handed on the
+    // field's texts as the geometries. A 'z' of a name here becomes a blank in the .dbf file, and "nZme" the
+    // "NAME" that GDAL would not write beside "name".
+    const struct {
+        QByteArray fields;
+        QStringList columns; ///< after the key
+        QString warning;
+    } cases[] = {
+        {"GEOMETRY",
+         {"col_0", "Geometry"},
+         "renaming the second occurrence in table \"shapetable\" as \"COL_0\""},
+        {"geometryz", {"col_0", "Geometry"}, "field 1, 'geometry ', is read as 'col_0'"},
+        // Neither the new name nor the one under which the geometries are loaded may be a field's.
+        {"COL_0,GEOMETRYzz,Geometry_1",
+         {"col_0", "col_1", "geometry_1", "Geometry"},
+         "field 2, 'GEOMETRY  ', is read as 'col_1'"},
+        {"name,nZme,Geometryz",
+         {"name", "col_0", "col_1", "Geometry"},
+         "field 3, 'Geometry ', is read as 'col_1'"},
+    };
+    for (const auto& [fields, columns, warning] : cases) {
+        SCOPED_TRACE(fields.constData());
+        const QList<QByteArray> names = fields.split(',');
+        QByteArray values;
+        Row expected;
+        for (int field = 1; field <= names.size(); ++field) {
+            values += ",v" + QByteArray::number(field);
+            expected.push_back(QString("v%1").arg(field));
         }
+        gdalWrite("a.shp", "WKT," + fields + "\nPOINT(1 2)" + values + "\n");
+        QByteArray dbf = readFile("a.dbf");
+        for (const QByteArray& name : names)
+            dbf.replace(name, QByteArray(name).replace('z', ' ').replace("nZme", "NAME"));
+        writeFile("a.dbf", dbf);
+
+        const RunResult result = run("<loadShape fileName='a.shp'/>");
+        ASSERT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(result.table.columns, QStringList{"pk_uid:F"} + columns);
+        EXPECT_EQ(evaluate(result.table.column("Geometry")), Row{"POINT(1 2)"});
+        Row loaded;
+        for (const QString& column : columns.mid(0, names.size()))
+            loaded.push_back(result.table.column(column).at(0));
+        EXPECT_EQ(loaded, expected);
+        EXPECT_THAT(result.warnings(), Has(warning));
     }
 }
 

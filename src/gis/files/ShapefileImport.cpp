@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -42,20 +43,73 @@ QString problemWithFields(DBFHandle dbf, const QString& charset)
         DBFGetFieldInfo(dbf, field, nullptr, &width, nullptr);
         if (width == 0)
             return QString("field %1 of the .dbf file is 0 bytes long").arg(field + 1);
-        QByteArray name = fieldName(dbf, field);
-        if (!decoder.decode(name.constData()))
+        if (!decoder.decode(fieldName(dbf, field).constData()))
             return QString("the name of field %1 of the .dbf file is not in %2").arg(field + 1).arg(charset);
-        // SpatiaLite renames a field "geometry" in any letter case, but not with blanks at its end, which its
-        // table drops: it would give the field's values for the geometries.
-        const bool endsInBlanks = name.endsWith(' ');
-        while (name.endsWith(' '))
-            name.chop(1);
-        if (endsInBlanks && qstricmp(name, "geometry") == 0)
-            return QString("field %1 of the .dbf file, '%2 ', would be taken for the geometries")
-                .arg(field + 1)
-                .arg(QString::fromLatin1(name));
     }
     return {};
+}
+
+/// The field that SpatiaLite would not rename, though its table takes it for the geometry column: "geometry"
+/// in any letter case with blanks at its end, which the table drops. -1 if there is none.
+int blankEndedGeometryField(DBFHandle dbf)
+{
+    for (int field = 0; field < dbf->nFields; ++field) {
+        const QByteArray name = fieldName(dbf, field);
+        if (name.endsWith(' ') && qstricmp(name.trimmed(), "geometry") == 0)
+            return field;
+    }
+    return -1;
+}
+
+/// `stem` followed by the first number from `from` that gives a name which no field of the file has, also
+/// without the blanks at its end, nor any of `taken`, in any letter case.
+QString freeName(DBFHandle dbf, const QString& stem, int from, const QStringList& taken = {})
+{
+    for (int number = from;; ++number) {
+        const QString name = stem + QString::number(number);
+        bool isTaken = taken.contains(name, Qt::CaseInsensitive);
+        for (int field = 0; field < dbf->nFields && !isTaken; ++field)
+            isTaken =
+                name.compare(QString::fromLatin1(fieldName(dbf, field).trimmed()), Qt::CaseInsensitive) == 0;
+        if (!isTaken)
+            return name;
+    }
+}
+
+/// The names of the table's columns, in their order.
+QStringList columnNames(sqlite3* database)
+{
+    SqliteStatement table;
+    prepareSqlite(table, database, QString("SELECT * FROM %1").arg(shapeTable));
+    QStringList names;
+    for (int column = 0; column < sqlite3_column_count(table.get()); ++column)
+        names.append(sqlite3_column_name(table.get(), column));
+    return names;
+}
+
+/// Gives the field that the table took for its geometry column a name of those that SpatiaLite gives a field
+/// named "geometry", and the geometries, which were loaded under `loadedAs`, their usual name. Returns true
+/// on a failure.
+bool renameGeometryField(sqlite3* database, DBFHandle dbf, int field, const QString& loadedAs,
+                         QStringList& warnings)
+{
+    const QStringList columns = columnNames(database);
+    const auto column = std::find_if(columns.begin(), columns.end(), [](const QString& name) {
+        return name.compare("geometry", Qt::CaseInsensitive) == 0;
+    });
+    if (column != columns.end()) {
+        // SpatiaLite numbers from 0 the fields that it renames, which may have taken the first names.
+        const QString renamed = freeName(dbf, "col_", 0, columns);
+        if (execSqlite(database, QString("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                                     .arg(shapeTable, sqlIdentifier(*column), sqlIdentifier(renamed))))
+            return true;
+        warnings.append(QString("field %1, '%2', is read as '%3', as its name is that of the geometries.")
+                            .arg(field + 1)
+                            .arg(QString::fromLatin1(fieldName(dbf, field)), renamed));
+    }
+    return execSqlite(
+        database,
+        QString("ALTER TABLE %1 RENAME COLUMN %2 TO Geometry").arg(shapeTable, sqlIdentifier(loadedAs)));
 }
 
 QString openAttributes(DbfFile& dbf, const QString& path, qint64 shapes)
@@ -252,6 +306,8 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
     SpatialiteMessage message{};
     int rows = 0;
     const int flatten = 1, compress = 0, verbose = 0, spatialIndex = 0;
+    const int geometryField = blankEndedGeometryField(dbf);
+    const QString geometry = geometryField < 0 ? "Geometry" : freeName(dbf, "Geometry_", 1);
     bool isLoaded = false;
     {
         const TriggersOff triggersOff(database);
@@ -259,18 +315,19 @@ QString load(sqlite3* database, const QString& base, const QString& charset, int
         // Unless it is told of the field, SpatiaLite takes it for an integer, and any other for random keys.
         isLoaded = DBFGetFieldIndex(dbf, keyName) >= 0
                        ? spatialite.load_shapefile_ex(database, base.toUtf8(), shapeTable, charset.toLatin1(),
-                                                      srid, "Geometry", nullptr, keyName, flatten, compress,
-                                                      verbose, spatialIndex, &rows, message.data())
+                                                      srid, geometry.toLatin1(), nullptr, keyName, flatten,
+                                                      compress, verbose, spatialIndex, &rows, message.data())
                        : spatialite.load_shapefile(database, base.toUtf8(), shapeTable, charset.toLatin1(),
-                                                   srid, "Geometry", flatten, compress, verbose, spatialIndex,
-                                                   &rows, message.data());
+                                                   srid, geometry.toLatin1(), flatten, compress, verbose,
+                                                   spatialIndex, &rows, message.data());
     }
     if (!isLoaded)
         return message[0] ? QString(message.data()).trimmed() : "SpatiaLite gave no reason";
 
     const bool failed =
         execSqlite(database,
-                   QString("BEGIN; SELECT DiscardGeometryColumn('%1', 'Geometry')").arg(shapeTable)) ||
+                   QString("BEGIN; SELECT DiscardGeometryColumn('%1', '%2')").arg(shapeTable, geometry)) ||
+        (geometryField >= 0 && renameGeometryField(database, dbf, geometryField, geometry, warnings)) ||
         restoreMissingNumbers(database, dbf, recorder.rowIds, warnings) || execSqlite(database, "COMMIT");
     return failed ? sqlite3_errmsg(database) : "";
 }
