@@ -41,6 +41,8 @@ QString ValueLosses::describe(const Loss& loss)
          "%2 texts, %1, were read as the number at their start, and the rest of each dropped."},
         {"1 value %1 was stored as NULL, as SQLite stores it.",
          "%2 values, %1, were stored as NULL, as SQLite stores them."},
+        {"1 key %1 matched no row: SQLite takes it for NULL, which equals nothing.",
+         "%2 keys, %1, matched no row: SQLite takes them for NULL, which equals nothing."},
     };
     const bool isOne = loss.count == 1;
     const QString first = QString(isOne ? "on row %1 (%2)" : "the first on row %1 (%2)")

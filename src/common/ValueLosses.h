@@ -14,7 +14,7 @@ class OneRow;
 class ValueLosses {
 public:
     /// In the order of the words that tell of them.
-    enum class Kind { RoundedInteger, Unreadable, Cut, Marked, RestDropped, StoredAsNull };
+    enum class Kind { RoundedInteger, Unreadable, Cut, Marked, RestDropped, StoredAsNull, KeyMatchesNothing };
 
     /// `value` gives the first value's text, only for the first. `remedy` is a literal, ended by '.'.
     template<class Value>

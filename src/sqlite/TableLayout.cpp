@@ -164,9 +164,12 @@ bool TableLayout::bind(sqlite3_stmt* statement, const OneRow& row, quint64 rowIn
     for (int i = 0; i < count; ++i) {
         const auto [column, type] = sources[i];
         const Cell cell = row.cell(column);
+        // The keys of an update or a delete find the rows, and store nothing.
+        const bool matches = i < keyCount && (keysOnly || action.operation == Action::Update);
         if (type == 'F' && !isMissingDouble(cell) && std::isnan(cellDouble(cell)))
             losses.note(
-                ValueLosses::Kind::StoredAsNull, column, qint64(rowIndex), [] { return QString("NaN"); }, "");
+                matches ? ValueLosses::Kind::KeyMatchesNothing : ValueLosses::Kind::StoredAsNull, column,
+                qint64(rowIndex), [] { return QString("NaN"); }, "");
         const int code = bindCell(statement, i + 1, type, cell);
         if (code != SQLITE_OK)
             return action.fail("Error: error in database operation:" + sqliteErrorText(code));

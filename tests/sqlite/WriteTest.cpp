@@ -68,6 +68,31 @@ TEST_F(Write, ANaNThatSQLiteStoresAsNullIsToldOncePerColumn)
     EXPECT_THAT(result.warnings(), Not(Has("column 'c'")));
 }
 
+TEST(WriteOperations, TellOfANaNKeyThatMatchesNoRow)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Table input{{"id:F", "name"}, {{nan, "new"}, {1.0, "new"}, {nan, "new"}}};
+    const struct {
+        int operation;
+        const char *rows, *warning;
+    } cases[] = {
+        {1, "1|new; 2|old", "column 'id': 2 keys, the first on row 0 (NaN), matched no row"},
+        {2, "2|old", "column 'id': 2 keys, the first on row 0 (NaN), matched no row"},
+        // A replace stores its keys.
+        {3, "NULL|new; NULL|new; 1|new; 2|old",
+         "column 'id': 2 values, the first on row 0 (NaN), were stored as NULL"},
+    };
+    for (const auto& [operation, rows, warning] : cases) {
+        FilledBench bench;
+        const RunResult result =
+            bench.run(bench.writer(intoOldTable + QString("operation='%1'").arg(operation), keyId), {input});
+        EXPECT_TRUE(result.succeeded()) << result.all();
+        EXPECT_EQ(bench.query("SELECT quote(id), name FROM t ORDER BY id"), rows) << operation;
+        EXPECT_THAT(result.warnings(), Has(warning)) << operation;
+        EXPECT_EQ(result.warnings().count("column 'id'"), 1) << operation;
+    }
+}
+
 TEST_F(Write, ALeadingByteOrderMarkIsPartOfTheText)
 {
     run(writer(), {Table{{"a"}, {{QChar(0xFEFF) + QString("ab")}, {QChar(0xFFFE) + QString("ab")}}}});
