@@ -293,6 +293,39 @@ TEST_F(SaveShape, AnOldGeoPackageTakesTheNewContentOnceNoOneElseIsWritingIt)
     EXPECT_EQ(gdalRead("a.gpkg"), QStringList{"Name (String) = newer; POINT (4 3)"});
 }
 
+TEST_F(SaveShape, AnOldGeoPackageIsKeptWhenItsStagingFolderIsReplacedWhileTheRunWrites)
+{
+    // Whoever may write beside the file can put another folder in the staging folder's place, with a
+    // GeoPackage of theirs, while SpatiaLite writes the new one by its name. Before, the run said that the
+    // old file did not exist, or the old file took the content of theirs and the run succeeded.
+    const QString saver = "<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>";
+    ASSERT_TRUE(run(saver, {Table{{"Name", "Geometry"}, {{"old", "1 2"}}}}).succeeded());
+    QFile::copy(path("a.gpkg"), path("theirs.gpkg"));
+    SqliteDatabase theirs;
+    ASSERT_EQ(openSqlite(theirs, path("theirs.gpkg"), SQLITE_OPEN_READWRITE), SQLITE_OK);
+    ASSERT_EQ(execSqlite(theirs.get(), "DELETE FROM t"), SQLITE_OK);
+    theirs.reset();
+    Table many{{"Name", "Geometry"}, {}};
+    for (int row = 0; row < 100000; ++row)
+        many.rows.push_back({"new", QString("%1 %2").arg(row % 90).arg(row % 180)});
+    std::thread swapper([&] {
+        for (int tries = 0; tries < 20000; ++tries) {
+            const QStringList found = QDir(path("")).entryList({".staged-*"}, QDir::Dirs | QDir::Hidden);
+            if (const QString staged = found.isEmpty() ? QString() : path(found.first());
+                QFileInfo(staged + "/new/a.gpkg").size() > 0) {
+                if (QDir().rename(staged, path("moved")) && QDir().mkpath(staged + "/new"))
+                    QFile::copy(path("theirs.gpkg"), staged + "/new/a.gpkg");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const RunResult replaced = run(saver, {many});
+    swapper.join();
+    EXPECT_THAT(replaced.errors(), Has("was replaced while the run wrote them"));
+    EXPECT_EQ(gdalRead("a.gpkg"), QStringList{"Name (String) = old; POINT (2 1)"});
+}
+
 TEST_F(SaveShape, AnOldGeoPackageOfAnyPageSizeInAnyJournalModeIsReplacedInPlace)
 {
     const QString saver = "<saveShapeGIS fileName='a.gpkg' outputMode='2' tableName='t' geometryFormat='0'/>";

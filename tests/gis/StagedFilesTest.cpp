@@ -111,11 +111,15 @@ TEST(StagedFiles, AFolderPutInThePlaceOfTheStagingFolderIsNeitherEmptiedNorMoved
             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("new") == 3);
             file.close();
             const QString folder = QFileInfo(staged.path(shp)).absolutePath().chopped(4);
+            EXPECT_EQ(staged.replacement(), "");
             ASSERT_EQ(::rename(QFile::encodeName(folder), QFile::encodeName(bench.path("moved"))), 0);
             ASSERT_TRUE(isLink ? QFile::link(bench.path("victim"), folder)
                                : QDir().rename(bench.path("victim"), folder));
             if (!isLink)
                 victim = QFileInfo(folder).fileName() + '/';
+            // A file that the run reads back by its name is that folder's: the run says why it is not its
+            // own.
+            EXPECT_THAT(staged.replacement(), Has("was replaced while the run wrote them"));
             bool isOld = false;
             bool replaced = false;
             EXPECT_EQ(staged.replace({shp}, isOld, replaced, run), shp);

@@ -250,6 +250,9 @@ bool exportShapefile(GisAction& action, sqlite3* database, const QString& path, 
                       ? sqlite3_errmsg(database)
                       : writeDbf(action, rows.get(), newBase, charset);
     }
+    // What was read back by the folder's name may be another folder's, in which the files were not written.
+    if (const QString replaced = staged.replacement(); !problem.isEmpty() && !replaced.isEmpty())
+        return failShapefile(action, QString("cannot write to '%1': %2").arg(path, replaced));
     // The messages name the files that the user knows, not their staged forms.
     if (!problem.isEmpty())
         return failShapefile(action, problem.replace(newBase, base));
@@ -301,12 +304,18 @@ bool exportGeoPackage(GisAction& action, sqlite3* database, const QString& table
         converted = spatialite.gaiaSpatialite2GPKG(database, ":memory:", file.get(), name.toUtf8());
     }
     if (!converted || (plainName != table && renameConverted(file.get(), table))) {
-        const QString reason = whyNotConverted(file.get(), database, name);
+        const QString replacement = staged.replacement();
+        const QString reason =
+            replacement.isEmpty() ? whyNotConverted(file.get(), database, name) : replacement;
         file.close();
         return cannotWrite(2, reason.isEmpty() ? reason : named(reason));
     }
     describeReferenceSystem(action, file.get());
     file.close();
+    // SpatiaLite and the copy open the new file by its folder's name: another folder put there holds another
+    // file, or none.
+    if (const QString replacement = staged.replacement(); !replacement.isEmpty())
+        return cannotWrite(2, named(replacement));
     if (const auto problem = copyIntoOldGeoPackage(name, path, wait, *action.globalParameters, replaced))
         return !problem->isEmpty() && cannotWrite(2, named(*problem));
     bool isOld = false;

@@ -650,6 +650,15 @@ void StagedFiles::recoverBeside(const QStringList& set, const GlobalParameters& 
     }
 }
 
+QString StagedFiles::replacement() const
+{
+    if (isStillAt(folder, handle) && isStillAt(folder + QString(newFolder).chopped(1), freshHandle))
+        return {};
+    return QString(
+               "the folder '%1' in which the new files were written was replaced while the run wrote them")
+        .arg(folder);
+}
+
 QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& replaced,
                              const GlobalParameters& run) const
 {
@@ -671,11 +680,8 @@ QString StagedFiles::replace(const QStringList& targets, bool& isOld, bool& repl
     }
     // The new files were written by the folder's name: had another folder been put there meanwhile, they
     // went into that one, and the held folder, which lacks them, would have the old files removed.
-    if (!isStillAt(folder, handle) || !isStillAt(folder + QString(newFolder).chopped(1), freshHandle)) {
-        moveFailure =
-            QString("the folder '%1' in which the new files were written was replaced while the run "
-                    "wrote them")
-                .arg(folder);
+    if (const QString replaced = replacement(); !replaced.isEmpty()) {
+        moveFailure = replaced;
         return targets.first();
     }
     Replacement replacement{folder, handle, freshHandle, {}};

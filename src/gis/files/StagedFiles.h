@@ -39,6 +39,9 @@ public:
                     const GlobalParameters& run) const;
     /// Why `replace` could not move the file that it named, as the system words it.
     QString reason() const { return moveFailure; }
+    /// That the folder, or its folder of new files, is no longer the one that was made, which the new files
+    /// written by its name then missed; empty while both are in place.
+    QString replacement() const;
 
     /// Makes whole again the file set `set` (the names that a replacement of one target moves, the first
     /// that target) where a process that has ended left its replacement unfinished, and removes the folders
