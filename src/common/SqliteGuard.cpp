@@ -329,16 +329,29 @@ std::vector<Token> tokensOf(const QByteArray& sql)
     return tokens;
 }
 
-/// The names that stand before an opening parenthesis, and the one after USING, as written: the functions
-/// and the module that a definition calls. Quoted texts and comments hide none; a quoted name is a name.
+/// Whether the name at `i`, before a parenthesis, names a table (the one defined, the table of an index, the
+/// parent of a foreign key), which a table or index definition writes as "TABLE [IF NOT EXISTS] [schema.]name
+/// (", "ON [schema.]name (" and "REFERENCES [schema.]name (", and no call.
+bool namesTable(const std::vector<Token>& tokens, size_t i)
+{
+    if (i >= 2 && tokens[i - 1].is(".") && tokens[i - 2].kind == Token::Name)
+        i -= 2;
+    return i >= 1 && (tokens[i - 1].is("table") || tokens[i - 1].is("exists") || tokens[i - 1].is("on") ||
+                      tokens[i - 1].is("references"));
+}
+
+/// The names that stand before an opening parenthesis but those of tables, and the one after USING, as
+/// written: the functions and the module that a definition calls. Quoted texts and comments hide none; a
+/// quoted name is a name.
 std::vector<std::string> namesCalledIn(const QByteArray& sql)
 {
     std::vector<std::string> names;
     const std::vector<Token> tokens = tokensOf(sql);
     for (size_t i = 1; i < tokens.size(); ++i)
-        if ((tokens[i].is("(") && tokens[i - 1].kind == Token::Name) ||
-            (tokens[i].kind == Token::Name && tokens[i - 1].is("using")))
-            names.push_back(tokens[i].is("(") ? tokens[i - 1].text : tokens[i].text);
+        if (tokens[i].is("(") && tokens[i - 1].kind == Token::Name && !namesTable(tokens, i - 1))
+            names.push_back(tokens[i - 1].text);
+        else if (tokens[i].kind == Token::Name && tokens[i - 1].is("using"))
+            names.push_back(tokens[i].text);
     return names;
 }
 
