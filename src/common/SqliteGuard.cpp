@@ -329,16 +329,29 @@ std::vector<Token> tokensOf(const QByteArray& sql)
     return tokens;
 }
 
-/// The names that stand before an opening parenthesis, and the one after USING, as written: the functions
-/// and the module that a definition calls. Quoted texts and comments hide none; a quoted name is a name.
+/// Whether the name at `i`, before a parenthesis, names a table (the one defined, the table of an index, the
+/// parent of a foreign key), which a table or index definition writes as "TABLE [IF NOT EXISTS] [schema.]name
+/// (", "ON [schema.]name (" and "REFERENCES [schema.]name (", and no call.
+bool namesTable(const std::vector<Token>& tokens, size_t i)
+{
+    if (i >= 2 && tokens[i - 1].is(".") && tokens[i - 2].kind == Token::Name)
+        i -= 2;
+    return i >= 1 && (tokens[i - 1].is("table") || tokens[i - 1].is("exists") || tokens[i - 1].is("on") ||
+                      tokens[i - 1].is("references"));
+}
+
+/// The names that stand before an opening parenthesis but those of tables, and the one after USING, as
+/// written: the functions and the module that a definition calls. Quoted texts and comments hide none; a
+/// quoted name is a name.
 std::vector<std::string> namesCalledIn(const QByteArray& sql)
 {
     std::vector<std::string> names;
     const std::vector<Token> tokens = tokensOf(sql);
     for (size_t i = 1; i < tokens.size(); ++i)
-        if ((tokens[i].is("(") && tokens[i - 1].kind == Token::Name) ||
-            (tokens[i].kind == Token::Name && tokens[i - 1].is("using")))
-            names.push_back(tokens[i].is("(") ? tokens[i - 1].text : tokens[i].text);
+        if (tokens[i].is("(") && tokens[i - 1].kind == Token::Name && !namesTable(tokens, i - 1))
+            names.push_back(tokens[i - 1].text);
+        else if (tokens[i].kind == Token::Name && tokens[i - 1].is("using"))
+            names.push_back(tokens[i].text);
     return names;
 }
 
@@ -543,7 +556,7 @@ std::vector<qint64> stampOf(const std::string& file)
 }
 
 /// Reads them on a connection of its own: an authorizer may not run SQL on the connection that asks it.
-std::optional<std::map<std::string, QString>> readFileTables(const std::string& file)
+std::optional<std::map<std::string, QString>> readFileTables(const std::string& file, int waitMilliseconds)
 {
     sqlite3* handle = nullptr;
     const int opened =
@@ -553,7 +566,7 @@ std::optional<std::map<std::string, QString>> readFileTables(const std::string& 
         return std::nullopt;
     // It is asked nothing of this connection's own reading.
     sqlite3_set_authorizer(handle, nullptr, nullptr);
-    sqlite3_busy_timeout(handle, 100);
+    sqlite3_busy_timeout(handle, waitMilliseconds);
     sqlite3_stmt* query = nullptr;
     if (sqlite3_prepare_v2(handle,
                            "SELECT tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'index') AND sql "
@@ -575,18 +588,25 @@ std::optional<std::map<std::string, QString>> readFileTables(const std::string& 
     return calls;
 }
 
-/// What the definition of the file's table calls that a driver's connection refuses; empty when nothing. A
-/// file whose schema cannot be read now, as while the connection itself holds it locked for a write, is taken
-/// as it was last read; one never read calls nothing, as the connection could not read it either but for its
-/// own lock.
-QString callOfFileTable(const std::string& file, const char* table)
+/// What the definition of the file's table calls that a driver's connection refuses; empty when nothing.
+/// While the connection writes the file in a transaction of its own, no other connection can change its
+/// schema, and the file changes with each page that the transaction spills: it is taken as it was last read,
+/// and one not read before is read without waiting for the connection's own lock. A file whose schema cannot
+/// be read now is taken as it was last read; one never read calls nothing, as the connection could not read
+/// it either but for its own lock.
+QString callOfFileTable(const std::string& file, const char* table, bool connectionWrites)
 {
-    const std::vector<qint64> stamp = stampOf(file);
     const std::lock_guard lock(fileTablesMutex);
     auto known = fileTables.find(file);
-    if (known == fileTables.end() || known->second.stamp != stamp)
-        if (auto calls = readFileTables(file))
-            known = fileTables.insert_or_assign(file, FileTables{stamp, std::move(*calls)}).first;
+    if (known == fileTables.end() || !connectionWrites) {
+        const std::vector<qint64> stamp = stampOf(file);
+        if (known == fileTables.end() || known->second.stamp != stamp) {
+            if (auto calls = readFileTables(file, connectionWrites ? 0 : 100))
+                known = fileTables.insert_or_assign(file, FileTables{stamp, std::move(*calls)}).first;
+            else if (connectionWrites)
+                known = fileTables.insert_or_assign(file, FileTables{stamp, {}}).first;
+        }
+    }
     if (known == fileTables.end())
         return {};
     const auto found = known->second.calls.find(lower(table));
@@ -608,7 +628,8 @@ int refuseReachingSchema(void* data, int action, const char* first, const char* 
                            ? sqlite3_db_filename(database, databaseName)
                            : nullptr;
     if (file && *file && !lower(first).starts_with("sqlite_"))
-        if (!callOfFileTable(file, first).isEmpty())
+        if (!callOfFileTable(file, first, sqlite3_txn_state(database, databaseName) == SQLITE_TXN_WRITE)
+                 .isEmpty())
             return SQLITE_DENY;
     if (action != SQLITE_FUNCTION || !viewOrTrigger ||
         !(reachesOutside(function) || crashes(function) ||

@@ -144,6 +144,11 @@ TEST_P(ReadQueries, SqlFromTheInputMayNotCallWhatReachesBeyondTheDatabase)
         EXPECT_THAT(result.warnings(), Has(refusal));
     }
     EXPECT_FALSE(QFile::exists(written));
+    // A table that only bears the name of one is used.
+    db.execute("create table blob_export(id integer primary key, v); create index eval on blob_export(v)");
+    db.execute(
+        "create table kid(id, e references blob_export (id)); insert into blob_export values (1, 'kept')");
+    EXPECT_EQ(read("select v from blob_export union all select e from kid").table.rows, Rows{{"kept"}});
     EXPECT_TRUE(read(QString("select blob_export(x'41', '%1') as x").arg(written)).succeeded());
     ASSERT_TRUE(QFile::remove(written));
     // Nor one that SQL from the input would write as text, in the schema of temporary tables, which is always

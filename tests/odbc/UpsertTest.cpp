@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -308,6 +309,28 @@ TEST_F(UpsertOn, SQLiteCommitsNothingAfterAConflictHasRolledBack)
     const RunResult result = bench.run(upsert("commitInterval='9'"), {Table{{"id:K"}, {{1}, {2}}}});
     EXPECT_TRUE(result.succeeded()) << result.all();
     EXPECT_EQ(statusesOf(result), (Row{"ERROR", "OK"}));
+}
+
+TEST_F(UpsertOn, SQLiteKeepsItsSpeedWhileOneTransactionSpillsPagesToTheFile)
+{
+    // A default and a check that call nothing refused, which the guard of the file's tables looks at for
+    // every statement; past the driver's page cache the transaction writes the file before its commit.
+    open(Engine::SQLite, "id integer, v text default 'z' check (length(v) < 99)");
+    db->execute("create index ti on t(id)");
+    const int rows = 100000;
+    const std::jthread stopper([&](const std::stop_token& done) {
+        // It takes well under a second: a stop after 30 s fails it.
+        for (int waited = 0; waited < 600; ++waited)
+            if (done.stop_requested())
+                return;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bench.parameters.stop();
+    });
+    const RunResult result =
+        bench.run(upsert("rowSetBufferSize='1000' commitInterval='1000000'"), {numbered(rows)});
+    EXPECT_TRUE(result.succeeded()) << result.all();
+    EXPECT_EQ(countRows(*db), rows);
 }
 
 TEST_F(UpsertOn, PostgreSQLFindsOutAMixedBlockWhoseTotalFits)

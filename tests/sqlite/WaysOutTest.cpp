@@ -127,6 +127,14 @@ TEST_F(WaysOut, AFilesViewsTriggersAndTablesMayNotReachOutside)
     // The rest of the file reads as ever, and a file that the graph's own SQL attaches meanwhile is looked
     // at.
     EXPECT_EQ(read("SELECT x FROM t", "spatialite='1'").table.rows, Rows{{2.5}});
+    // So does a table that bears the name of such a function, with its index and a foreign key to it.
+    file.execute(
+        "CREATE TABLE eval(id INTEGER PRIMARY KEY, v); CREATE INDEX main.ImportShp ON eval(v);"
+        "CREATE TABLE main.ImportDbf(id, e REFERENCES \"eval\" (id)); INSERT INTO eval VALUES (1, 'kept')");
+    EXPECT_EQ(read("SELECT v FROM eval JOIN ImportDbf ON e = eval.id UNION ALL SELECT v FROM eval",
+                   "spatialite='1'")
+                  .table.rows,
+              Rows{{"kept"}});
     ASSERT_TRUE(QFile::copy(path("a.db"), path("other.db")));
     const RunResult attached =
         read("", "mode='1' nMaxRunJS='3' spatialite='1'",
