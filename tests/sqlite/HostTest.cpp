@@ -58,6 +58,20 @@ protected:
                           numbers + "SELECT i + 50 * ' + i + ' AS i FROM n, g", 3);
     }
 
+    /// Starts `host` on a gated graph while `gate` holds its later rows back. Once the run has committed
+    /// `rows`, another connection takes the file's write lock and the gate opens, so that the run's next
+    /// transaction meets that lock. Returns that connection, in its open transaction.
+    SqliteFile lockBetweenTransactions(QProcess& host, const QString& graph, SqliteFile& gate, int rows)
+    {
+        gate.execute("BEGIN EXCLUSIVE");
+        host.start(hostProgram(), {"run", graph});
+        EXPECT_TRUE(eventually([&] { return committedRows() == rows; }));
+        SqliteFile other = connect();
+        other.execute("BEGIN IMMEDIATE");
+        gate.execute("COMMIT");
+        return other;
+    }
+
     /// The rows of the table "t" that another connection can see; -1 while there is none or it is locked.
     int committedRows() const
     {
@@ -270,13 +284,8 @@ TEST_F(Host, ARunThatEndsWhileAnotherWritesTheFileTakesItsNoteAwayOrSaysOnceThat
             QFile::remove(path("a.db"));
             const QString graph = gatedGraph("timeOut='0' commitInterval='2' lockingMode='" + journal + "'",
                                              "SELECT 1 AS i UNION ALL SELECT 2", "SELECT x AS i FROM g");
-            gate.execute("BEGIN EXCLUSIVE");
             QProcess first;
-            first.start(hostProgram(), {"run", graph});
-            ASSERT_TRUE(eventually([&] { return committedRows() == 2; }));
-            SqliteFile other = connect();
-            other.execute("BEGIN IMMEDIATE");
-            gate.execute("COMMIT");
+            SqliteFile other = lockBetweenTransactions(first, graph, gate, 2);
             QString log;
             ASSERT_TRUE(eventually([&] {
                 first.waitForFinished(10);
@@ -359,13 +368,8 @@ TEST_F(Host, WithoutTransactionsEachRowWaitsForTheFileAsTimeOutSays)
     gate.execute("CREATE TABLE g(x); INSERT INTO g VALUES (2)");
     const QString graph = gatedGraph("dataBaseMode='1' tableMode='2' lockingMode='3' timeOut='10000'",
                                      "SELECT 1 AS i", "SELECT x AS i FROM g");
-    gate.execute("BEGIN EXCLUSIVE");
     QProcess writing;
-    writing.start(hostProgram(), {"run", graph});
-    ASSERT_TRUE(eventually([&] { return committedRows() == 1; }));
-    SqliteFile other = connect();
-    other.execute("BEGIN IMMEDIATE");
-    gate.execute("COMMIT");
+    SqliteFile other = lockBetweenTransactions(writing, graph, gate, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     other.execute("COMMIT");
     ASSERT_TRUE(writing.waitForFinished(60000));
